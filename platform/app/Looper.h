@@ -1,0 +1,112 @@
+// A message loop running in a thread of its own (or, for the application, in
+// the thread that calls Run). Its lock is recursive, may be taken from any
+// thread, and is held by the loop while it dispatches a message.
+#pragma once
+
+#include <deque>
+#include <memory>
+#include <vector>
+
+#include "../support/Locker.h"
+#include "Handler.h"
+#include "Message.h"
+
+namespace platform::detail {
+class LooperQueue;
+}
+
+class BLooper : public BHandler {
+public:
+	explicit BLooper(const char* name = nullptr);
+	~BLooper() override;
+
+	// Copies the message into the queue and returns at once; any thread may
+	// call it. B_BAD_PORT_ID when the looper has quit or is quitting.
+	status_t PostMessage(uint32 command);
+	status_t PostMessage(BMessage* message);
+	status_t PostMessage(uint32 command, BHandler* handler, BHandler* replyTo = nullptr);
+	status_t PostMessage(BMessage* message, BHandler* handler, BHandler* replyTo = nullptr);
+
+	// Delivers the message to the handler (the looper's preferred handler,
+	// normally itself, when handler is null). B_QUIT_REQUESTED sent to the
+	// looper itself calls QuitRequested and, when it agrees, Quit.
+	virtual void DispatchMessage(BMessage* message, BHandler* handler);
+	void MessageReceived(BMessage* message) override;
+	BMessage* CurrentMessage() const { return fCurrentMessage; }
+	BMessage* DetachCurrentMessage();
+
+	void AddHandler(BHandler* handler);
+	bool RemoveHandler(BHandler* handler);
+	int32 CountHandlers() const;
+	BHandler* HandlerAt(int32 index) const;
+	BHandler* PreferredHandler() const { return fPreferredHandler; }
+	void SetPreferredHandler(BHandler* handler) { fPreferredHandler = handler; }
+
+	// Starts the loop in a new thread; returns its id.
+	virtual thread_id Run();
+	// From the looper's own thread: ends the loop and deletes the looper; it
+	// does not return. From another thread that holds the lock (Quit takes
+	// it when needed): asks the loop to end, waits for its thread, and deletes
+	// the looper. A looper that never ran is deleted at once.
+	virtual void Quit();
+	virtual bool QuitRequested();   // default: true
+
+	bool Lock();
+	void Unlock();
+	status_t LockWithTimeout(bigtime_t timeout);
+	bool IsLocked() const;
+	thread_id LockingThread() const;
+	int32 CountLocks() const;
+	thread_id Thread() const { return fThread; }
+	bool IsRunning() const;
+
+	// Registry of loopers alive in the process, for messengers.
+	static bool IsAlive(const BLooper* looper);
+	static BLooper* LooperForThread(thread_id thread);
+
+protected:
+	// The loop itself, for BApplication::Run to reuse in the calling thread.
+	void Loop();
+	// Hook for subclasses: called in the loop's thread once the queue is empty.
+	virtual void QueueEmptied() {}
+	// Ends the loop from its own thread without deleting (used by BApplication).
+	void StopLoop();
+
+private:
+	friend class BMessenger;
+	friend class BApplication;
+
+	void DeleteSelf();
+
+	BLocker fLock;
+	std::unique_ptr<platform::detail::LooperQueue> fQueue;
+	std::vector<BHandler*> fHandlers;
+	BHandler* fPreferredHandler = nullptr;
+	BMessage* fCurrentMessage = nullptr;
+	thread_id fThread = -1;
+	void* fThreadHandle = nullptr;
+	bool fRunCalled = false;
+	bool fQuitting = false;
+	bool fOwnThread = true;
+};
+
+namespace platform::detail {
+
+// True when no looper has a message queued or is dispatching one, counting a
+// looper whose thread waits inside a BlockingWait as idle. Tests wait on it.
+bool AllLoopersIdle();
+
+// Marks the calling thread's looper as waiting, not busy, for the life of the
+// object (an alert's Go, a modal wait).
+class BlockingWait {
+public:
+	BlockingWait();
+	~BlockingWait();
+	BlockingWait(const BlockingWait&) = delete;
+	BlockingWait& operator=(const BlockingWait&) = delete;
+
+private:
+	BLooper* fLooper;
+};
+
+}  // namespace platform::detail

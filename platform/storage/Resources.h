@@ -1,0 +1,59 @@
+// A resource file: typed, numbered, named blobs in the platform's x86 layout.
+// The object keeps its own hold on the file; deleting it releases the file.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/SupportDefs.h"
+
+class BFile;
+
+namespace platform::detail {
+class ResourceFile;
+}
+
+class BResources {
+public:
+	BResources();
+	// Same as SetTo(file, clobber).
+	explicit BResources(const BFile* file, bool clobber = false);
+	virtual ~BResources();
+
+	// Takes the file as a resource file. clobber true: whatever it held becomes
+	// an empty resource file. clobber false: the resources in it are read;
+	// an empty (zero-length) file is refused unless clobbering.
+	status_t SetTo(const BFile* file, bool clobber = false);
+	void Unset();
+	status_t InitCheck() const;
+
+	// Adds one resource after the others; the data is copied and on disk when
+	// this returns B_OK. A resource with the type and id of another is added
+	// all the same.
+	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
+		const char* name = nullptr);
+	bool HasResource(type_code type, int32 id);
+	bool HasResource(type_code type, const char* name);
+
+	// Attributes of the resource at position index (0 to count - 1).
+	bool GetResourceInfo(int32 index, type_code* typeFound, int32* idFound,
+		const char** nameFound, size_t* lengthFound);
+	bool GetResourceInfo(type_code type, int32 index, int32* idFound, const char** nameFound,
+		size_t* lengthFound);
+	bool GetResourceInfo(type_code type, int32 id, const char** nameFound, size_t* lengthFound);
+	int32 CountResources() const;
+
+	// The data of a resource, owned by this object and valid until it changes.
+	const void* LoadResource(type_code type, int32 id, size_t* outSize);
+	const void* LoadResource(type_code type, const char* name, size_t* outSize);
+	// Copies up to length bytes from offset into the data of the resource.
+	status_t ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length);
+
+	BResources(const BResources&) = delete;
+	BResources& operator=(const BResources&) = delete;
+
+private:
+	std::unique_ptr<platform::detail::ResourceFile> fFile;
+	status_t fStatus = B_NO_INIT;
+};
