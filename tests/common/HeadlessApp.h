@@ -32,9 +32,6 @@ public:
 		fThread.join();
 	}
 
-	// Whether Run has returned (the application quit by itself).
-	bool WaitForRunToEnd(bigtime_t timeout);
-
 	App* operator->() const { return fApp.get(); }
 	App* Get() const { return fApp.get(); }
 
