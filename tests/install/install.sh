@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Installs into a temporary DESTDIR, checks the tree, validates the desktop
+# entry and AppStream data, and checks that the installed MIME definition
+# names resource files application/x-be-resource.
+# usage: install.sh <build dir> <make_rsrc binary> <fixtures dir>
+set -euo pipefail
+build=$1 make_rsrc=$2 fixtures=$3
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+dest=$work/dest
+
+DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
+fail=0
+for f in usr/bin/tamsel \
+	usr/share/applications/tamsel.desktop \
+	usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml \
+	usr/share/mime/packages/tamsel.xml \
+	usr/share/icons/hicolor/scalable/apps/tamsel.svg \
+	usr/share/man/man1/tamsel.1; do
+	[ -e "$dest/$f" ] || { echo "missing: $f"; fail=1; }
+done
+for s in 16 32 48 64 128 256; do
+	f=usr/share/icons/hicolor/${s}x${s}/apps/tamsel.png
+	[ -e "$dest/$f" ] || { echo "missing: $f"; fail=1; continue; }
+	dims=$(file -b "$dest/$f" | grep -o "[0-9]* x [0-9]*" | tr -d ' ')
+	[ "$dims" = "${s}x${s}" ] || { echo "wrong size $dims: $f"; fail=1; }
+done
+[ -x "$dest/usr/bin/tamsel" ] || { echo "tamsel is not executable"; fail=1; }
+
+if command -v desktop-file-validate >/dev/null; then
+	out=$(desktop-file-validate "$dest/usr/share/applications/tamsel.desktop" 2>&1 | grep -v ': hint: ' || true)
+	[ -z "$out" ] || { echo "$out"; fail=1; }
+fi
+if command -v appstreamcli >/dev/null; then
+	appstreamcli validate --no-net "$dest/usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml" >/dev/null \
+		|| { echo "appstreamcli validate failed"; fail=1; }
+fi
+if command -v man >/dev/null; then
+	warnings=$(LC_ALL=C man --warnings -l "$dest/usr/share/man/man1/tamsel.1" 2>&1 >/dev/null || true)
+	[ -z "$warnings" ] || { echo "man: $warnings"; fail=1; }
+fi
+
+# The MIME type, by glob and by magic (a name without the extension).
+if command -v update-mime-database >/dev/null && command -v xdg-mime >/dev/null; then
+	mkdir -p "$work/xdg/mime/packages"
+	cp "$dest/usr/share/mime/packages/tamsel.xml" "$work/xdg/mime/packages/"
+	update-mime-database "$work/xdg/mime" >/dev/null
+	export XDG_DATA_DIRS="$work/xdg:/usr/share" XDG_DATA_HOME="$work/xdg" XDG_CURRENT_DESKTOP=X-Generic
+	"$make_rsrc" "$work/created.rsrc"
+	"$make_rsrc" "$work/created-no-extension"
+	check() {
+		got=$(xdg-mime query filetype "$1" 2>/dev/null | cut -d';' -f1)
+		[ "$got" = application/x-be-resource ] || { echo "xdg-mime: $1 is '$got'"; fail=1; }
+	}
+	check "$work/created.rsrc"
+	check "$work/created-no-extension"
+	if [ -f "$fixtures/rsrc/stopwatch.rsrc" ]; then
+		cp "$fixtures/rsrc/stopwatch.rsrc" "$work/stopwatch"
+		check "$work/stopwatch"
+		check "$fixtures/rsrc/becasso.rsrc"
+	fi
+fi
+[ $fail -eq 0 ] && echo "install tree, desktop entry, AppStream data and MIME type: ok"
+exit $fail
