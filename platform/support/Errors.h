@@ -3,6 +3,8 @@
 
 #include <climits>
 
+#include "SupportDefs.h"   // int32; it includes this header back, after its types
+
 enum {
 	B_OK = 0,
 	B_ERROR = -1,

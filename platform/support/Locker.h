@@ -22,7 +22,7 @@ public:
 	int32 CountLocks() const;
 
 private:
-	std::mutex fMutex;
+	mutable std::mutex fMutex;
 	std::condition_variable fFree;
 	std::atomic<thread_id> fOwner{-1};
 	int32 fCount = 0;

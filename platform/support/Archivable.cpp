@@ -1,0 +1,3 @@
+#include "Archivable.h"
+
+BArchivable::~BArchivable() = default;
