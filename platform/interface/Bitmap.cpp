@@ -1,0 +1,206 @@
+#include "Bitmap.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "../app/Message.h"
+#include "../support/TypeConstants.h"
+#include "../translation/ImportLimit.h"
+
+namespace {
+
+// Width or height of an edge pair, or 0 when the edges make no bitmap.
+int64 EdgeSpan(float low, float high)
+{
+	if (!std::isfinite(low) || !std::isfinite(high) || high < low)
+		return 0;
+	double span = static_cast<double>(high) - static_cast<double>(low);
+	if (span >= static_cast<double>(platform::detail::kMaxImportPixels))
+		return 0;
+	return static_cast<int64>(span) + 1;
+}
+
+int32 BitsPerPixel(color_space space)
+{
+	switch (space) {
+		case B_RGB32:
+		case B_RGBA32:
+			return 32;
+		case B_RGB24:
+			return 24;
+		case B_RGB16:
+		case B_RGB15:
+		case B_RGBA15:
+			return 16;
+		case B_CMAP8:
+		case B_GRAY8:
+			return 8;
+		case B_GRAY1:
+			return 1;
+		default:
+			return 0;
+	}
+}
+
+bool IsThirtyTwoBit(color_space space)
+{
+	return space == B_RGB32 || space == B_RGBA32;
+}
+
+}  // namespace
+
+BBitmap::BBitmap(BRect bounds, uint32 flags, color_space colorSpace, int32 bytesPerRow)
+	: fFlags(flags)
+{
+	fStatus = Allocate(bounds, colorSpace, bytesPerRow);
+}
+
+BBitmap::BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews, bool needsContiguous)
+	: fFlags((acceptsViews ? B_BITMAP_ACCEPTS_VIEWS : 0)
+		| (needsContiguous ? B_BITMAP_IS_CONTIGUOUS : 0))
+{
+	fStatus = Allocate(bounds, colorSpace, B_ANY_BYTES_PER_ROW);
+}
+
+BBitmap::BBitmap(const BMessage* archive)
+{
+	if (archive == nullptr) {
+		fStatus = B_BAD_VALUE;
+		return;
+	}
+	const char* className = nullptr;
+	if (archive->FindString("class", &className) == B_OK
+		&& std::strcmp(className, "BBitmap") != 0) {
+		fStatus = B_BAD_TYPE;
+		return;
+	}
+
+	BRect frame;
+	int32 space = 0;
+	int32 rowBytes = 0;
+	int32 flags = 0;
+	if (archive->FindRect("_frame", &frame) != B_OK
+		|| archive->FindInt32("_cspace", &space) != B_OK
+		|| archive->FindInt32("_rowbytes", &rowBytes) != B_OK) {
+		fStatus = B_BAD_VALUE;
+		return;
+	}
+	// Files in the wild do not always carry the flags; none is a sound default.
+	if (archive->FindInt32("_bmflags", &flags) != B_OK)
+		flags = 0;
+
+	const void* data = nullptr;
+	ssize_t dataSize = 0;
+	if (archive->FindData("_data", B_RAW_TYPE, &data, &dataSize) != B_OK) {
+		fStatus = B_BAD_VALUE;
+		return;
+	}
+
+	fFlags = static_cast<uint32>(flags);
+	status_t status = Allocate(frame, static_cast<color_space>(space), rowBytes);
+	if (status != B_OK) {
+		fStatus = status;
+		return;
+	}
+	if (dataSize < 0 || static_cast<size_t>(dataSize) < fBitsLength) {
+		std::free(fBits);
+		fBits = nullptr;
+		fBitsLength = 0;
+		fStatus = B_BAD_DATA;
+		return;
+	}
+	std::memcpy(fBits, data, fBitsLength);
+	fStatus = B_OK;
+}
+
+BBitmap::~BBitmap()
+{
+	if (fViewHost != nullptr && fViewHostDeleter != nullptr)
+		fViewHostDeleter(fViewHost);
+	std::free(fBits);
+}
+
+status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
+{
+	fBounds = bounds;
+	fColorSpace = space;
+
+	int64 width = EdgeSpan(bounds.left, bounds.right);
+	int64 height = EdgeSpan(bounds.top, bounds.bottom);
+	if (width == 0 || height == 0 || width > INT32_MAX)
+		return B_BAD_VALUE;
+
+	int32 minimum = BytesPerRowFor(space, static_cast<int32>(width));
+	if (minimum < 0)
+		return B_BAD_VALUE;
+	if (bytesPerRow == B_ANY_BYTES_PER_ROW)
+		bytesPerRow = minimum;
+	if (bytesPerRow < minimum)
+		return B_BAD_VALUE;
+
+	uint64 length = static_cast<uint64>(bytesPerRow) * static_cast<uint64>(height);
+	if (!platform::detail::WithinImportLimit(width, height, length))
+		return B_NO_MEMORY;
+
+	// calloc: the pages of a large bitmap are only touched when written.
+	uint8* bits = static_cast<uint8*>(std::calloc(length, 1));
+	if (bits == nullptr)
+		return B_NO_MEMORY;
+	if ((fFlags & B_BITMAP_CLEAR_TO_WHITE) != 0)
+		std::memset(bits, 0xff, length);
+
+	fBits = bits;
+	fBitsLength = length;
+	fBytesPerRow = bytesPerRow;
+	return B_OK;
+}
+
+void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space colorSpace)
+{
+	if (!IsValid() || data == nullptr || length <= 0 || offset < 0)
+		return;
+	bool sameLayout = colorSpace == fColorSpace
+		|| (IsThirtyTwoBit(colorSpace) && IsThirtyTwoBit(fColorSpace));
+	if (!sameLayout)
+		return;
+	if (static_cast<size_t>(offset) >= fBitsLength)
+		return;
+	size_t count = std::min(static_cast<size_t>(length), fBitsLength - offset);
+	std::memcpy(fBits + offset, data, count);
+}
+
+status_t BBitmap::Archive(BMessage* archive, bool /*deep*/) const
+{
+	if (archive == nullptr)
+		return B_BAD_VALUE;
+	if (!IsValid())
+		return fStatus;
+
+	status_t status = archive->AddString("class", "BBitmap");
+	if (status == B_OK)
+		status = archive->AddRect("_frame", fBounds);
+	if (status == B_OK)
+		status = archive->AddInt32("_cspace", static_cast<int32>(fColorSpace));
+	if (status == B_OK)
+		status = archive->AddInt32("_bmflags", static_cast<int32>(fFlags));
+	if (status == B_OK)
+		status = archive->AddInt32("_rowbytes", fBytesPerRow);
+	if (status == B_OK) {
+		status = archive->AddData("_data", B_RAW_TYPE, fBits,
+			static_cast<ssize_t>(fBitsLength), true, 1);
+	}
+	return status;
+}
+
+int32 BBitmap::BytesPerRowFor(color_space space, int32 width)
+{
+	int32 bits = BitsPerPixel(space);
+	if (bits == 0 || width <= 0)
+		return -1;
+	// Rows are whole 32-bit words, as the platform lays them out.
+	int64 bytes = (static_cast<int64>(width) * bits + 31) / 32 * 4;
+	if (bytes > INT32_MAX)
+		return -1;
+	return static_cast<int32>(bytes);
+}

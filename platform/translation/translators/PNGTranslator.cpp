@@ -1,0 +1,163 @@
+#include "PNGTranslator.h"
+
+#include <csetjmp>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <png.h>
+
+#include "../../support/PositionIO.h"
+#include "../BitmapSink.h"
+#include "../ImportLimit.h"
+#include "../TranslatorFormats.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// Everything the decoder touches after setjmp lives here, not in locals, so
+// that a longjmp back from libpng finds it intact.
+struct Decode {
+	BPositionIO* source = nullptr;
+	BitmapSink* sink = nullptr;
+	status_t status = B_ILLEGAL_DATA;
+	std::vector<png_bytep> rows;
+};
+
+void ReadFromSource(png_structp png, png_bytep data, png_size_t length)
+{
+	auto* decode = static_cast<Decode*>(png_get_io_ptr(png));
+	if (decode->source->ReadExactly(data, length) != B_OK)
+		png_error(png, "the file ends before the image does");
+}
+
+void OnError(png_structp png, png_const_charp /*message*/)
+{
+	png_longjmp(png, 1);
+}
+
+void OnWarning(png_structp, png_const_charp)
+{
+}
+
+// Asks libpng for blue, green, red, alpha bytes whatever the file holds.
+bool SetTransforms(png_structp png, png_infop info)
+{
+	png_byte colorType = png_get_color_type(png, info);
+	png_byte depth = png_get_bit_depth(png, info);
+	bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0
+		|| png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+
+	if (colorType == PNG_COLOR_TYPE_PALETTE)
+		png_set_palette_to_rgb(png);
+	if (colorType == PNG_COLOR_TYPE_GRAY && depth < 8)
+		png_set_expand_gray_1_2_4_to_8(png);
+	if (png_get_valid(png, info, PNG_INFO_tRNS) != 0)
+		png_set_tRNS_to_alpha(png);
+	if (depth == 16)
+		png_set_strip_16(png);
+	if (colorType == PNG_COLOR_TYPE_GRAY || colorType == PNG_COLOR_TYPE_GRAY_ALPHA)
+		png_set_gray_to_rgb(png);
+	if (!alpha)
+		png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+	png_set_bgr(png);
+	return alpha;
+}
+
+status_t ReadRows(png_structp png, Decode& decode, bool interlaced)
+{
+	BitmapSink& sink = *decode.sink;
+	if (!interlaced) {
+		for (uint32 y = 0; y < sink.Height(); y++) {
+			uint8* row = sink.Row(y);
+			if (row == nullptr)
+				return B_NO_MEMORY;
+			png_read_row(png, row, nullptr);
+			status_t status = sink.CommitRow(y);
+			if (status != B_OK)
+				return status;
+		}
+		return B_OK;
+	}
+
+	uint8* image = sink.Image();
+	if (image == nullptr)
+		return B_NO_MEMORY;
+	decode.rows.resize(sink.Height());
+	for (uint32 y = 0; y < sink.Height(); y++)
+		decode.rows[y] = image + static_cast<size_t>(y) * sink.RowBytes();
+	png_read_image(png, decode.rows.data());
+	return sink.CommitImage();
+}
+
+// Kept apart from Translate so that no C++ object with a destructor lives in
+// the frame that setjmp returns to twice.
+void Run(png_structp png, png_infop info, Decode& decode)
+{
+	if (setjmp(png_jmpbuf(png)) != 0) {
+		if (decode.status == B_OK || decode.status == B_NO_TRANSLATOR)
+			decode.status = B_ILLEGAL_DATA;
+		return;
+	}
+	png_set_read_fn(png, &decode, ReadFromSource);
+	png_read_info(png, info);
+
+	png_uint_32 width = png_get_image_width(png, info);
+	png_uint_32 height = png_get_image_height(png, info);
+	if (!WithinImportLimit(width, height, static_cast<uint64>(width) * height * 4)) {
+		decode.status = B_NO_TRANSLATOR;
+		return;
+	}
+
+	bool alpha = SetTransforms(png, info);
+	bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+	if (interlaced)
+		png_set_interlace_handling(png);
+	png_read_update_info(png, info);
+	if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+		decode.status = B_ILLEGAL_DATA;
+		return;
+	}
+
+	decode.status = decode.sink->Begin(width, height, alpha ? B_RGBA32 : B_RGB32);
+	if (decode.status != B_OK)
+		return;
+	decode.status = ReadRows(png, decode, interlaced);
+	// The image is complete; what follows it (text, time) is of no use here.
+}
+
+}  // namespace
+
+bool PNGTranslator::Identify(const uint8* header, size_t length, translator_info* info) const
+{
+	if (length < sizeof(kSignature) || std::memcmp(header, kSignature, sizeof(kSignature)) != 0)
+		return false;
+	Describe(info, B_PNG_FORMAT, 0.8f, 0.8f, "PNG image", "image/png");
+	return true;
+}
+
+status_t PNGTranslator::Translate(BPositionIO* source, BPositionIO* destination) const
+{
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
+	if (png == nullptr)
+		return B_NO_MEMORY;
+	png_infop info = png_create_info_struct(png);
+	if (info == nullptr) {
+		png_destroy_read_struct(&png, nullptr, nullptr);
+		return B_NO_MEMORY;
+	}
+
+	BitmapSink sink(destination);
+	Decode decode;
+	decode.source = source;
+	decode.sink = &sink;
+	Run(png, info, decode);
+
+	png_destroy_read_struct(&png, &info, nullptr);
+	return decode.status;
+}
+
+}  // namespace platform::detail

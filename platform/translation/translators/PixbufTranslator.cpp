@@ -1,0 +1,273 @@
+#define GDK_PIXBUF_ENABLE_BACKEND
+#include "PixbufTranslator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gdk-pixbuf/gdk-pixbuf-io.h>
+
+#include "../../support/PositionIO.h"
+#include "../BitmapSink.h"
+#include "../ImportLimit.h"
+
+namespace platform::detail {
+
+struct PixbufTranslator::Format {
+	std::string name;
+	std::string mime;
+	uint32 type = 0;
+	const GdkPixbufModulePattern* signature = nullptr;   // owned by gdk-pixbuf
+};
+
+namespace {
+
+constexpr size_t kSniffSize = 4096;
+constexpr size_t kChunkSize = 64 * 1024;
+
+// Read natively, with their own translators.
+bool IsNative(const std::string& name)
+{
+	return name == "png" || name == "jpeg" || name == "webp";
+}
+
+uint32 TypeCodeFor(const std::string& name)
+{
+	char code[4] = {' ', ' ', ' ', ' '};
+	for (size_t i = 0; i < 4 && i < name.size(); i++)
+		code[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[i])));
+	return (uint32(uint8(code[0])) << 24) | (uint32(uint8(code[1])) << 16)
+		| (uint32(uint8(code[2])) << 8) | uint32(uint8(code[3]));
+}
+
+// gdk-pixbuf's own signature language: per byte of the prefix a mask letter,
+// ' ' equal, '!' different, 'x' anything, 'z' zero, 'n' non-zero; a mask that
+// starts with '*' lets the prefix start anywhere in the header.
+bool MatchesAt(const uint8* header, size_t length, size_t at, const char* prefix, const char* mask)
+{
+	size_t j = 0;
+	for (; prefix[j] != '\0'; j++) {
+		if (at + j >= length)
+			return false;
+		uint8 byte = header[at + j];
+		uint8 wanted = static_cast<uint8>(prefix[j]);
+		char m = mask != nullptr && mask[j] != '\0' ? mask[j] : ' ';
+		if ((m == ' ' && byte != wanted) || (m == '!' && byte == wanted)
+			|| (m == 'z' && byte != 0) || (m == 'n' && byte == 0)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+int Relevance(const GdkPixbufModulePattern* pattern, const uint8* header, size_t length)
+{
+	int best = 0;
+	for (; pattern != nullptr && pattern->prefix != nullptr; pattern++) {
+		const char* prefix = pattern->prefix;
+		const char* mask = pattern->mask;
+		bool anchored = true;
+		if (mask != nullptr && mask[0] == '*') {
+			prefix++;
+			mask++;
+			anchored = false;
+		}
+		size_t last = anchored ? 0 : length;
+		for (size_t at = 0; at <= last && at < length; at++) {
+			if (MatchesAt(header, length, at, prefix, mask)) {
+				best = std::max(best, pattern->relevance);
+				break;
+			}
+		}
+	}
+	return best;
+}
+
+struct LoaderDeleter {
+	void operator()(GdkPixbufLoader* loader) const
+	{
+		// A loader must be closed before it goes, or it complains.
+		gdk_pixbuf_loader_close(loader, nullptr);
+		g_object_unref(loader);
+	}
+};
+
+struct PixbufDeleter {
+	void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
+};
+
+struct SizeCheck {
+	bool tooLarge = false;
+};
+
+void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
+{
+	auto* check = static_cast<SizeCheck*>(data);
+	uint64 w = width > 0 ? static_cast<uint64>(width) : 0;
+	uint64 h = height > 0 ? static_cast<uint64>(height) : 0;
+	if (WithinImportLimit(w, h, w * h * 4))
+		return;
+	check->tooLarge = true;
+	// A size of zero tells the loader to stop before it allocates the image.
+	gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+bool HasTransparency(GdkPixbuf* pixbuf)
+{
+	if (!gdk_pixbuf_get_has_alpha(pixbuf))
+		return false;
+	int width = gdk_pixbuf_get_width(pixbuf);
+	int height = gdk_pixbuf_get_height(pixbuf);
+	int stride = gdk_pixbuf_get_rowstride(pixbuf);
+	int channels = gdk_pixbuf_get_n_channels(pixbuf);
+	const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+	for (int y = 0; y < height; y++) {
+		const guint8* row = pixels + static_cast<size_t>(y) * stride;
+		for (int x = 0; x < width; x++) {
+			if (row[x * channels + 3] != 255)
+				return true;
+		}
+	}
+	return false;
+}
+
+status_t WritePixbuf(GdkPixbuf* pixbuf, BPositionIO* destination)
+{
+	int width = gdk_pixbuf_get_width(pixbuf);
+	int height = gdk_pixbuf_get_height(pixbuf);
+	int channels = gdk_pixbuf_get_n_channels(pixbuf);
+	if (width <= 0 || height <= 0 || gdk_pixbuf_get_bits_per_sample(pixbuf) != 8
+		|| (channels != 3 && channels != 4)) {
+		return B_ILLEGAL_DATA;
+	}
+	bool alpha = channels == 4 && HasTransparency(pixbuf);
+
+	BitmapSink sink(destination);
+	status_t status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
+		alpha ? B_RGBA32 : B_RGB32);
+	if (status != B_OK)
+		return status;
+
+	int stride = gdk_pixbuf_get_rowstride(pixbuf);
+	const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
+	for (uint32 y = 0; y < sink.Height(); y++) {
+		uint8* out = sink.Row(y);
+		if (out == nullptr)
+			return B_NO_MEMORY;
+		const guint8* in = pixels + static_cast<size_t>(y) * stride;
+		for (uint32 x = 0; x < sink.Width(); x++, in += channels, out += 4) {
+			out[0] = in[2];
+			out[1] = in[1];
+			out[2] = in[0];
+			out[3] = alpha ? in[3] : 255;
+		}
+		status = sink.CommitRow(y);
+		if (status != B_OK)
+			return status;
+	}
+	return B_OK;
+}
+
+}  // namespace
+
+PixbufTranslator::PixbufTranslator()
+{
+	GSList* formats = gdk_pixbuf_get_formats();
+	for (GSList* item = formats; item != nullptr; item = item->next) {
+		auto* format = static_cast<GdkPixbufFormat*>(item->data);
+		if (format == nullptr || format->disabled || format->name == nullptr)
+			continue;
+		Format entry;
+		entry.name = format->name;
+		if (IsNative(entry.name))
+			continue;
+		if (format->mime_types != nullptr && format->mime_types[0] != nullptr)
+			entry.mime = format->mime_types[0];
+		entry.type = TypeCodeFor(entry.name);
+		entry.signature = format->signature;
+		fFormats.push_back(std::move(entry));
+	}
+	g_slist_free(formats);
+}
+
+PixbufTranslator::~PixbufTranslator() = default;
+
+const PixbufTranslator::Format* PixbufTranslator::Match(const uint8* header, size_t length) const
+{
+	const Format* best = nullptr;
+	int bestRelevance = 0;
+	for (const Format& format : fFormats) {
+		int relevance = Relevance(format.signature, header, length);
+		if (relevance > bestRelevance) {
+			best = &format;
+			bestRelevance = relevance;
+		}
+	}
+	return best;
+}
+
+bool PixbufTranslator::Identify(const uint8* header, size_t length, translator_info* info) const
+{
+	const Format* format = Match(header, length);
+	if (format == nullptr)
+		return false;
+	std::string name = format->name + " image";
+	Describe(info, format->type, 0.5f, 0.5f, name.c_str(), format->mime.c_str());
+	return true;
+}
+
+status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destination) const
+{
+	off_t start = source->Position();
+	uint8 header[kSniffSize];
+	ssize_t sniffed = source->Read(header, sizeof(header));
+	if (sniffed <= 0 || source->Seek(start, SEEK_SET) != start)
+		return B_NO_TRANSLATOR;
+	const Format* format = Match(header, static_cast<size_t>(sniffed));
+	if (format == nullptr)
+		return B_NO_TRANSLATOR;
+
+	// The module is chosen by the signature above, never by the loader's own
+	// guess, so that a native format is not read here behind its translator.
+	std::unique_ptr<GdkPixbufLoader, LoaderDeleter> loader(
+		gdk_pixbuf_loader_new_with_type(format->name.c_str(), nullptr));
+	if (loader == nullptr)
+		return B_NO_TRANSLATOR;
+	SizeCheck check;
+	g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &check);
+
+	auto chunk = std::make_unique<uint8[]>(kChunkSize);
+	while (!check.tooLarge) {
+		ssize_t count = source->Read(chunk.get(), kChunkSize);
+		if (count < 0)
+			return B_IO_ERROR;
+		if (count == 0)
+			break;
+		if (!gdk_pixbuf_loader_write(loader.get(), chunk.get(), static_cast<gsize>(count), nullptr))
+			return check.tooLarge ? B_NO_TRANSLATOR : B_ILLEGAL_DATA;
+	}
+	if (check.tooLarge)
+		return B_NO_TRANSLATOR;
+
+	GError* error = nullptr;
+	GdkPixbufLoader* raw = loader.release();
+	gboolean closed = gdk_pixbuf_loader_close(raw, &error);
+	std::unique_ptr<GdkPixbuf, PixbufDeleter> pixbuf;
+	if (closed && error == nullptr) {
+		GdkPixbuf* image = gdk_pixbuf_loader_get_pixbuf(raw);
+		if (image != nullptr)
+			pixbuf.reset(static_cast<GdkPixbuf*>(g_object_ref(image)));
+	}
+	if (error != nullptr)
+		g_error_free(error);
+	g_object_unref(raw);
+	if (check.tooLarge)
+		return B_NO_TRANSLATOR;
+	if (pixbuf == nullptr)
+		return B_ILLEGAL_DATA;
+	return WritePixbuf(pixbuf.get(), destination);
+}
+
+}  // namespace platform::detail
