@@ -12,6 +12,7 @@
 #include "../support/Rect.h"
 #include "../support/SupportDefs.h"
 #include "../support/TypeConstants.h"
+#include "detail/MessageField.h"
 
 struct entry_ref;
 class BHandler;
@@ -165,12 +166,7 @@ public:
 	bool IsReply() const { return false; }
 
 private:
-	struct Field {
-		std::string name;
-		type_code type = 0;
-		bool fixedSize = true;
-		std::vector<std::vector<char>> items;
-	};
+	using Field = platform::detail::MessageField;
 
 	Field* FindField(const char* name);
 	const Field* FindField(const char* name) const;
@@ -179,6 +175,11 @@ private:
 		ssize_t* size) const;
 	status_t ReplaceItem(const char* name, type_code type, int32 index, const void* data,
 		size_t size);
+	template <typename T>
+	status_t FindValue(const char* name, type_code type, int32 index, T* value) const;
+	status_t Adopt(uint32 newWhat, std::vector<Field>& fields);
+	void Print(int depth) const;
+	static void PrintItem(type_code type, const char* data, size_t size, int depth);
 
 	std::vector<Field> fFields;
 };

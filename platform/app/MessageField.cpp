@@ -1,0 +1,208 @@
+#include "detail/MessageField.h"
+
+#include <cstring>
+#include <new>
+
+namespace platform::detail {
+
+namespace {
+
+// Items are framed by an int32 size when flattened, so nothing bigger fits.
+constexpr size_t kMaxFieldBytes = 0x7FFFFFF0;
+
+std::unique_ptr<char[]> AllocateBytes(size_t bytes)
+{
+	// No value-initialisation: every byte is written before it is read.
+	return std::unique_ptr<char[]>(new (std::nothrow) char[bytes]);
+}
+
+}  // namespace
+
+MessageField::MessageField(std::string name, type_code type, bool fixedSize)
+	: fName(std::move(name)), fType(type), fFixedSize(fixedSize)
+{
+}
+
+MessageField::MessageField(const MessageField& other)
+	: fName(other.fName),
+	  fType(other.fType),
+	  fFixedSize(other.fFixedSize),
+	  fItemSize(other.fItemSize),
+	  fFixedCount(other.fFixedCount),
+	  fOffsets(other.fOffsets)
+{
+	if (other.fSize == 0)
+		return;
+	fData = AllocateBytes(other.fSize);
+	if (!fData)
+		throw std::bad_alloc();
+	memcpy(fData.get(), other.fData.get(), other.fSize);
+	fSize = other.fSize;
+	fCapacity = other.fSize;
+}
+
+MessageField& MessageField::operator=(const MessageField& other)
+{
+	if (this != &other) {
+		MessageField copy(other);
+		*this = std::move(copy);
+	}
+	return *this;
+}
+
+int32 MessageField::CountItems() const
+{
+	return static_cast<int32>(fFixedSize ? fFixedCount : fOffsets.size());
+}
+
+size_t MessageField::ItemOffset(int32 index) const
+{
+	return fFixedSize ? static_cast<size_t>(index) * fItemSize : fOffsets[index];
+}
+
+const char* MessageField::ItemAt(int32 index, size_t* size) const
+{
+	if (index < 0 || index >= CountItems())
+		return nullptr;
+	const size_t start = ItemOffset(index);
+	const size_t end = index + 1 < CountItems() ? ItemOffset(index + 1) : fSize;
+	*size = end - start;
+	// A zero-length item still needs a valid address to hand out.
+	static const char kNothing = 0;
+	return fData ? fData.get() + start : &kNothing;
+}
+
+status_t MessageField::EnsureCapacity(size_t bytes)
+{
+	if (bytes <= fCapacity)
+		return B_OK;
+	if (bytes > kMaxFieldBytes)
+		return B_NO_MEMORY;
+	size_t capacity = fCapacity < 32 ? 32 : fCapacity;
+	while (capacity < bytes)
+		capacity = capacity > kMaxFieldBytes / 2 ? kMaxFieldBytes : capacity * 2;
+	std::unique_ptr<char[]> grown = AllocateBytes(capacity);
+	if (!grown)
+		return B_NO_MEMORY;
+	if (fSize > 0)
+		memcpy(grown.get(), fData.get(), fSize);
+	fData = std::move(grown);
+	fCapacity = capacity;
+	return B_OK;
+}
+
+status_t MessageField::Reserve(size_t bytes, size_t items)
+{
+	if (bytes > kMaxFieldBytes - fSize)
+		return B_NO_MEMORY;
+	if (fSize + bytes > fCapacity) {
+		// Exactly the size asked for: a reserved field is filled once.
+		std::unique_ptr<char[]> grown = AllocateBytes(fSize + bytes);
+		if (!grown)
+			return B_NO_MEMORY;
+		if (fSize > 0)
+			memcpy(grown.get(), fData.get(), fSize);
+		fData = std::move(grown);
+		fCapacity = fSize + bytes;
+	}
+	if (!fFixedSize)
+		fOffsets.reserve(fOffsets.size() + items);
+	return B_OK;
+}
+
+status_t MessageField::AddItem(const void* data, size_t size)
+{
+	if (fFixedSize) {
+		if (size == 0)
+			return B_BAD_VALUE;
+		return AddFixedItems(data, size, 1);
+	}
+	if (size > kMaxFieldBytes - fSize)
+		return B_NO_MEMORY;
+	if (status_t status = EnsureCapacity(fSize + size); status != B_OK)
+		return status;
+	fOffsets.push_back(fSize);
+	if (size > 0)
+		memcpy(fData.get() + fSize, data, size);
+	fSize += size;
+	return B_OK;
+}
+
+status_t MessageField::AddFixedItems(const void* data, size_t itemSize, size_t count)
+{
+	if (!fFixedSize || itemSize == 0 || count == 0)
+		return B_BAD_VALUE;
+	if (fFixedCount > 0 && itemSize != fItemSize)
+		return B_BAD_VALUE;
+	if (count > (kMaxFieldBytes - fSize) / itemSize)
+		return B_NO_MEMORY;
+	const size_t bytes = itemSize * count;
+	if (status_t status = EnsureCapacity(fSize + bytes); status != B_OK)
+		return status;
+	memcpy(fData.get() + fSize, data, bytes);
+	fSize += bytes;
+	fItemSize = itemSize;
+	fFixedCount += count;
+	return B_OK;
+}
+
+status_t MessageField::ReplaceItem(int32 index, const void* data, size_t size)
+{
+	size_t oldSize = 0;
+	if (ItemAt(index, &oldSize) == nullptr)
+		return B_BAD_INDEX;
+	if (fFixedSize && size != fItemSize)
+		return B_BAD_VALUE;
+	const size_t start = ItemOffset(index);
+	if (size == oldSize) {
+		if (size > 0)
+			memcpy(fData.get() + start, data, size);
+		return B_OK;
+	}
+	if (size > oldSize && size - oldSize > kMaxFieldBytes - fSize)
+		return B_NO_MEMORY;
+	const size_t newTotal = fSize - oldSize + size;
+	if (status_t status = EnsureCapacity(newTotal); status != B_OK)
+		return status;
+	const size_t tail = fSize - start - oldSize;
+	if (tail > 0)
+		memmove(fData.get() + start + size, fData.get() + start + oldSize, tail);
+	if (size > 0)
+		memcpy(fData.get() + start, data, size);
+	fSize = newTotal;
+	for (size_t i = index + 1; i < fOffsets.size(); i++)
+		fOffsets[i] = fOffsets[i] - oldSize + size;
+	return B_OK;
+}
+
+status_t MessageField::RemoveItem(int32 index)
+{
+	size_t size = 0;
+	if (ItemAt(index, &size) == nullptr)
+		return B_BAD_INDEX;
+	const size_t start = ItemOffset(index);
+	const size_t tail = fSize - start - size;
+	if (tail > 0)
+		memmove(fData.get() + start, fData.get() + start + size, tail);
+	fSize -= size;
+	if (fFixedSize) {
+		fFixedCount--;
+		return B_OK;
+	}
+	fOffsets.erase(fOffsets.begin() + index);
+	for (size_t i = index; i < fOffsets.size(); i++)
+		fOffsets[i] -= size;
+	return B_OK;
+}
+
+bool MessageField::HasSameData(const MessageField& other) const
+{
+	if (fName != other.fName || fType != other.fType || fFixedSize != other.fFixedSize
+		|| fSize != other.fSize || CountItems() != other.CountItems())
+		return false;
+	if (fFixedSize ? fItemSize != other.fItemSize : fOffsets != other.fOffsets)
+		return false;
+	return fSize == 0 || memcmp(fData.get(), other.fData.get(), fSize) == 0;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,62 @@
+// One named field of a message: its type and its items, kept in a single
+// contiguous byte buffer so that flattening a field is one copy out of it and
+// unflattening one copy into it, however large its items are.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../support/SupportDefs.h"
+
+namespace platform::detail {
+
+class MessageField {
+public:
+	MessageField(std::string name, type_code type, bool fixedSize);
+	MessageField(const MessageField& other);
+	MessageField& operator=(const MessageField& other);
+	MessageField(MessageField&& other) noexcept = default;
+	MessageField& operator=(MessageField&& other) noexcept = default;
+	~MessageField() = default;
+
+	const std::string& Name() const { return fName; }
+	type_code Type() const { return fType; }
+	bool IsFixedSize() const { return fFixedSize; }
+	int32 CountItems() const;
+	// Bytes of all items together, without any framing.
+	size_t DataSize() const { return fSize; }
+	const char* Data() const { return fData.get(); }
+
+	// The bytes of one item, or null when index is out of range.
+	const char* ItemAt(int32 index, size_t* size) const;
+
+	// A fixed-size field takes only items of the size of its first one.
+	status_t AddItem(const void* data, size_t size);
+	status_t ReplaceItem(int32 index, const void* data, size_t size);
+	status_t RemoveItem(int32 index);
+
+	// Makes room up front for fields whose final size is known, so that
+	// filling them never moves the bytes already added.
+	status_t Reserve(size_t bytes, size_t items);
+	// Adds count fixed-size items of itemSize bytes each, back to back in data.
+	status_t AddFixedItems(const void* data, size_t itemSize, size_t count);
+
+	bool HasSameData(const MessageField& other) const;
+
+private:
+	status_t EnsureCapacity(size_t bytes);
+	size_t ItemOffset(int32 index) const;
+
+	std::string fName;
+	type_code fType;
+	bool fFixedSize;
+	std::unique_ptr<char[]> fData;
+	size_t fSize = 0;
+	size_t fCapacity = 0;
+	size_t fItemSize = 0;           // fixed-size fields: every item's size
+	size_t fFixedCount = 0;         // fixed-size fields: number of items
+	std::vector<size_t> fOffsets;   // variable-size fields: where each item starts
+};
+
+}  // namespace platform::detail
