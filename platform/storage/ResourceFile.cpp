@@ -1,0 +1,955 @@
+#include "ResourceFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+#include "../support/ByteOrder.h"
+#include "ErrnoStatus.h"
+#include "PathNames.h"
+
+namespace platform::detail {
+
+namespace {
+
+// Offsets count from the resource area, which starts after the file magic.
+constexpr uint64 kBase = 4;
+constexpr uint8 kFileMagic[4] = {'R', 'S', 0, 0};
+constexpr uint32 kResourcesMagic = 0x444F1000;
+constexpr uint32 kHeaderSize = 0x44;
+constexpr uint32 kIndexOffset = 0x44;
+constexpr uint32 kIndexHeaderSize = 132;
+constexpr uint32 kEntrySize = 12;
+constexpr uint32 kSectionAlign = 0x600;
+constexpr uint32 kUnknownSize = 0x168;
+constexpr uint32 kMaxResources = 10000;
+constexpr uint32 kCountField = 4;
+constexpr uint32 kTablePointer = kIndexOffset + 30 * 4;
+constexpr uint32 kSeparator = 0xFFFFFFFF;
+constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
+constexpr uint64 kSectorSize = 512;
+constexpr size_t kCopyChunk = 1 << 20;
+
+uint32 IndexSectionSize(uint64 count)
+{
+	uint64 needed = kIndexHeaderSize + kEntrySize * count;
+	return uint32((needed + kSectionAlign - 1) / kSectionAlign * kSectionAlign);
+}
+
+uint32 DataStart(uint64 count)
+{
+	return kIndexOffset + IndexSectionSize(count) + kUnknownSize;
+}
+
+uint32 FillerAt(uint64 offset)
+{
+	return kFillerPattern[(offset / 4) % 3];
+}
+
+uint64 EntryOffset(uint64 index)
+{
+	return kIndexOffset + kIndexHeaderSize + kEntrySize * index;
+}
+
+void PutWord(uint8* at, uint32 value)
+{
+	value = HostToLittle32(value);
+	memcpy(at, &value, 4);
+}
+
+uint32 TableChecksum(const uint8* data, size_t length)
+{
+	uint32 sum = 0;
+	for (size_t i = 0; i < length; i += 4) {
+		uint32 word = 0;
+		for (size_t j = i; j < std::min(i + 4, length); j++)
+			word = word << 8 | data[j];
+		sum += word;
+	}
+	return sum;
+}
+
+// ---- test hooks and the file changes they watch ---------------------------
+
+std::atomic<int32> sFaultStep{0};
+std::atomic<int32> sMutations{0};
+std::atomic<StorageFault> sFault{StorageFault::kNone};
+
+StorageFault NextMutation()
+{
+	int32 step = ++sMutations;
+	if (sFaultStep.load() == 0 || step != sFaultStep.load())
+		return StorageFault::kNone;
+	sFaultStep = 0;
+	return sFault.load();
+}
+
+void Die()
+{
+	raise(SIGKILL);
+	_exit(137);
+}
+
+status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
+{
+	while (length > 0) {
+		ssize_t written = pwrite(fd, data, length, off_t(position));
+		if (written < 0 && errno == EINTR)
+			continue;
+		if (written < 0)
+			return StatusFromErrno(errno);
+		if (written == 0)
+			return B_IO_ERROR;
+		data += written;
+		position += uint64(written);
+		length -= size_t(written);
+	}
+	return B_OK;
+}
+
+status_t WriteAt(int fd, uint64 position, const void* data, size_t length)
+{
+	const uint8* bytes = static_cast<const uint8*>(data);
+	switch (NextMutation()) {
+		case StorageFault::kFail:
+			return B_DEVICE_FULL;
+		case StorageFault::kKill:
+			Die();
+			break;
+		case StorageFault::kTornKill: {
+			// A device keeps whole sectors: a torn write stops at a boundary.
+			uint64 boundary = (position / kSectorSize + 1) * kSectorSize;
+			if (boundary < position + length)
+				PWriteAll(fd, position, bytes, size_t(boundary - position));
+			Die();
+			break;
+		}
+		case StorageFault::kNone:
+			break;
+	}
+	return PWriteAll(fd, position, bytes, length);
+}
+
+status_t WriteWord(int fd, uint64 position, uint32 value)
+{
+	uint8 bytes[4];
+	PutWord(bytes, value);
+	return WriteAt(fd, position, bytes, 4);
+}
+
+status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
+{
+	uint8 bytes[8];
+	PutWord(bytes, first);
+	PutWord(bytes + 4, second);
+	return WriteAt(fd, position, bytes, 8);
+}
+
+// Plain changes (sync, truncation, creation, rename) fail or end the process alike.
+status_t CheckPlainMutation()
+{
+	switch (NextMutation()) {
+		case StorageFault::kFail:
+			return B_IO_ERROR;
+		case StorageFault::kKill:
+		case StorageFault::kTornKill:
+			Die();
+			break;
+		case StorageFault::kNone:
+			break;
+	}
+	return B_OK;
+}
+
+status_t SyncFile(int fd)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	return fsync(fd) == 0 ? B_OK : StatusFromErrno(errno);
+}
+
+status_t TruncateFile(int fd, uint64 size)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	return ftruncate(fd, off_t(size)) == 0 ? B_OK : StatusFromErrno(errno);
+}
+
+status_t ReadAt(int fd, uint64 position, void* data, size_t length)
+{
+	uint8* bytes = static_cast<uint8*>(data);
+	while (length > 0) {
+		ssize_t got = pread(fd, bytes, length, off_t(position));
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			return StatusFromErrno(errno);
+		if (got == 0)
+			return B_BAD_DATA;
+		bytes += got;
+		position += uint64(got);
+		length -= size_t(got);
+	}
+	return B_OK;
+}
+
+// ---- layout ------------------------------------------------------------------
+
+// "RS\0\0", the header and the index section for these resources, the
+// unknown section; everything not named is filler.
+std::vector<uint8> BuildAdminArea(const std::vector<ResourceFile::Resource>& resources,
+	uint32 tableOffset, uint32 tableSize)
+{
+	uint64 count = resources.size();
+	uint32 indexSize = IndexSectionSize(count);
+	std::vector<uint8> image(kBase + DataStart(count));
+	memcpy(image.data(), kFileMagic, 4);
+	uint8* area = image.data() + kBase;
+	for (uint32 at = kHeaderSize; at < DataStart(count); at += 4)
+		PutWord(area + at, FillerAt(at));
+
+	PutWord(area + 0, kResourcesMagic);
+	PutWord(area + kCountField, uint32(count));
+	PutWord(area + 8, kIndexOffset);
+	PutWord(area + 12, kIndexOffset + indexSize);
+
+	uint8* index = area + kIndexOffset;
+	PutWord(index + 0, kIndexOffset);
+	PutWord(index + 4, indexSize);
+	PutWord(index + 12, kIndexOffset + indexSize);
+	PutWord(index + 16, kUnknownSize);
+	PutWord(area + kTablePointer, tableOffset);
+	PutWord(area + kTablePointer + 4, tableSize);
+	for (uint64 i = 0; i < count; i++) {
+		uint8* entry = area + EntryOffset(i);
+		PutWord(entry, resources[i].offset);
+		PutWord(entry + 4, resources[i].size);
+		PutWord(entry + 8, 0);
+	}
+	return image;
+}
+
+void AppendWord(std::vector<uint8>& out, uint32 value)
+{
+	size_t at = out.size();
+	out.resize(at + 4);
+	PutWord(out.data() + at, value);
+}
+
+std::vector<uint8> BuildInfoTable(const std::vector<ResourceFile::Resource>& resources)
+{
+	std::vector<uint8> table;
+	for (size_t i = 0; i < resources.size(); i++) {
+		const ResourceFile::Resource& resource = resources[i];
+		if (i == 0 || resources[i - 1].type != resource.type)
+			AppendWord(table, resource.type);
+		AppendWord(table, uint32(resource.id));
+		AppendWord(table, uint32(i + 1));
+		uint16 nameSize = resource.named ? uint16(resource.name.size() + 1) : 0;
+		uint16 littleSize = HostToLittle16(nameSize);
+		const uint8* sizeBytes = reinterpret_cast<const uint8*>(&littleSize);
+		table.insert(table.end(), sizeBytes, sizeBytes + 2);
+		if (nameSize > 0) {
+			table.insert(table.end(), resource.name.begin(), resource.name.end());
+			table.push_back(0);
+		}
+		if (i + 1 == resources.size() || resources[i + 1].type != resource.type) {
+			AppendWord(table, kSeparator);
+			AppendWord(table, kSeparator);
+		}
+	}
+	if (resources.empty()) {
+		AppendWord(table, kSeparator);
+		AppendWord(table, kSeparator);
+	}
+	uint32 checksum = TableChecksum(table.data(), table.size());
+	AppendWord(table, checksum);
+	AppendWord(table, 0);
+	return table;
+}
+
+// ---- reading -----------------------------------------------------------------
+
+struct Info {
+	type_code type;
+	int32 id;
+	std::string name;
+	bool named;
+};
+
+bool IsSeparator(const uint8* at)
+{
+	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
+}
+
+// Reads the info table into infos by 1-based index. Infos that name no
+// index entry are skipped; a second info for one index, a truncated info,
+// leftover bytes or a wrong checksum make the table unreadable.
+status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
+	std::map<uint32, Info>* infos)
+{
+	const uint8* bytes = table.data();
+	size_t size = table.size();
+	size_t at = 0;
+	while (at < size) {
+		size_t left = size - at;
+		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
+			if (ReadLE32(bytes + at) != TableChecksum(bytes, at))
+				return B_BAD_DATA;
+			return B_OK;
+		}
+		if (left >= 8 && IsSeparator(bytes + at)) {
+			at += 8;
+			continue;
+		}
+		if (left < 12)
+			return B_BAD_DATA;
+		type_code type = ReadLE32(bytes + at);
+		at += 4;
+		while (true) {
+			if (size - at >= 8 && IsSeparator(bytes + at)) {
+				at += 8;
+				break;
+			}
+			if (size - at < 10)
+				return B_BAD_DATA;
+			int32 id = int32(ReadLE32(bytes + at));
+			uint32 index = ReadLE32(bytes + at + 4);
+			uint16 nameSize = ReadLE16(bytes + at + 8);
+			at += 10;
+			if (nameSize > size - at)
+				return B_BAD_DATA;
+			const char* name = reinterpret_cast<const char*>(bytes + at);
+			Info info{type, id, std::string(name, strnlen(name, nameSize)), nameSize > 0};
+			at += nameSize;
+			if (index < 1 || index > count)
+				continue;
+			if (!infos->emplace(index, std::move(info)).second)
+				return B_BAD_DATA;
+		}
+	}
+	return B_OK;
+}
+
+}  // namespace
+
+// ---- hooks ---------------------------------------------------------------------
+
+void ResourceFile::InjectFault(int32 step, StorageFault fault)
+{
+	sMutations = 0;
+	sFault = fault;
+	sFaultStep = fault == StorageFault::kNone ? 0 : step;
+}
+
+int32 ResourceFile::MutationCount()
+{
+	return sMutations.load();
+}
+
+// ---- life ----------------------------------------------------------------------
+
+ResourceFile::~ResourceFile()
+{
+	Release();
+}
+
+status_t ResourceFile::Open(int fd, const char* path, bool clobber,
+	std::unique_ptr<ResourceFile>* result)
+{
+	if (result == nullptr)
+		return B_BAD_VALUE;
+	result->reset();
+	std::unique_ptr<ResourceFile> file(new ResourceFile());
+	if (status_t status = file->Adopt(fd, path, clobber); status != B_OK)
+		return status;
+	*result = std::move(file);
+	return B_OK;
+}
+
+status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
+{
+	int flags = fcntl(fd, F_GETFL);
+	if (flags < 0)
+		return B_FILE_ERROR;
+	int access = flags & O_ACCMODE;
+	// Resources are read back from the file, so it must be readable.
+	if (access == O_WRONLY)
+		return B_NOT_ALLOWED;
+	fWritable = access == O_RDWR;
+
+	// A descriptor in append mode would send every positioned write to the
+	// end, so such a file gets a descriptor of its own.
+	if (flags & O_APPEND) {
+		std::string self = "/proc/self/fd/" + std::to_string(fd);
+		fFd = open(self.c_str(), (fWritable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
+		if (fFd < 0) {
+			fFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+			fWritable = false;
+		}
+	} else {
+		fFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+	}
+	if (fFd < 0)
+		return StatusFromErrno(errno);
+
+	struct stat st;
+	if (fstat(fFd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return B_UNSUPPORTED_FILE_TYPE;
+	fFileSize = uint64(st.st_size);
+	if (path != nullptr && path[0] != '\0') {
+		std::unique_ptr<char, decltype(&free)> real(realpath(path, nullptr), &free);
+		fPath = real ? real.get() : path;
+	}
+
+	if (clobber) {
+		if (!fWritable)
+			return B_NOT_ALLOWED;
+		return WriteEmpty();
+	}
+	if (fFileSize == 0)
+		return B_BAD_DATA;
+	return Parse();
+}
+
+status_t ResourceFile::WriteEmpty()
+{
+	fResources.clear();
+	std::vector<uint8> table = BuildInfoTable(fResources);
+	uint32 tableOffset = DataStart(0);
+	std::vector<uint8> image = BuildAdminArea(fResources, tableOffset, uint32(table.size()));
+	image.insert(image.end(), table.begin(), table.end());
+	if (status_t status = WriteAt(fFd, 0, image.data(), image.size()); status != B_OK)
+		return status;
+	if (status_t status = TruncateFile(fFd, image.size()); status != B_OK)
+		return status;
+	if (status_t status = SyncFile(fFd); status != B_OK)
+		return status;
+	fHeaderCount = 0;
+	fTableOffset = tableOffset;
+	fTableSize = uint32(table.size());
+	fFileSize = image.size();
+	fCompact = true;
+	return B_OK;
+}
+
+status_t ResourceFile::Parse()
+{
+	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
+	if (fFileSize < sizeof(start))
+		return B_BAD_DATA;
+	if (status_t status = ReadAt(fFd, 0, start, sizeof(start)); status != B_OK)
+		return status;
+	const uint8* area = start + kBase;
+	const uint8* index = area + kIndexOffset;
+	if (memcmp(start, kFileMagic, 4) != 0 || ReadLE32(area) != kResourcesMagic)
+		return B_BAD_DATA;
+	uint32 count = ReadLE32(area + kCountField);
+	if (count > kMaxResources)
+		return B_BAD_DATA;
+	uint32 indexSize = IndexSectionSize(count);
+	if (ReadLE32(area + 8) != kIndexOffset || ReadLE32(area + 12) != kIndexOffset + indexSize
+		|| ReadLE32(index) != kIndexOffset || ReadLE32(index + 4) != indexSize
+		|| ReadLE32(index + 12) != kIndexOffset + indexSize
+		|| ReadLE32(index + 16) != kUnknownSize)
+		return B_BAD_DATA;
+
+	uint64 areaSize = fFileSize - kBase;
+	uint32 tableOffset = ReadLE32(area + kTablePointer);
+	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
+	if (uint64(tableOffset) + tableSize > areaSize || EntryOffset(count) > areaSize)
+		return B_BAD_DATA;
+
+	// Both sizes are now known to fit in the file.
+	std::vector<uint8> entries(kEntrySize * size_t(count));
+	if (status_t status = ReadAt(fFd, kBase + EntryOffset(0), entries.data(), entries.size());
+		status != B_OK)
+		return status;
+	uint32 entryCount = count;
+	for (uint32 i = 0; i < count; i++) {
+		const uint8* entry = entries.data() + kEntrySize * i;
+		uint64 at = EntryOffset(i);
+		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
+			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
+			entryCount = i;
+			break;
+		}
+		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
+			return B_BAD_DATA;
+	}
+
+	std::vector<uint8> table(tableSize);
+	if (status_t status = ReadAt(fFd, kBase + tableOffset, table.data(), table.size());
+		status != B_OK)
+		return status;
+	std::map<uint32, Info> infos;
+	if (status_t status = ParseInfoTable(table, entryCount, &infos); status != B_OK)
+		return status;
+
+	fResources.clear();
+	for (auto& [position, info] : infos) {
+		const uint8* entry = entries.data() + kEntrySize * (position - 1);
+		Resource resource;
+		resource.type = info.type;
+		resource.id = info.id;
+		resource.name = std::move(info.name);
+		resource.named = info.named;
+		resource.offset = ReadLE32(entry);
+		resource.size = ReadLE32(entry + 4);
+		fResources.push_back(std::move(resource));
+	}
+	fHeaderCount = count;
+	fTableOffset = tableOffset;
+	fTableSize = tableSize;
+	fCompact = IsCompact();
+	return B_OK;
+}
+
+// True when the file is exactly what this class writes for its listing: every
+// index entry named, data back to back after the unknown section, the info
+// table right after the data and nothing after the table.
+bool ResourceFile::IsCompact() const
+{
+	if (fHeaderCount != fResources.size())
+		return false;
+	uint64 at = DataStart(fResources.size());
+	for (const Resource& resource : fResources) {
+		if (resource.offset != at)
+			return false;
+		at += resource.size;
+	}
+	return fTableOffset == at && kBase + at + fTableSize == fFileSize;
+}
+
+void ResourceFile::Release()
+{
+	if (fFd < 0)
+		return;
+	if (fDirty && fWritable && !fCompact)
+		Rewrite(nullptr, nullptr);
+	if (fDirty)
+		fsync(fFd);
+	close(fFd);
+	fFd = -1;
+}
+
+// ---- queries -------------------------------------------------------------------
+
+const ResourceFile::Resource* ResourceFile::ResourceAt(int32 index) const
+{
+	if (index < 0 || size_t(index) >= fResources.size())
+		return nullptr;
+	return &fResources[size_t(index)];
+}
+
+const void* ResourceFile::LoadResource(int32 index, size_t* size)
+{
+	if (index < 0 || size_t(index) >= fResources.size())
+		return nullptr;
+	Resource& resource = fResources[size_t(index)];
+	if (!resource.data) {
+		auto data = std::make_unique<std::vector<uint8>>(resource.size);
+		if (ReadAt(fFd, kBase + resource.offset, data->data(), data->size()) != B_OK)
+			return nullptr;
+		resource.data = std::move(data);
+	}
+	if (size != nullptr)
+		*size = resource.size;
+	// A resource with no bytes still has an address, so callers can tell it
+	// from a missing one.
+	static const uint8 kNothing = 0;
+	return resource.data->empty() ? &kNothing : resource.data->data();
+}
+
+status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, size_t length)
+{
+	const Resource* resource = ResourceAt(index);
+	if (resource == nullptr)
+		return B_ENTRY_NOT_FOUND;
+	if (offset < 0 || uint64(offset) > resource->size || (buffer == nullptr && length > 0))
+		return B_BAD_VALUE;
+	length = size_t(std::min<uint64>(length, resource->size - uint64(offset)));
+	if (resource->data) {
+		memcpy(buffer, resource->data->data() + offset, length);
+		return B_OK;
+	}
+	return ReadAt(fFd, kBase + resource->offset + uint64(offset), buffer, length);
+}
+
+// ---- adding --------------------------------------------------------------------
+
+status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name)
+{
+	if (fFd < 0)
+		return B_NO_INIT;
+	if (!fWritable)
+		return B_NOT_ALLOWED;
+	if (data == nullptr && length > 0)
+		return B_BAD_VALUE;
+	if (fResources.size() >= kMaxResources)
+		return B_NOT_ALLOWED;
+	size_t nameLength = name ? strlen(name) : 0;
+	if (nameLength + 1 > UINT16_MAX)
+		return B_NAME_TOO_LONG;
+
+	Resource resource;
+	resource.type = type;
+	resource.id = id;
+	resource.named = name != nullptr;
+	resource.name = name ? std::string(name, nameLength) : std::string();
+	// Offsets are 32-bit: the file, with the copy of the table that an append
+	// writes past its end, must stay addressable.
+	uint64 dataSum = length;
+	uint64 tableBound = 16 + 23 + nameLength;
+	for (const Resource& existing : fResources) {
+		dataSum += existing.size;
+		tableBound += 23 + existing.name.size();
+	}
+	if (DataStart(fResources.size() + 1) + dataSum + 2 * tableBound > UINT32_MAX)
+		return B_BAD_VALUE;
+	resource.size = uint32(length);
+
+	bool indexGrows = IndexSectionSize(fResources.size() + 1) != IndexSectionSize(fResources.size());
+	status_t status = (fCompact && !indexGrows) ? AppendInPlace(std::move(resource), data)
+		: Rewrite(&resource, data);
+	if (status == B_OK)
+		fDirty = true;
+	return status;
+}
+
+// The new data and info table go where the old table ends the file. While
+// they are written the old table lives on in a copy past them, so that each
+// moment's file names only bytes that are complete:
+//   1. write the part beyond the old end, the copy of the old table and the
+//      new index entry (beyond the count, so unread); sync
+//   2. point the index at the copy; sync
+//   3. write the rest over the old table; sync
+//   4. point the index at the new table, then raise the count; sync
+//   5. cut the copy off.
+// Either order of the two small writes in step 4 is readable: a table that
+// names an index past the count is skipped, and an index entry that no info
+// names is dropped.
+status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
+{
+	uint32 count = uint32(fResources.size());
+	uint32 oldTableOffset = fTableOffset;
+	uint32 oldTableSize = fTableSize;
+	uint64 oldFileSize = fFileSize;
+
+	std::vector<uint8> oldTable(oldTableSize);
+	if (status_t status = ReadAt(fFd, kBase + oldTableOffset, oldTable.data(), oldTable.size());
+		status != B_OK)
+		return status;
+	uint64 slot = kBase + EntryOffset(count);
+	uint8 oldSlot[kEntrySize];
+	if (status_t status = ReadAt(fFd, slot, oldSlot, sizeof(oldSlot)); status != B_OK)
+		return status;
+
+	resource.offset = oldTableOffset;
+	uint32 dataSize = resource.size;
+	fResources.push_back(std::move(resource));
+	std::vector<uint8> newTable = BuildInfoTable(fResources);
+	uint32 newTableOffset = oldTableOffset + dataSize;
+	uint64 newFileSize = kBase + newTableOffset + newTable.size();
+
+	// The data and the new table form one run of bytes starting at the old table.
+	const uint8* dataBytes = static_cast<const uint8*>(data);
+	auto writeRun = [&](uint64 from, uint64 to) -> status_t {
+		uint64 runStart = kBase + oldTableOffset;
+		if (from < dataSize) {
+			uint64 end = std::min<uint64>(to, dataSize);
+			if (status_t status = WriteAt(fFd, runStart + from, dataBytes + from, end - from);
+				status != B_OK)
+				return status;
+			from = end;
+		}
+		if (from < to) {
+			if (status_t status = WriteAt(fFd, runStart + from, newTable.data() + (from - dataSize),
+					to - from);
+				status != B_OK)
+				return status;
+		}
+		return B_OK;
+	};
+	uint64 runLength = uint64(dataSize) + newTable.size();
+	uint8 entry[kEntrySize];
+	PutWord(entry, oldTableOffset);
+	PutWord(entry + 4, dataSize);
+	PutWord(entry + 8, 0);
+
+	status_t status = writeRun(oldTableSize, runLength);
+	if (status == B_OK)
+		status = WriteAt(fFd, newFileSize, oldTable.data(), oldTable.size());
+	if (status == B_OK)
+		status = WriteAt(fFd, slot, entry, sizeof(entry));
+	if (status == B_OK)
+		status = SyncFile(fFd);
+	bool copyComplete = status == B_OK;
+	if (status == B_OK)
+		status = WritePair(fFd, kBase + kTablePointer, uint32(newFileSize - kBase), oldTableSize);
+	if (status == B_OK)
+		status = SyncFile(fFd);
+	if (status == B_OK)
+		status = writeRun(0, oldTableSize);
+	if (status == B_OK)
+		status = SyncFile(fFd);
+	if (status == B_OK)
+		status = WritePair(fFd, kBase + kTablePointer, newTableOffset, uint32(newTable.size()));
+	if (status == B_OK)
+		status = WriteWord(fFd, kBase + kCountField, count + 1);
+	if (status == B_OK)
+		status = SyncFile(fFd);
+	if (status == B_OK)
+		status = TruncateFile(fFd, newFileSize);
+	if (status != B_OK) {
+		fResources.pop_back();
+		RestoreAfterAppend(oldTable, oldSlot, oldFileSize, newFileSize, copyComplete);
+		return status;
+	}
+	fHeaderCount = count + 1;
+	fTableOffset = newTableOffset;
+	fTableSize = uint32(newTable.size());
+	fFileSize = newFileSize;
+	return B_OK;
+}
+
+// Puts back every byte an unfinished append may have changed, in an order
+// that keeps each moment's file readable, so a crash during the repair is
+// harmless too. Once the copy of the old table is complete the index may
+// point anywhere among the old table, the copy and the new table.
+status_t ResourceFile::RestoreAfterAppend(const std::vector<uint8>& oldTable,
+	const uint8* oldSlot, uint64 oldFileSize, uint64 copyOffset, bool copyComplete)
+{
+	uint32 count = uint32(fResources.size());
+	status_t result = B_OK;
+	auto keep = [&result](status_t status) {
+		if (result == B_OK)
+			result = status;
+	};
+	if (copyComplete) {
+		keep(WriteWord(fFd, kBase + kCountField, count));
+		keep(WritePair(fFd, kBase + kTablePointer, uint32(copyOffset - kBase), fTableSize));
+		keep(SyncFile(fFd));
+		keep(WriteAt(fFd, kBase + fTableOffset, oldTable.data(), oldTable.size()));
+		keep(SyncFile(fFd));
+		keep(WritePair(fFd, kBase + kTablePointer, fTableOffset, fTableSize));
+	}
+	keep(WriteAt(fFd, kBase + EntryOffset(count), oldSlot, kEntrySize));
+	keep(SyncFile(fFd));
+	keep(TruncateFile(fFd, oldFileSize));
+	keep(SyncFile(fFd));
+	if (result != B_OK)
+		fCompact = false;
+	return result;
+}
+
+// ---- rewriting -----------------------------------------------------------------
+
+namespace {
+
+ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
+{
+	ResourceFile::Resource copy;
+	copy.type = resource.type;
+	copy.id = resource.id;
+	copy.name = resource.name;
+	copy.named = resource.named;
+	copy.offset = resource.offset;
+	copy.size = resource.size;
+	return copy;
+}
+
+// Owner, mode and the user's extended attributes (the file type among them)
+// go with the file's contents to the new file.
+status_t CopyFileTraits(int from, int to)
+{
+	struct stat st;
+	if (fstat(from, &st) != 0)
+		return StatusFromErrno(errno);
+	if (fchown(to, st.st_uid, st.st_gid) != 0) {
+		// Only the superuser may give a file away; the mode still follows.
+	}
+	if (fchmod(to, st.st_mode & 07777) != 0)
+		return StatusFromErrno(errno);
+
+	ssize_t listSize = flistxattr(from, nullptr, 0);
+	if (listSize < 0)
+		return errno == ENOTSUP ? B_OK : StatusFromErrno(errno);
+	std::vector<char> names(size_t(listSize) + 1);
+	listSize = flistxattr(from, names.data(), names.size() - 1);
+	if (listSize < 0)
+		return StatusFromErrno(errno);
+	for (ssize_t at = 0; at < listSize; at += ssize_t(strlen(names.data() + at)) + 1) {
+		const char* name = names.data() + at;
+		if (strncmp(name, "user.", 5) != 0)
+			continue;
+		ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
+		if (valueSize < 0)
+			return StatusFromErrno(errno);
+		std::vector<char> value(size_t(valueSize) + 1);
+		valueSize = fgetxattr(from, name, value.data(), value.size() - 1);
+		if (valueSize < 0)
+			return StatusFromErrno(errno);
+		if (fsetxattr(to, name, value.data(), size_t(valueSize), 0) != 0)
+			return StatusFromErrno(errno);
+	}
+	return B_OK;
+}
+
+void SyncFolder(const std::string& folder)
+{
+	// The file itself is already on disk; this only makes the new name last.
+	if (CheckPlainMutation() != B_OK)
+		return;
+	int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return;
+	fsync(fd);
+	close(fd);
+}
+
+}  // namespace
+
+std::string ResourceFile::CurrentPath() const
+{
+	struct stat mine;
+	if (fstat(fFd, &mine) != 0)
+		return std::string();
+	auto isMine = [&mine](const std::string& path) {
+		struct stat st;
+		return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+			&& st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
+	};
+	// The file may have been moved since it was opened; the kernel knows where.
+	char link[4096];
+	std::string self = "/proc/self/fd/" + std::to_string(fFd);
+	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
+	if (length > 0) {
+		std::string path(link, size_t(length));
+		if (isMine(path))
+			return path;
+	}
+	return isMine(fPath) ? fPath : std::string();
+}
+
+status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
+	const void* extraData, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+{
+	uint64 at = DataStart(layout.size());
+	for (Resource& resource : layout) {
+		resource.offset = uint32(at);
+		at += resource.size;
+	}
+	std::vector<uint8> table = BuildInfoTable(layout);
+	std::vector<uint8> admin = BuildAdminArea(layout, uint32(at), uint32(table.size()));
+	if (status_t status = WriteAt(fd, 0, admin.data(), admin.size()); status != B_OK)
+		return status;
+
+	std::vector<uint8> buffer;
+	for (size_t i = 0; i < layout.size(); i++) {
+		uint64 target = kBase + layout[i].offset;
+		if (i >= fResources.size()) {
+			if (status_t status = WriteAt(fd, target, extraData, layout[i].size); status != B_OK)
+				return status;
+			continue;
+		}
+		const Resource& source = fResources[i];
+		if (source.data) {
+			if (status_t status = WriteAt(fd, target, source.data->data(), source.size);
+				status != B_OK)
+				return status;
+			continue;
+		}
+		for (uint64 done = 0; done < source.size;) {
+			size_t chunk = size_t(std::min<uint64>(kCopyChunk, source.size - done));
+			buffer.resize(chunk);
+			if (status_t status = ReadAt(fFd, kBase + source.offset + done, buffer.data(), chunk);
+				status != B_OK)
+				return status;
+			if (status_t status = WriteAt(fd, target + done, buffer.data(), chunk); status != B_OK)
+				return status;
+			done += chunk;
+		}
+	}
+	if (status_t status = WriteAt(fd, kBase + at, table.data(), table.size()); status != B_OK)
+		return status;
+	*tableOffset = uint32(at);
+	*tableSize = uint32(table.size());
+	*fileSize = kBase + at + table.size();
+	return B_OK;
+}
+
+// The whole file is written again beside the old one and renamed over it, so
+// the name always leads to one complete file or the other.
+status_t ResourceFile::Rewrite(Resource* extra, const void* extraData)
+{
+	std::string path = CurrentPath();
+	if (path.empty())
+		return B_ENTRY_NOT_FOUND;
+	std::string folder = ParentOf(path);
+	std::string pattern = JoinPath(folder, ".rsrc-XXXXXX");
+	std::vector<char> temporary(pattern.begin(), pattern.end());
+	temporary.push_back('\0');
+
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	int fd = mkostemp(temporary.data(), O_CLOEXEC);
+	if (fd < 0)
+		return StatusFromErrno(errno);
+
+	std::vector<Resource> layout;
+	for (const Resource& resource : fResources)
+		layout.push_back(MetadataOf(resource));
+	if (extra != nullptr)
+		layout.push_back(MetadataOf(*extra));
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+	uint64 fileSize = 0;
+	status_t status = WriteCompactCopy(fd, layout, extraData, &tableOffset, &tableSize, &fileSize);
+	if (status == B_OK)
+		status = CopyFileTraits(fFd, fd);
+	if (status == B_OK)
+		status = SyncFile(fd);
+	if (status == B_OK && CurrentPath() != path)
+		status = B_ENTRY_NOT_FOUND;
+	if (status == B_OK)
+		status = CheckPlainMutation();
+	if (status == B_OK && rename(temporary.data(), path.c_str()) != 0)
+		status = StatusFromErrno(errno);
+	if (status != B_OK) {
+		close(fd);
+		unlink(temporary.data());
+		return status;
+	}
+	SyncFolder(folder);
+
+	close(fFd);
+	fFd = fd;
+	fPath = path;
+	for (size_t i = 0; i < fResources.size(); i++)
+		fResources[i].offset = layout[i].offset;
+	if (extra != nullptr) {
+		extra->offset = layout.back().offset;
+		fResources.push_back(std::move(*extra));
+	}
+	fHeaderCount = uint32(layout.size());
+	fTableOffset = tableOffset;
+	fTableSize = tableSize;
+	fFileSize = fileSize;
+	fCompact = true;
+	return B_OK;
+}
+
+}  // namespace platform::detail

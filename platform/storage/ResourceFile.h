@@ -1,0 +1,87 @@
+// The resource file behind BResources: reads the platform's x86 layout,
+// keeps the listing in memory and changes the file so that it opens, with
+// every resource intact, whatever moment the process stops at.
+#pragma once
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../support/SupportDefs.h"
+
+namespace platform::detail {
+
+// What an armed test hook does to one file change (a write, sync, truncation,
+// creation or rename): report a full disk, or end the process before it or
+// halfway through it, as a crash or power cut would.
+enum class StorageFault { kNone, kFail, kKill, kTornKill };
+
+class ResourceFile {
+public:
+	struct Resource {
+		type_code type = 0;
+		int32 id = 0;
+		std::string name;
+		bool named = false;
+		uint32 offset = 0;   // from the start of the resource area
+		uint32 size = 0;
+		std::unique_ptr<std::vector<uint8>> data;   // filled on first load
+	};
+
+	~ResourceFile();
+
+	// Takes a descriptor of its own on the open file fd, which was opened by
+	// path. clobber true makes the file an empty resource file.
+	static status_t Open(int fd, const char* path, bool clobber,
+		std::unique_ptr<ResourceFile>* result);
+
+	int32 CountResources() const { return int32(fResources.size()); }
+	const Resource* ResourceAt(int32 index) const;
+	bool IsWritable() const { return fWritable; }
+
+	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
+		const char* name);
+	// Pointer to the cached data (valid while this object lives), or null.
+	const void* LoadResource(int32 index, size_t* size);
+	status_t ReadResource(int32 index, void* buffer, off_t offset, size_t length);
+
+	// Test hooks. The step'th file change from now on meets the fault; step 0
+	// disarms. MutationCount tells how many changes were made since arming.
+	static void InjectFault(int32 step, StorageFault fault);
+	static int32 MutationCount();
+
+	ResourceFile(const ResourceFile&) = delete;
+	ResourceFile& operator=(const ResourceFile&) = delete;
+
+private:
+	ResourceFile() = default;
+
+	status_t Adopt(int fd, const char* path, bool clobber);
+	status_t WriteEmpty();
+	status_t Parse();
+	bool IsCompact() const;
+
+	status_t AppendInPlace(Resource resource, const void* data);
+	status_t RestoreAfterAppend(const std::vector<uint8>& oldTable, const uint8* oldSlot,
+		uint64 oldFileSize, uint64 copyOffset, bool copyComplete);
+	status_t Rewrite(Resource* extra, const void* extraData);
+	status_t WriteCompactCopy(int fd, std::vector<Resource>& resources, const void* extraData,
+		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	std::string CurrentPath() const;
+	void Release();
+
+	int fFd = -1;
+	bool fWritable = false;
+	bool fDirty = false;
+	bool fCompact = false;
+	std::string fPath;
+	std::vector<Resource> fResources;
+	uint32 fHeaderCount = 0;
+	uint32 fTableOffset = 0;
+	uint32 fTableSize = 0;
+	uint64 fFileSize = 0;
+};
+
+}  // namespace platform::detail

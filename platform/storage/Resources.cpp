@@ -1,0 +1,174 @@
+#include "Resources.h"
+
+#include <cstring>
+
+#include "File.h"
+#include "ResourceFile.h"
+
+using platform::detail::ResourceFile;
+
+namespace {
+
+const char* NameOf(const ResourceFile::Resource& resource)
+{
+	return resource.name.c_str();
+}
+
+void Report(const ResourceFile::Resource& resource, type_code* type, int32* id,
+	const char** name, size_t* length)
+{
+	if (type != nullptr)
+		*type = resource.type;
+	if (id != nullptr)
+		*id = resource.id;
+	if (name != nullptr)
+		*name = NameOf(resource);
+	if (length != nullptr)
+		*length = resource.size;
+}
+
+}  // namespace
+
+BResources::BResources() = default;
+
+BResources::BResources(const BFile* file, bool clobber)
+{
+	SetTo(file, clobber);
+}
+
+BResources::~BResources() = default;
+
+status_t BResources::SetTo(const BFile* file, bool clobber)
+{
+	Unset();
+	if (file == nullptr || file->InitCheck() != B_OK)
+		return fStatus = B_BAD_VALUE;
+	std::unique_ptr<ResourceFile> resources;
+	status_t status = ResourceFile::Open(file->Descriptor(), file->PathName(), clobber, &resources);
+	if (status != B_OK)
+		return fStatus = status;
+	fFile = std::move(resources);
+	return fStatus = B_OK;
+}
+
+void BResources::Unset()
+{
+	fFile.reset();
+	fStatus = B_NO_INIT;
+}
+
+status_t BResources::InitCheck() const
+{
+	return fStatus;
+}
+
+status_t BResources::AddResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name)
+{
+	if (!fFile)
+		return B_NO_INIT;
+	return fFile->AddResource(type, id, data, length, name);
+}
+
+bool BResources::HasResource(type_code type, int32 id)
+{
+	return GetResourceInfo(type, id, nullptr, nullptr);
+}
+
+bool BResources::HasResource(type_code type, const char* name)
+{
+	if (!fFile || name == nullptr)
+		return false;
+	for (int32 i = 0; i < fFile->CountResources(); i++) {
+		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
+		if (resource->type == type && resource->name == name)
+			return true;
+	}
+	return false;
+}
+
+bool BResources::GetResourceInfo(int32 index, type_code* typeFound, int32* idFound,
+	const char** nameFound, size_t* lengthFound)
+{
+	if (!fFile)
+		return false;
+	const ResourceFile::Resource* resource = fFile->ResourceAt(index);
+	if (resource == nullptr)
+		return false;
+	Report(*resource, typeFound, idFound, nameFound, lengthFound);
+	return true;
+}
+
+bool BResources::GetResourceInfo(type_code type, int32 index, int32* idFound,
+	const char** nameFound, size_t* lengthFound)
+{
+	if (!fFile || index < 0)
+		return false;
+	for (int32 i = 0; i < fFile->CountResources(); i++) {
+		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
+		if (resource->type != type)
+			continue;
+		if (index-- == 0) {
+			Report(*resource, nullptr, idFound, nameFound, lengthFound);
+			return true;
+		}
+	}
+	return false;
+}
+
+bool BResources::GetResourceInfo(type_code type, int32 id, const char** nameFound,
+	size_t* lengthFound)
+{
+	if (!fFile)
+		return false;
+	for (int32 i = 0; i < fFile->CountResources(); i++) {
+		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
+		if (resource->type == type && resource->id == id) {
+			Report(*resource, nullptr, nullptr, nameFound, lengthFound);
+			return true;
+		}
+	}
+	return false;
+}
+
+int32 BResources::CountResources() const
+{
+	return fFile ? fFile->CountResources() : 0;
+}
+
+const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize)
+{
+	if (!fFile)
+		return nullptr;
+	for (int32 i = 0; i < fFile->CountResources(); i++) {
+		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
+		if (resource->type == type && resource->id == id)
+			return fFile->LoadResource(i, outSize);
+	}
+	return nullptr;
+}
+
+const void* BResources::LoadResource(type_code type, const char* name, size_t* outSize)
+{
+	if (!fFile || name == nullptr)
+		return nullptr;
+	for (int32 i = 0; i < fFile->CountResources(); i++) {
+		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
+		if (resource->type == type && resource->name == name)
+			return fFile->LoadResource(i, outSize);
+	}
+	return nullptr;
+}
+
+status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,
+	size_t length)
+{
+	if (!fFile)
+		return B_NO_INIT;
+	for (int32 i = 0; i < fFile->CountResources(); i++) {
+		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
+		if (resource->type == type && resource->id == id)
+			return fFile->ReadResource(i, data, offset, length);
+	}
+	return B_ENTRY_NOT_FOUND;
+}
