@@ -27,7 +27,8 @@ inline constexpr size_t kMaxNameLength = 255;
 inline constexpr size_t kItemAlignment = 8;
 
 // The later form, read only.
-inline constexpr uint32 kMessageHMF1Magic = 'HMF1';
+// Unlike the R5 magic, this one lies on disk as the bytes "HMF1" in that order.
+inline constexpr uint32 kMessageHMF1Magic = '1FMH';
 inline constexpr size_t kMessageHMF1HeaderSize = 68;
 inline constexpr size_t kMessageHMF1FieldHeaderSize = 24;
 inline constexpr uint16 kHMF1FieldValid = 0x0001;
