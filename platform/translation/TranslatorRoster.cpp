@@ -8,6 +8,7 @@
 #include "Translator.h"
 #include "translators/BitsTranslator.h"
 #include "translators/JPEGTranslator.h"
+#include "translators/PAMTranslator.h"
 #include "translators/PNGTranslator.h"
 #include "translators/PixbufTranslator.h"
 #include "translators/WebPTranslator.h"
@@ -38,6 +39,7 @@ BTranslatorRoster::BTranslatorRoster()
 	fTranslators.push_back(std::make_unique<platform::detail::JPEGTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::WebPTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::BitsTranslator>());
+	fTranslators.push_back(std::make_unique<platform::detail::PAMTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::PixbufTranslator>());
 }
 

@@ -19,6 +19,9 @@ struct PixbufTranslator::Format {
 	std::string name;
 	std::string mime;
 	uint32 type = 0;
+	// libtiff hands gdk-pixbuf premultiplied colours whatever the file
+	// stores, and gdk-pixbuf passes them on as they are.
+	bool premultiplied = false;
 	const GdkPixbufModulePattern* signature = nullptr;   // owned by gdk-pixbuf
 };
 
@@ -114,6 +117,14 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
 	gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
 
+uint8 Unpremultiply(uint8 value, uint8 alpha, bool premultiplied)
+{
+	if (!premultiplied || alpha == 255 || alpha == 0)
+		return value;
+	uint32 straight = (uint32(value) * 255 + alpha / 2) / alpha;
+	return static_cast<uint8>(std::min<uint32>(straight, 255));
+}
+
 bool HasTransparency(GdkPixbuf* pixbuf)
 {
 	if (!gdk_pixbuf_get_has_alpha(pixbuf))
@@ -133,7 +144,7 @@ bool HasTransparency(GdkPixbuf* pixbuf)
 	return false;
 }
 
-status_t WritePixbuf(GdkPixbuf* pixbuf, BPositionIO* destination)
+status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destination)
 {
 	int width = gdk_pixbuf_get_width(pixbuf);
 	int height = gdk_pixbuf_get_height(pixbuf);
@@ -158,10 +169,11 @@ status_t WritePixbuf(GdkPixbuf* pixbuf, BPositionIO* destination)
 			return B_NO_MEMORY;
 		const guint8* in = pixels + static_cast<size_t>(y) * stride;
 		for (uint32 x = 0; x < sink.Width(); x++, in += channels, out += 4) {
-			out[0] = in[2];
-			out[1] = in[1];
-			out[2] = in[0];
-			out[3] = alpha ? in[3] : 255;
+			uint8 a = alpha ? in[3] : 255;
+			out[0] = Unpremultiply(in[2], a, premultiplied);
+			out[1] = Unpremultiply(in[1], a, premultiplied);
+			out[2] = Unpremultiply(in[0], a, premultiplied);
+			out[3] = a;
 		}
 		status = sink.CommitRow(y);
 		if (status != B_OK)
@@ -186,6 +198,7 @@ PixbufTranslator::PixbufTranslator()
 		if (format->mime_types != nullptr && format->mime_types[0] != nullptr)
 			entry.mime = format->mime_types[0];
 		entry.type = TypeCodeFor(entry.name);
+		entry.premultiplied = entry.name == "tiff";
 		entry.signature = format->signature;
 		fFormats.push_back(std::move(entry));
 	}
@@ -267,7 +280,7 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 		return B_NO_TRANSLATOR;
 	if (pixbuf == nullptr)
 		return B_ILLEGAL_DATA;
-	return WritePixbuf(pixbuf.get(), destination);
+	return WritePixbuf(pixbuf.get(), format->premultiplied, destination);
 }
 
 }  // namespace platform::detail

@@ -1,0 +1,137 @@
+// Helpers shared by the translation tests: fixture paths, running a file
+// through the default roster, and pixels in a form easy to compare.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <vector>
+
+#include <interface/Bitmap.h>
+#include <support/MemoryIO.h>
+#include <translation/BitmapStream.h>
+#include <translation/TranslatorRoster.h>
+
+namespace imagetest {
+
+inline std::string Fixture(const std::string& relative)
+{
+	return std::string(TAMSEL_FIXTURES) + "/images/" + relative;
+}
+
+inline bool Exists(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0;
+}
+
+#define SKIP_WITHOUT(path) \
+	do { \
+		if (!imagetest::Exists(path)) \
+			GTEST_SKIP() << "fixture missing: " << (path); \
+	} while (0)
+
+inline std::vector<uint8> ReadFile(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+struct Decoded {
+	status_t status = B_ERROR;
+	std::unique_ptr<BBitmap> bitmap;
+};
+
+inline Decoded TranslateBytes(const void* data, size_t size)
+{
+	Decoded result;
+	BMemoryIO source(data, size);
+	BBitmapStream stream;
+	result.status = BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
+		B_TRANSLATOR_BITMAP);
+	BBitmap* bitmap = nullptr;
+	if (stream.DetachBitmap(&bitmap) == B_OK)
+		result.bitmap.reset(bitmap);
+	return result;
+}
+
+inline Decoded TranslateFile(const std::string& path)
+{
+	std::vector<uint8> bytes = ReadFile(path);
+	return TranslateBytes(bytes.data(), bytes.size());
+}
+
+inline int32 WidthOf(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerWidth() + 1;
+}
+
+inline int32 HeightOf(const BBitmap& bitmap)
+{
+	return bitmap.Bounds().IntegerHeight() + 1;
+}
+
+// The pixels as r, g, b, a per pixel, rows packed.
+inline std::vector<int> RGBA(const BBitmap& bitmap)
+{
+	std::vector<int> out;
+	int32 width = WidthOf(bitmap);
+	int32 height = HeightOf(bitmap);
+	const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
+	for (int32 y = 0; y < height; y++) {
+		const uint8* row = bits + static_cast<size_t>(y) * bitmap.BytesPerRow();
+		for (int32 x = 0; x < width; x++) {
+			const uint8* p = row + x * 4;
+			out.push_back(p[2]);
+			out.push_back(p[1]);
+			out.push_back(p[0]);
+			out.push_back(p[3]);
+		}
+	}
+	return out;
+}
+
+// A JSON array of numbers, the form of the expected-pixel files.
+inline std::vector<int> ReadNumbers(const std::string& path)
+{
+	std::ifstream in(path);
+	std::vector<int> numbers;
+	int value = 0;
+	bool inNumber = false;
+	for (char c; in.get(c);) {
+		if (c >= '0' && c <= '9') {
+			value = value * 10 + (c - '0');
+			inNumber = true;
+		} else if (inNumber) {
+			numbers.push_back(value);
+			value = 0;
+			inNumber = false;
+		}
+	}
+	if (inNumber)
+		numbers.push_back(value);
+	return numbers;
+}
+
+// Largest difference between two pixel arrays of the same length.
+inline int MaxDifference(const std::vector<int>& a, const std::vector<int>& b)
+{
+	int worst = 0;
+	for (size_t i = 0; i < a.size() && i < b.size(); i++)
+		worst = std::max(worst, std::abs(a[i] - b[i]));
+	return worst;
+}
+
+inline long PeakKiB()
+{
+	struct rusage usage;
+	getrusage(RUSAGE_SELF, &usage);
+	return usage.ru_maxrss;
+}
+
+}  // namespace imagetest
