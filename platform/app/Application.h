@@ -42,7 +42,15 @@ private:
 		BWindow* window;
 		BLooper* looper;
 	};
+
+	static status_t CheckSignature(const char* signature);
+	std::vector<WindowEntry> WindowsSnapshot() const;
+	bool IsRegistered(const BWindow* window) const;
+	void QuitRemainingWindows();
+	void DispatchArgv(BMessage* message);
+
 	std::string fSignature;
+	bool fRunCalled = false;
 	status_t fInitStatus = B_OK;
 	mutable BLocker fWindowsLock;
 	std::vector<WindowEntry> fWindows;

@@ -5,6 +5,8 @@
 
 #include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "../support/Locker.h"
@@ -12,7 +14,10 @@
 #include "Message.h"
 
 namespace platform::detail {
+class BlockingWait;
+class LooperLock;
 class LooperQueue;
+struct QueuedMessage;
 }
 
 class BLooper : public BHandler {
@@ -44,10 +49,13 @@ public:
 
 	// Starts the loop in a new thread; returns its id.
 	virtual thread_id Run();
-	// From the looper's own thread: ends the loop and deletes the looper; it
-	// does not return. From another thread that holds the lock (Quit takes
-	// it when needed): asks the loop to end, waits for its thread, and deletes
-	// the looper. A looper that never ran is deleted at once.
+	// From the looper's own thread: ends the loop and deletes the looper. It
+	// returns to its caller, but the looper is deleted only once the message
+	// being dispatched is done, so `Quit(); return;` is safe; no further
+	// message is dispatched and posts are refused from the moment it is
+	// called. From another thread (Quit takes the lock when needed): asks the
+	// loop to end, releases the lock, waits for its thread, and deletes the
+	// looper. A looper that never ran is deleted at once.
 	virtual void Quit();
 	virtual bool QuitRequested();   // default: true
 
@@ -75,19 +83,38 @@ protected:
 private:
 	friend class BMessenger;
 	friend class BApplication;
+	friend class platform::detail::BlockingWait;
 
-	void DeleteSelf();
+	static void ThreadMain(BLooper* looper);
+	// Posts a copy of message to looper, which may be gone; handler null and
+	// preferred set means the looper's preferred handler.
+	static status_t PostTo(const BLooper* looper, const BMessage& message,
+		const BHandler* handler, bool preferred);
+	// The looper is alive, takes messages, and handler (when given) is its own.
+	static bool AcceptsMessages(const BLooper* looper, const BHandler* handler);
+	// Locks looper, which may be gone: callers holding a pointer that may
+	// dangle must not even make a member call through it.
+	static status_t LockByAddress(const BLooper* looper, bigtime_t timeout);
+	static void UnlockByAddress(const BLooper* looper);
 
-	BLocker fLock;
+	bool HasHandler(const BHandler* handler) const;
+	BHandler* PreferredTarget() const;
+	void DispatchQueued(platform::detail::QueuedMessage& entry);
+	bool IsLoopThread() const;
+	bool HasThread();
+	void WaitForThread();
+	void QuitFromOtherThread();
+
+	std::shared_ptr<platform::detail::LooperLock> fLock;
 	std::unique_ptr<platform::detail::LooperQueue> fQueue;
+	mutable std::mutex fHandlersMutex;
 	std::vector<BHandler*> fHandlers;
 	BHandler* fPreferredHandler = nullptr;
 	BMessage* fCurrentMessage = nullptr;
+	bool fCurrentDetached = false;
 	thread_id fThread = -1;
-	void* fThreadHandle = nullptr;
-	bool fRunCalled = false;
-	bool fQuitting = false;
-	bool fOwnThread = true;
+	std::mutex fThreadMutex;   // guards fThreadObject between Run and the thread itself
+	std::thread fThreadObject;
 };
 
 namespace platform::detail {

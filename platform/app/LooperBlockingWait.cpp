@@ -1,0 +1,29 @@
+// BlockingWait and AllLoopersIdle, declared at the end of Looper.h.
+#include "Looper.h"
+
+#include "LooperQueue.h"
+#include "LooperRegistry.h"
+
+namespace platform::detail {
+
+bool AllLoopersIdle()
+{
+	return LooperQueue::AllIdle();
+}
+
+BlockingWait::BlockingWait()
+	: fLooper(BLooper::LooperForThread(find_thread(nullptr)))
+{
+	if (fLooper != nullptr)
+		fLooper->fQueue->EnterBlockingWait();
+}
+
+BlockingWait::~BlockingWait()
+{
+	// Only this thread runs the looper's loop, so the looper cannot have been
+	// deleted meanwhile; the registry check guards against a direct delete.
+	if (fLooper != nullptr && LooperRegistry::FindLock(fLooper))
+		fLooper->fQueue->LeaveBlockingWait();
+}
+
+}  // namespace platform::detail
