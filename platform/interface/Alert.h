@@ -3,11 +3,17 @@
 // button is pressed; a window that calls Go keeps redrawing meanwhile.
 #pragma once
 
+#include <memory>
+
 #include "Window.h"
 
 class BButton;
 class BInvoker;
 class BTextView;
+
+namespace platform::detail {
+struct AlertReply;
+}
 
 enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT, B_STOP_ALERT };
 enum button_width { B_WIDTH_AS_USUAL = 0, B_WIDTH_FROM_WIDEST, B_WIDTH_FROM_LABEL };
@@ -34,6 +40,7 @@ public:
 
 	void MessageReceived(BMessage* message) override;
 	void DispatchMessage(BMessage* message, BHandler* handler) override;
+	bool QuitRequested() override;   // while Go waits: dismisses the alert with -1
 
 private:
 	BTextView* fTextView = nullptr;
@@ -41,6 +48,14 @@ private:
 	char fShortcuts[3] = {0, 0, 0};
 	int32 fButtonCount = 0;
 	alert_type fType;
-	void* fWait = nullptr;   // the pending Go
-	BInvoker* fInvoker = nullptr;
+	std::shared_ptr<platform::detail::AlertReply> fReply;   // the pending Go
+	BInvoker* fInvoker = nullptr;                           // owned
+	bool fAnswered = false;
+
+	void LayOut(button_width width);
+	void PlaceOver(BWindow* caller);
+	bool PressForKey(char key);
+	void Answer(int32 which);
+	static BWindow* CallingWindow();
+	static int32 WaitForReply(platform::detail::AlertReply& reply, BWindow* caller);
 };

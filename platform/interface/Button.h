@@ -14,6 +14,8 @@ public:
 	virtual void MakeDefault(bool flag);
 	bool IsDefault() const { return fDefault; }
 
+	void AttachedToWindow() override;
+	void DetachedFromWindow() override;
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
 	void MouseUp(BPoint where) override;
@@ -26,4 +28,7 @@ private:
 	bool fDefault = false;
 	bool fPressed = false;
 	bool fTracking = false;
+
+	float LabelWidth() const;
+	void SetPressed(bool pressed);
 };

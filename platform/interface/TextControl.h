@@ -35,4 +35,7 @@ private:
 	BTextView* fText;
 	float fDivider;
 	std::unique_ptr<BMessage> fModificationMessage;
+
+	BRect FieldFrame() const;   // the bevelled field, right of the divider
+	void LayoutField();
 };

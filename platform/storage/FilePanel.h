@@ -62,5 +62,12 @@ public:
 	BFilePanel& operator=(const BFilePanel&) = delete;
 
 private:
+	// The window's title is "<application>: Open" or "<application>: Save",
+	// the application's name being its signature's last part
+	// ("application/x-vnd.Tamsel" gives "Tamsel: Open").
 	platform::detail::FilePanelWindow* fWindow;   // deletes itself when the panel goes
+	BMessenger fWindowMessenger;   // tells whether fWindow is still alive
+
+	// Locks the window if it is still there; the application may have quit it.
+	bool LockWindow() const;
 };

@@ -1,0 +1,72 @@
+// The file panel's list of a folder's rows: an icon and a name per row,
+// single or multiple selection by mouse and keyboard, its own scrolling
+// (wheel, scroll strip, keeping the cursor row in view) and type-ahead.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../interface/View.h"
+#include "FilePanelFolder.h"
+
+namespace platform::detail {
+
+class FilePanelWindow;
+
+class FilePanelList : public BView {
+public:
+	FilePanelList(BRect frame, FilePanelWindow* owner, bool multiple);
+
+	void SetEntries(std::vector<FilePanelEntry> entries, const char* note);
+	const std::vector<FilePanelEntry>& Entries() const { return fEntries; }
+	std::vector<int32> Selection() const;
+	void SelectOnly(int32 index);
+	int32 IndexOf(const std::string& name) const;
+
+	void Draw(BRect updateRect) override;
+	void MouseDown(BPoint where) override;
+	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
+	void MouseUp(BPoint where) override;
+	void KeyDown(const char* bytes, int32 numBytes) override;
+	void MakeFocus(bool focus = true) override;
+	void FrameResized(float width, float height) override;
+	void MessageReceived(BMessage* message) override;
+
+	static constexpr float kStripWidth = 14;
+
+private:
+	float RowHeight() const;
+	BRect ListRect() const;     // inside the frame, left of the scroll strip
+	BRect StripRect() const;
+	BRect ThumbRect() const;
+	float MaxOffset() const;
+	void SetOffset(float offset);
+	void ScrollToRow(int32 row);
+	int32 RowAt(BPoint where) const;
+	int32 Modifiers() const;
+
+	void MoveCursor(int32 row, bool extend);
+	void SelectRange(int32 from, int32 to);
+	void ClearSelection();
+	void Changed();
+	void TypeAhead(const char* bytes, int32 numBytes);
+
+	void DrawRow(int32 row, BRect rect);
+	void DrawIcon(BRect rect, bool folder);
+	void DrawStrip();
+
+	FilePanelWindow* fOwner;
+	bool fMultiple;
+	std::vector<FilePanelEntry> fEntries;
+	std::vector<bool> fSelected;
+	std::string fNote;
+	int32 fCursor = -1;
+	int32 fAnchor = -1;
+	float fOffset = 0;
+	bool fDraggingThumb = false;
+	float fThumbGrab = 0;
+	std::string fTyped;
+	bigtime_t fLastTyped = 0;
+};
+
+}  // namespace platform::detail
