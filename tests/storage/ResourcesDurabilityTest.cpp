@@ -1,0 +1,265 @@
+// A resource file survives a process that dies at any moment of a change,
+// and a change that fails leaves the file as it was.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
+#include <storage/File.h>
+#include <storage/ResourceFile.h>
+#include <storage/Resources.h>
+
+#include "StorageTestSupport.h"
+
+using namespace storage_test;
+using platform::detail::ResourceFile;
+using platform::detail::StorageFault;
+
+namespace {
+
+// Unique type+id pairs, so that each one's data can be looked up.
+Expected Unique(int i)
+{
+	Expected e = MakeResource(i);
+	e.id = i;
+	return e;
+}
+
+std::vector<Expected> UniqueRange(int first, int end)
+{
+	std::vector<Expected> out;
+	for (int i = first; i < end; i++)
+		out.push_back(Unique(i));
+	return out;
+}
+
+status_t Add(BResources& resources, const Expected& e)
+{
+	return resources.AddResource(e.type, e.id, e.data.data(), e.data.size(),
+		e.named ? e.name.c_str() : nullptr);
+}
+
+// The bytes of a file holding resources [0, count), as this kit writes it.
+std::vector<uint8> MakeFile(const ScratchFolder& folder, int count)
+{
+	std::string path = folder.Child("seed.rsrc");
+	{
+		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+		BResources resources(&file, true);
+		for (const Expected& e : UniqueRange(0, count))
+			Add(resources, e);
+	}
+	std::vector<uint8> bytes = ReadBytes(path);
+	unlink(path.c_str());
+	return bytes;
+}
+
+// Opens the file and adds resources [first, end), then releases it.
+// Returns 0 when every step succeeded.
+int AddRange(const std::string& path, int first, int end)
+{
+	BFile file(path.c_str(), B_READ_WRITE);
+	BResources resources;
+	if (resources.SetTo(&file, false) != B_OK)
+		return 1;
+	for (const Expected& e : UniqueRange(first, end)) {
+		if (Add(resources, e) != B_OK)
+			return 2;
+	}
+	return 0;
+}
+
+// Checks that the file opens and holds resources [0, k) for some k in
+// [least, most], each with its own data; returns k, or -1 on a failed check.
+int CheckPrefix(const std::string& path, int least, int most)
+{
+	BFile file(path.c_str(), B_READ_ONLY);
+	BResources resources;
+	EXPECT_EQ(B_OK, resources.SetTo(&file, false)) << "the file no longer opens";
+	if (resources.InitCheck() != B_OK)
+		return -1;
+	int count = resources.CountResources();
+	EXPECT_GE(count, least);
+	EXPECT_LE(count, most);
+	for (int i = 0; i < count; i++) {
+		Expected e = Unique(i);
+		type_code type;
+		int32 id;
+		const char* name;
+		size_t length;
+		EXPECT_TRUE(resources.GetResourceInfo(i, &type, &id, &name, &length));
+		EXPECT_EQ(e.type, type);
+		EXPECT_EQ(e.id, id);
+		EXPECT_STREQ(e.name.c_str(), name);
+		size_t size = 0;
+		const void* data = resources.LoadResource(e.type, e.id, &size);
+		EXPECT_NE(nullptr, data);
+		EXPECT_EQ(e.data.size(), size);
+		if (data != nullptr && size == e.data.size()) {
+			EXPECT_EQ(0, memcmp(data, e.data.data(), size)) << "data of resource " << i;
+		}
+		if (::testing::Test::HasFailure())
+			return -1;
+	}
+	return count;
+}
+
+int CountSteps(const ScratchFolder& folder, const std::vector<uint8>& seed, int first, int end)
+{
+	std::string path = folder.Child("count.rsrc");
+	WriteBytes(path, seed);
+	ResourceFile::InjectFault(0, StorageFault::kNone);
+	EXPECT_EQ(0, AddRange(path, first, end));
+	int steps = ResourceFile::MutationCount();
+	unlink(path.c_str());
+	return steps;
+}
+
+void RemoveLeftovers(const ScratchFolder& folder)
+{
+	for (auto& entry : std::filesystem::directory_iterator(folder.Path()))
+		std::filesystem::remove(entry.path());
+}
+
+struct CrashCase {
+	const char* what;
+	int seedCount;
+	int addEnd;
+	bool junkAtEnd;   // a file not in the compact layout, so the first add rewrites it
+};
+
+void PrintTo(const CrashCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
+class ResourcesCrash : public ::testing::TestWithParam<CrashCase> {};
+
+TEST_P(ResourcesCrash, EveryMomentLeavesAReadablePrefix)
+{
+	const CrashCase& c = GetParam();
+	ScratchFolder folder(true);
+	std::vector<uint8> seed = MakeFile(folder, c.seedCount);
+	if (c.junkAtEnd)
+		seed.insert(seed.end(), 333, 0x5A);
+	int steps = CountSteps(folder, seed, c.seedCount, c.addEnd);
+	ASSERT_GT(steps, 0);
+
+	std::string path = folder.Child("crash.rsrc");
+	for (StorageFault fault : {StorageFault::kKill, StorageFault::kTornKill}) {
+		for (int step = 1; step <= steps; step++) {
+			SCOPED_TRACE("fault " + std::to_string(int(fault)) + " at step " + std::to_string(step));
+			RemoveLeftovers(folder);
+			WriteBytes(path, seed);
+			pid_t child = fork();
+			ASSERT_GE(child, 0);
+			if (child == 0) {
+				ResourceFile::InjectFault(step, fault);
+				_exit(AddRange(path, c.seedCount, c.addEnd) == 0 ? 0 : 3);
+			}
+			int status = 0;
+			ASSERT_EQ(child, waitpid(child, &status, 0));
+			ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+				<< "the child was meant to die at this step";
+			int held = CheckPrefix(path, c.seedCount, c.addEnd);
+			ASSERT_GE(held, 0);
+
+			// The survivor takes one more resource and is left compact.
+			{
+				BFile file(path.c_str(), B_READ_WRITE);
+				BResources resources(&file, false);
+				ASSERT_EQ(B_OK, Add(resources, Unique(held)));
+			}
+			ExpectExactLayout(ReadBytes(path), UniqueRange(0, held + 1));
+			if (HasFailure())
+				return;
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResourcesCrash,
+	::testing::Values(CrashCase{"small", 0, 3, false}, CrashCase{"index grows", 115, 120, false},
+		CrashCase{"rewrite", 20, 22, true}),
+	[](const ::testing::TestParamInfo<CrashCase>& info) {
+		std::string name = info.param.what;
+		for (char& ch : name)
+			if (ch == ' ')
+				ch = '_';
+		return name;
+	});
+
+struct FailCase {
+	const char* what;
+	int seedCount;
+	bool junkAtEnd;
+};
+
+void PrintTo(const FailCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
+class ResourcesFailedWrite : public ::testing::TestWithParam<FailCase> {};
+
+TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
+{
+	const FailCase& c = GetParam();
+	ScratchFolder folder(true);
+	std::vector<uint8> seed = MakeFile(folder, c.seedCount);
+	if (c.junkAtEnd)
+		seed.insert(seed.end(), 100, 0x11);
+	std::string path = folder.Child("fail.rsrc");
+	Expected added = Unique(c.seedCount);
+
+	// Steps of the add alone, without opening and releasing.
+	WriteBytes(path, seed);
+	int steps;
+	{
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		ASSERT_EQ(B_OK, Add(resources, added));
+		steps = ResourceFile::MutationCount();
+	}
+	ASSERT_GT(steps, 0);
+
+	int failures = 0;
+	for (int step = 1; step <= steps; step++) {
+		SCOPED_TRACE("failure at step " + std::to_string(step));
+		RemoveLeftovers(folder);
+		WriteBytes(path, seed);
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		ASSERT_EQ(B_OK, resources.InitCheck());
+		ResourceFile::InjectFault(step, StorageFault::kFail);
+		status_t status = Add(resources, added);
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		if (status != B_OK) {
+			failures++;
+			EXPECT_EQ(seed, ReadBytes(path)) << "the file changed";
+			EXPECT_EQ(c.seedCount, resources.CountResources());
+			// Nothing stray is left beside it either.
+			int entries = 0;
+			for (auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+				(void)entry;
+				entries++;
+			}
+			EXPECT_EQ(1, entries);
+			// Once the disk has room again the same object carries on.
+			ASSERT_EQ(B_OK, Add(resources, added));
+		}
+		resources.Unset();
+		ExpectExactLayout(ReadBytes(path), UniqueRange(0, c.seedCount + 1));
+		if (HasFailure())
+			return;
+	}
+	// Only the folder sync after a rename may fail without failing the add.
+	EXPECT_GE(failures, steps - 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResourcesFailedWrite,
+	::testing::Values(FailCase{"append", 10, false}, FailCase{"index_grows", 117, false},
+		FailCase{"rewrite", 5, true}),
+	[](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
+
+}  // namespace

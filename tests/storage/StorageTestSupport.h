@@ -1,0 +1,204 @@
+// Helpers shared by the storage tests: scratch folders, whole-file reads and
+// an independent check of the exact resource file layout.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <support/SupportDefs.h>
+
+namespace storage_test {
+
+// A folder that disappears with the test. Under /dev/shm when there is one,
+// since syncing there costs nothing and the crash tests sync a lot.
+class ScratchFolder {
+public:
+	explicit ScratchFolder(bool preferMemory = false)
+	{
+		std::string root = preferMemory && access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+		std::string pattern = root + "/tamsel-storage-XXXXXX";
+		std::vector<char> buffer(pattern.begin(), pattern.end());
+		buffer.push_back('\0');
+		if (mkdtemp(buffer.data()) != nullptr)
+			fPath = buffer.data();
+	}
+	~ScratchFolder()
+	{
+		if (fPath.empty())
+			return;
+		std::error_code ignored;
+		std::filesystem::permissions(fPath, std::filesystem::perms::owner_all,
+			std::filesystem::perm_options::add, ignored);
+		std::filesystem::remove_all(fPath, ignored);
+	}
+	const std::string& Path() const { return fPath; }
+	std::string Child(const std::string& name) const { return fPath + "/" + name; }
+
+private:
+	std::string fPath;
+};
+
+inline std::vector<uint8> ReadBytes(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	return std::vector<uint8>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteBytes(const std::string& path, const std::vector<uint8>& bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+inline std::string Fixture(const std::string& relative)
+{
+	return std::string(TAMSEL_FIXTURES) + "/" + relative;
+}
+
+inline bool Exists(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0;
+}
+
+inline uint32 Word(const std::vector<uint8>& bytes, size_t at)
+{
+	return uint32(bytes[at]) | uint32(bytes[at + 1]) << 8 | uint32(bytes[at + 2]) << 16
+		| uint32(bytes[at + 3]) << 24;
+}
+
+inline void PutWord(std::vector<uint8>& bytes, size_t at, uint32 value)
+{
+	for (int i = 0; i < 4; i++)
+		bytes[at + size_t(i)] = uint8(value >> (8 * i));
+}
+
+// One resource as a test expects to find it.
+struct Expected {
+	type_code type;
+	int32 id;
+	std::string name;
+	bool named;
+	std::vector<uint8> data;
+};
+
+// Deterministic data for resource number i: sizes vary, some are empty.
+inline Expected MakeResource(int i)
+{
+	static const type_code kTypes[] = {'RAWT', 'RAWT', 'BBMP', 'MICN', 'RAWT'};
+	Expected e;
+	e.type = kTypes[i % 5];
+	e.id = (i % 7 == 3) ? e.type == 'BBMP' ? 5 : -i : i;   // some duplicates and negatives
+	e.named = i % 6 != 4;
+	e.name = e.named ? (i % 9 == 0 ? std::string() : "resource " + std::to_string(i)) : "";
+	size_t size = (i % 8 == 2) ? 0 : size_t((i * 37) % 300 + (i % 13 == 0 ? 5000 : 1));
+	e.data.resize(size);
+	for (size_t b = 0; b < size; b++)
+		e.data[b] = uint8((b * 31 + size_t(i) * 7) & 0xFF);
+	return e;
+}
+
+inline uint32 Checksum(const uint8* data, size_t length)
+{
+	uint32 sum = 0;
+	for (size_t i = 0; i < length; i += 4) {
+		uint32 word = 0;
+		for (size_t j = i; j < length && j < i + 4; j++)
+			word = word << 8 | data[j];
+		sum += word;
+	}
+	return sum;
+}
+
+inline uint32 Filler(size_t baseOffset)
+{
+	static const uint32 kPattern[3] = {0xFFFFFFFF, 0x3E9, 0};
+	return kPattern[(baseOffset / 4) % 3];
+}
+
+// Checks, byte by byte and without the kit, that the file is exactly the
+// layout the platform writes for these resources: header, index section with
+// filler, unknown section, data back to back, info table in runs, checksum.
+inline void ExpectExactLayout(const std::vector<uint8>& file, const std::vector<Expected>& resources)
+{
+	const size_t count = resources.size();
+	const size_t indexSize = (132 + 12 * count + 0x5FF) / 0x600 * 0x600;
+	const size_t dataStart = 0x44 + indexSize + 0x168;
+	ASSERT_GE(file.size(), 4 + dataStart);
+	ASSERT_EQ(0, memcmp(file.data(), "RS\0\0", 4));
+	auto at = [&](size_t base) { return Word(file, 4 + base); };
+	EXPECT_EQ(0x444F1000u, at(0));
+	EXPECT_EQ(count, at(4));
+	EXPECT_EQ(0x44u, at(8));
+	EXPECT_EQ(0x44 + indexSize, at(12));
+	for (size_t o = 16; o < 0x44; o += 4)
+		EXPECT_EQ(0u, at(o)) << "header word at " << o;
+	EXPECT_EQ(0x44u, at(0x44));
+	EXPECT_EQ(indexSize, at(0x48));
+	EXPECT_EQ(0x44 + indexSize, at(0x50));
+	EXPECT_EQ(0x168u, at(0x54));
+
+	size_t dataAt = dataStart;
+	for (size_t i = 0; i < count; i++) {
+		size_t entry = 0x44 + 132 + 12 * i;
+		EXPECT_EQ(dataAt, at(entry)) << "resource " << i;
+		EXPECT_EQ(resources[i].data.size(), at(entry + 4)) << "resource " << i;
+		EXPECT_EQ(0u, at(entry + 8));
+		ASSERT_LE(4 + dataAt + resources[i].data.size(), file.size());
+		EXPECT_EQ(0, memcmp(file.data() + 4 + dataAt, resources[i].data.data(), resources[i].data.size()))
+			<< "data of resource " << i;
+		dataAt += resources[i].data.size();
+	}
+	// Every word of the index and unknown sections that holds nothing else is filler.
+	for (size_t o = 0x44; o < dataStart; o += 4) {
+		bool field = o == 0x44 || o == 0x48 || o == 0x50 || o == 0x54 || o == 0xBC || o == 0xC0
+			|| (o >= 0x44 + 132 && o < 0x44 + 132 + 12 * count);
+		if (!field) {
+			ASSERT_EQ(Filler(o), at(o)) << "filler at base offset " << o;
+		}
+	}
+
+	std::vector<uint8> table;
+	auto put = [&table](uint32 v) {
+		for (int i = 0; i < 4; i++)
+			table.push_back(uint8(v >> (8 * i)));
+	};
+	for (size_t i = 0; i < count; i++) {
+		if (i == 0 || resources[i - 1].type != resources[i].type)
+			put(resources[i].type);
+		put(uint32(resources[i].id));
+		put(uint32(i + 1));
+		uint16 nameSize = resources[i].named ? uint16(resources[i].name.size() + 1) : 0;
+		table.push_back(uint8(nameSize));
+		table.push_back(uint8(nameSize >> 8));
+		if (nameSize) {
+			table.insert(table.end(), resources[i].name.begin(), resources[i].name.end());
+			table.push_back(0);
+		}
+		if (i + 1 == count || resources[i + 1].type != resources[i].type) {
+			put(0xFFFFFFFF);
+			put(0xFFFFFFFF);
+		}
+	}
+	if (count == 0) {
+		put(0xFFFFFFFF);
+		put(0xFFFFFFFF);
+	}
+	put(Checksum(table.data(), table.size()));
+	put(0);
+	EXPECT_EQ(dataAt, at(0xBC)) << "info table right after the data";
+	EXPECT_EQ(table.size(), at(0xC0));
+	ASSERT_EQ(4 + dataAt + table.size(), file.size()) << "nothing after the info table";
+	EXPECT_EQ(0, memcmp(file.data() + 4 + dataAt, table.data(), table.size())) << "info table bytes";
+}
+
+}  // namespace storage_test
