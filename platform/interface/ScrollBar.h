@@ -31,6 +31,21 @@ public:
 	void Pulse() override;   // repeats an arrow or page press while held
 
 private:
+	enum Part { kNoPart = 0, kDecrementArrow, kIncrementArrow, kPageBack, kPageForward, kThumb };
+
+	float Along(BPoint point) const;   // the coordinate along the bar
+	float TotalLength() const;
+	float ArrowLength() const;
+	void GetThumb(float* start, float* length) const;
+	BRect PartRect(float start, float end) const;
+	bool IsEnabled() const { return fMax > fMin; }
+	Part PartAt(BPoint where) const;
+	void Press(Part part);
+	void Repeat();
+	void DrawArrow(BRect rect, bool decrement);
+	void DrawThumb(BRect rect);
+	void DrawBevel(BRect rect, bool pressed);
+
 	BView* fTarget;
 	float fMin;
 	float fMax;
@@ -41,4 +56,5 @@ private:
 	orientation fOrientation;
 	int32 fPressed = 0;   // which part the mouse holds
 	float fGrabOffset = 0;
+	float fPressedAt = 0;   // where along the bar the trough was pressed
 };

@@ -20,6 +20,10 @@ public:
 	void Draw(BRect updateRect) override;
 
 private:
+	static float BorderWidth(border_style border);
+	static BRect FrameAround(BView* target, bool horizontal, bool vertical, border_style border);
+	void PlaceChildren(bool horizontal, bool vertical);
+
 	BView* fTarget;
 	BScrollBar* fHorizontal = nullptr;
 	BScrollBar* fVertical = nullptr;

@@ -8,6 +8,8 @@
 
 #include "View.h"
 
+struct _cairo;
+
 namespace platform::detail {
 class TextLayout;
 }
@@ -41,7 +43,8 @@ public:
 	float LineHeight(int32 line = 0) const;
 	float TextHeight(int32 startLine, int32 endLine) const;
 
-	// Selection (a no-op while not selectable)
+	// Selection. The program may always select; while not selectable the
+	// user cannot, and the selection is not highlighted.
 	void Select(int32 startOffset, int32 endOffset);
 	void SelectAll();
 	void GetSelection(int32* start, int32* end) const;
@@ -88,6 +91,35 @@ protected:
 	virtual void DeleteText(int32 fromOffset, int32 toOffset);
 
 private:
+	// Geometry
+	void UpdateWrap();
+	void TextChanged();
+	void UpdateScrollBars();
+	float ContentHeight() const;
+	float LineLeft(int32 line) const;   // alignment offset within the text rect
+	int32 LineAtY(float y) const;
+	BRect CaretRect() const;
+
+	// Drawing
+	void DrawSelection(_cairo* cairo, int32 firstLine, int32 lastLine);
+	void DrawLines(_cairo* cairo, int32 firstLine, int32 lastLine);
+	void DrawCaret(_cairo* cairo);
+	bool ShowsCaret() const;
+
+	// Editing by the user
+	void ReplaceSelection(const char* text, int32 length);
+	int32 FitToMaxBytes(const char* text, int32 length) const;
+	void DeleteBackward();
+	void DeleteForward();
+	bool HandleCommandKey(char key);
+	void HandleNavigationKey(char key, bool extend);
+	int32 CaretOffset() const;
+	void SetSelection(int32 anchor, int32 caret);
+	void TrackMouse(BPoint where);
+	uint32 CurrentModifiers() const;
+	int32 CurrentClicks() const;
+	void ScrollByWheel(float delta);
+
 	std::unique_ptr<platform::detail::TextLayout> fLayout;
 	BRect fTextRect;
 	int32 fSelStart = 0;
@@ -100,4 +132,9 @@ private:
 	bool fCaretVisible = false;
 	bool fTracking = false;
 	int32 fAnchor = 0;
+	rgb_color fTextColor = {0, 0, 0, 255};
+	int32 fClickMode = 1;     // 1 characters, 2 words, 3 lines while dragging
+	int32 fClickStart = 0;    // the word or line first clicked
+	int32 fClickEnd = 0;
+	float fGoalX = -1;        // kept across up and down arrows
 };
