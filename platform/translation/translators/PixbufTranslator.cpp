@@ -101,18 +101,32 @@ struct PixbufDeleter {
 	void operator()(GdkPixbuf* pixbuf) const { g_object_unref(pixbuf); }
 };
 
-struct SizeCheck {
+struct LoadWatch {
 	bool tooLarge = false;
+	// Rows the loader reported as decoded; a loader that reports none is
+	// taken at its word when it closes without an error.
+	std::vector<bool> rowsDone;
+	bool anyUpdate = false;
+
+	bool Complete(int height) const
+	{
+		if (!anyUpdate)
+			return true;
+		if (rowsDone.size() < static_cast<size_t>(height))
+			return false;
+		return std::find(rowsDone.begin(), rowsDone.begin() + height, false)
+			== rowsDone.begin() + height;
+	}
 };
 
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
 {
-	auto* check = static_cast<SizeCheck*>(data);
+	auto* watch = static_cast<LoadWatch*>(data);
 	uint64 w = width > 0 ? static_cast<uint64>(width) : 0;
 	uint64 h = height > 0 ? static_cast<uint64>(height) : 0;
 	if (WithinImportLimit(w, h, w * h * 4))
 		return;
-	check->tooLarge = true;
+	watch->tooLarge = true;
 	// A size of zero tells the loader to stop before it allocates the image.
 	gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
@@ -123,6 +137,20 @@ uint8 Unpremultiply(uint8 value, uint8 alpha, bool premultiplied)
 		return value;
 	uint32 straight = (uint32(value) * 255 + alpha / 2) / alpha;
 	return static_cast<uint8>(std::min<uint32>(straight, 255));
+}
+
+// A cut-short file closes without an error in some loaders; the rows they
+// report tell a whole image from a partial one.
+void OnAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data)
+{
+	auto* watch = static_cast<LoadWatch*>(data);
+	watch->anyUpdate = true;
+	if (y < 0 || height <= 0 || y > INT32_MAX - height)
+		return;
+	size_t end = static_cast<size_t>(y) + static_cast<size_t>(height);
+	if (watch->rowsDone.size() < end)
+		watch->rowsDone.resize(end, false);
+	std::fill(watch->rowsDone.begin() + y, watch->rowsDone.begin() + end, true);
 }
 
 bool HasTransparency(GdkPixbuf* pixbuf)
@@ -248,20 +276,21 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 		gdk_pixbuf_loader_new_with_type(format->name.c_str(), nullptr));
 	if (loader == nullptr)
 		return B_NO_TRANSLATOR;
-	SizeCheck check;
-	g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &check);
+	LoadWatch watch;
+	g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
+	g_signal_connect(loader.get(), "area-updated", G_CALLBACK(OnAreaUpdated), &watch);
 
 	auto chunk = std::make_unique<uint8[]>(kChunkSize);
-	while (!check.tooLarge) {
+	while (!watch.tooLarge) {
 		ssize_t count = source->Read(chunk.get(), kChunkSize);
 		if (count < 0)
 			return B_IO_ERROR;
 		if (count == 0)
 			break;
 		if (!gdk_pixbuf_loader_write(loader.get(), chunk.get(), static_cast<gsize>(count), nullptr))
-			return check.tooLarge ? B_NO_TRANSLATOR : B_ILLEGAL_DATA;
+			return watch.tooLarge ? B_NO_TRANSLATOR : B_ILLEGAL_DATA;
 	}
-	if (check.tooLarge)
+	if (watch.tooLarge)
 		return B_NO_TRANSLATOR;
 
 	GError* error = nullptr;
@@ -276,9 +305,9 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 	if (error != nullptr)
 		g_error_free(error);
 	g_object_unref(raw);
-	if (check.tooLarge)
+	if (watch.tooLarge)
 		return B_NO_TRANSLATOR;
-	if (pixbuf == nullptr)
+	if (pixbuf == nullptr || !watch.Complete(gdk_pixbuf_get_height(pixbuf.get())))
 		return B_ILLEGAL_DATA;
 	return WritePixbuf(pixbuf.get(), format->premultiplied, destination);
 }
