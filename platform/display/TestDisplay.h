@@ -10,6 +10,7 @@
 #include "../support/Rect.h"
 
 class BBitmap;
+class BMenuItem;
 
 namespace platform::test {
 
@@ -38,6 +39,10 @@ bool FindWindow(const char* title, WindowInfo* info, bigtime_t timeout = 3000000
 bool WaitForWindowGone(const char* title, bigtime_t timeout = 3000000);
 // The visible popup (open menu) window, if any.
 bool FindPopup(WindowInfo* info);
+
+// Where a menu item lies on the screen: in its menu bar, or in the popup of
+// its open menu. Invalid when the item is not on the screen.
+BRect MenuItemScreenFrame(BMenuItem* item);
 
 // Input at screen positions; delivered as the desktop would.
 void MoveMouse(BPoint screen);

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "../app/Messenger.h"
+
 #include "View.h"
 
 class BMenuItem;
@@ -58,6 +60,12 @@ protected:
 	friend class BMenuItem;
 	friend class BMenuBar;
 	void LayoutItems();
+	// Tracking helpers, used by the menu bar that opened this menu.
+	int32 ItemIndexAt(BPoint where) const;   // -1 when no item is there
+	void Select(int32 index);
+	bool IsSelectable(int32 index) const;   // enabled and not a separator
+	int32 NextSelectable(int32 from, int32 step) const;
+	BWindow* OwnerWindow() const;   // the window of the bar this menu hangs from
 
 	std::vector<BMenuItem*> fItems;
 	BMenuItem* fSuperitem = nullptr;

@@ -5,6 +5,10 @@
 
 #include "Menu.h"
 
+namespace platform::detail {
+class WindowPrivate;
+}
+
 class BMenuBar : public BMenu {
 public:
 	BMenuBar(BRect frame, const char* name,
@@ -24,6 +28,14 @@ public:
 	bool IsTracking() const;   // a menu of this bar is open
 
 private:
+	friend class platform::detail::WindowPrivate;
+
+	void TrackMouse(uint32 what, BPoint screen);
+	void TrackKey(const char* bytes, int32 key);
+	void Choose(BMenu* menu, int32 index);
+	BMenu* OpenMenuPtr() const;
+	float RowHeight() const;
+
 	bool fResizeToFit;
 	int32 fOpenIndex = -1;
 	void* fPopup = nullptr;   // the popup window of the open menu

@@ -205,6 +205,10 @@ private:
 
 	void SetWindow(BWindow* window);   // attaches the subtree (null detaches)
 	void ParentResized(float dw, float dh);
+	void AttachTree(BWindow* window);
+	void AllAttachedTree();
+	void DetachTree();
+	void ResizeContents(float dw, float dh);
 
 	BRect fFrame;
 	BPoint fScroll;
@@ -218,4 +222,5 @@ private:
 	BScrollBar* fVerticalScrollBar = nullptr;
 	BScrollBar* fHorizontalScrollBar = nullptr;
 	std::unique_ptr<platform::detail::ViewDrawState> fState;
+	bool fScrolling = false;   // guards ScrollTo against its scroll bar calling back
 };

@@ -151,6 +151,11 @@ private:
 	friend class platform::detail::WindowPrivate;
 
 	void Init(BRect frame, const char* title);
+	void ApplySize(float width, float height);
+	void HandleResized(BMessage* message);
+	void HandleActivated(BMessage* message);
+	void NotifyActivated(BView* view, bool active);
+	BView* ViewAt(BView* view, BPoint point) const;
 
 	std::unique_ptr<platform::detail::WindowPrivate> fPrivate;
 	BView* fTopView = nullptr;
@@ -161,4 +166,9 @@ private:
 	window_feel fFeel = B_NORMAL_WINDOW_FEEL;
 	uint32 fFlags = 0;
 	int32 fShowLevel = 1;   // shown while <= 0, as on the platform
+	float fMinWidth = 0;
+	float fMaxWidth = 32768;
+	float fMinHeight = 0;
+	float fMaxHeight = 32768;
+	bool fActive = false;
 };

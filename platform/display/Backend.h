@@ -1,0 +1,66 @@
+// What the display server needs from a screen: windows to create, place and
+// fill with finished frames, and a way to wait for input. The server calls
+// every member from its own thread, except Wake.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../interface/Window.h"
+#include "../support/Rect.h"
+
+namespace platform::detail {
+
+class DisplayServer;
+
+// A screen window as the server describes it to a backend.
+struct ScreenWindowSpec {
+	std::string title;
+	BRect frame;   // content area in screen units
+	window_look look = B_TITLED_WINDOW_LOOK;
+	window_feel feel = B_NORMAL_WINDOW_FEEL;
+	uint32 flags = 0;
+	bool popup = false;
+	int32 owner = -1;   // for popups: the window whose menu it shows
+};
+
+// A finished frame: premultiplied ARGB32 pixels in native byte order, rows
+// top first, width * 4 bytes per row.
+struct Frame {
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint32> pixels;
+};
+
+class Backend {
+public:
+	virtual ~Backend() = default;
+
+	// Connects to the screen. On failure error says why, in a few words.
+	virtual status_t Open(std::string* error) = 0;
+	virtual void Close() = 0;
+
+	virtual void CreateWindow(int32 id, const ScreenWindowSpec& spec) = 0;
+	virtual void DestroyWindow(int32 id) = 0;
+	virtual void ShowWindow(int32 id, bool show) = 0;
+	virtual void MoveWindow(int32 id, BPoint where) = 0;
+	virtual void ResizeWindow(int32 id, float width, float height) = 0;
+	virtual void SetTitle(int32 id, const std::string& title) = 0;
+	virtual void Raise(int32 id) = 0;
+	// Makes a modal window transient for a window it blocks (-1: none).
+	virtual void SetModalFor(int32 id, int32 parent) = 0;
+	virtual void Present(int32 id, const Frame& frame) = 0;
+
+	// Waits up to timeout for input or a Wake, handing input to the server.
+	virtual void WaitForEvents(DisplayServer& server, bigtime_t timeout) = 0;
+	// Any thread: ends a WaitForEvents early.
+	virtual void Wake() = 0;
+
+	virtual float Scale() const { return 1.0f; }
+	// The desktop in screen units; valid after Open.
+	virtual BRect ScreenFrame() const = 0;
+	virtual void SetClipboardText(const std::string& text) = 0;
+	virtual std::string ClipboardText() = 0;
+};
+
+}  // namespace platform::detail

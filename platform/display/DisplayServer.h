@@ -1,0 +1,169 @@
+// The one owner of the screen connection. Windows ask it to create, show,
+// move, resize, retitle and close their screen windows and hand it finished
+// frames; it turns input into messages posted to the window concerned. It
+// runs in a thread of its own, started by the first window, and never takes
+// a looper's lock: it only posts.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../app/Looper.h"
+#include "Backend.h"
+#include "TestDisplay.h"
+
+namespace platform::detail {
+
+// Private message codes between the server and the windows.
+enum : uint32 {
+	kMsgWindowUpdate = '_UPD',     // redraw now
+	kMsgCloseMenus = '_CMN',       // a click landed outside the open menu
+};
+
+// Input as a backend or a test delivers it. A window of -1 means: the window
+// under the screen position (mouse) or the active window (keys).
+struct InputEvent {
+	enum Type {
+		kMouseDown, kMouseUp, kMouseMoved, kWheel, kKeyDown, kKeyUp,
+		kCloseRequest, kResized, kMoved, kFocusLost
+	};
+	Type type = kMouseMoved;
+	int32 window = -1;
+	BPoint screen;
+	uint32 buttons = 0;
+	int32 clicks = 1;
+	uint32 modifiers = 0;
+	std::string bytes;
+	int32 key = 0;
+	int32 rawChar = 0;
+	float deltaY = 0;
+	float width = 0;    // kResized: the new size (Width() convention)
+	float height = 0;
+};
+
+class DisplayServer {
+public:
+	// The server, started on first use. Without a usable screen the process
+	// says so on stderr and exits with status 1.
+	static DisplayServer& Get();
+	// The server if it has been started, else null.
+	static DisplayServer* Current();
+	// Chooses the headless backend for this process (before the first window).
+	static void SelectHeadless(int32 width, int32 height);
+	static bool HeadlessSelected();
+
+	int32 CreateWindow(const ScreenWindowSpec& spec, BWindow* window, BLooper* looper);
+	void DestroyWindow(int32 id);
+	void ShowWindow(int32 id, bool show);
+	void MoveWindow(int32 id, BPoint where);
+	void ResizeWindow(int32 id, float width, float height);
+	void SetTitle(int32 id, const std::string& title);
+	void SetWindowFlags(int32 id, uint32 flags);
+	void Activate(int32 id);
+	bool IsActive(int32 id) const;
+	void Present(int32 id, Frame&& frame);
+
+	// Posts a message with this code to the window after delay (once).
+	void PostAfter(int32 id, uint32 what, bigtime_t delay);
+	// Posts B_PULSE to the window every rate microseconds while it is shown (0: never).
+	void SetPulseRate(int32 id, bigtime_t rate);
+	// A window with invalidated views that has not yet handed over its frame.
+	void SetRedrawPending(int32 id, bool pending);
+
+	// Input from a backend (server thread) or a test (any thread: queued).
+	void HandleInput(const InputEvent& event);
+	void QueueInput(const InputEvent& event);
+
+	BPoint MousePosition() const;
+	uint32 MouseButtons() const;
+	uint32 Modifiers() const;
+	float Scale() const { return fScale; }
+	BRect ScreenFrame() const;
+
+	void SetClipboardText(const std::string& text);
+	std::string ClipboardText();
+
+	// Test support.
+	std::vector<platform::test::WindowInfo> Windows() const;
+	bool IsIdle() const;
+	bool CopyFrame(int32 id, Frame* frame) const;
+	bool ComposeScreen(Frame* frame) const;
+	void Shutdown();
+
+private:
+	struct PostTarget {
+		std::mutex lock;
+		BLooper* looper = nullptr;
+	};
+	struct ScreenWindow {
+		int32 id = -1;
+		ScreenWindowSpec spec;
+		BWindow* window = nullptr;
+		std::shared_ptr<PostTarget> target;
+		bool visible = false;
+		bool redrawPending = false;
+		Frame frame;
+		bigtime_t pulseRate = 0;
+		bigtime_t nextPulse = 0;
+	};
+	struct Timer {
+		int32 id;
+		uint32 what;
+	};
+
+	DisplayServer(std::unique_ptr<Backend> backend, BRect screen);
+	void Start();
+	void Loop();
+	void RunTasks();
+	void FireTimers();
+	bigtime_t NextDeadline() const;
+	void Queue(std::function<void()> task);
+
+	// With fLock held.
+	ScreenWindow* Find(int32 id);
+	const ScreenWindow* Find(int32 id) const;
+	int32 WindowAt(BPoint screen) const;
+	int32 TopModal() const;
+	bool IsBlocked(int32 id) const;
+	int32 OwnerOf(int32 id) const;
+	void RaiseLocked(int32 id);
+	void ActivateLocked(int32 id);
+	void ActivateFrontmostLocked();
+	void RestackLocked();
+
+	void Post(int32 id, BMessage& message);
+	void HandleMouse(const InputEvent& event);
+	void HandleKey(const InputEvent& event);
+	void HandleWindowEvent(const InputEvent& event);
+
+	std::unique_ptr<Backend> fBackend;
+	BRect fScreen;
+	float fScale = 1.0f;
+
+	mutable std::mutex fLock;
+	std::map<int32, ScreenWindow> fWindows;
+	std::vector<int32> fStack;   // front-most first
+	int32 fNextId = 1;
+	int32 fActive = -1;
+	int32 fGrab = -1;
+	BPoint fMouse;
+	uint32 fButtons = 0;
+	uint32 fModifiers = 0;
+	std::multimap<bigtime_t, Timer> fTimers;
+
+	mutable std::mutex fTaskLock;
+	std::condition_variable fTaskCond;
+	std::deque<std::function<void()>> fTasks;
+	bool fBusy = false;
+	bool fQuit = false;
+	std::thread fThread;
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,628 @@
+#include "WindowPrivate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "../app/AppDefs.h"
+#include "../display/DisplayServer.h"
+#include "Button.h"
+#include "InterfaceDefs.h"
+#include "Menu.h"
+#include "MenuBar.h"
+#include "MenuItem.h"
+#include "TextView.h"
+#include "ViewPrivate.h"
+
+namespace platform::detail {
+
+namespace {
+
+// At most one frame per display refresh.
+constexpr bigtime_t kFrameInterval = 16000;
+
+uint32 ShortcutModifiers(uint32 modifiers)
+{
+	return modifiers & (B_COMMAND_KEY | B_OPTION_KEY | B_CONTROL_KEY);
+}
+
+bool ShortcutMatches(uint32 wanted, uint32 held)
+{
+	wanted |= B_COMMAND_KEY;
+	if (ShortcutModifiers(wanted) != ShortcutModifiers(held))
+		return false;
+	return !(wanted & B_SHIFT_KEY) || (held & B_SHIFT_KEY);
+}
+
+}  // namespace
+
+WindowPrivate::WindowPrivate(BWindow* window) : fWindow(window)
+{
+}
+
+WindowPrivate::~WindowPrivate()
+{
+	ClosePopup();
+	CloseScreenWindow();
+	if (fSurface != nullptr)
+		cairo_surface_destroy(fSurface);
+}
+
+// ---- the screen window -----------------------------------------------------
+
+void WindowPrivate::OpenScreenWindow()
+{
+	if (fScreenId != -1)
+		return;
+	DisplayServer& server = DisplayServer::Get();
+	ScreenWindowSpec spec;
+	spec.title = fWindow->Title();
+	spec.frame = fWindow->Frame();
+	spec.look = fWindow->Look();
+	spec.feel = fWindow->Feel();
+	spec.flags = fWindow->Flags();
+	fScale = server.Scale();
+	fScreenId = server.CreateWindow(spec, fWindow, fWindow);
+}
+
+void WindowPrivate::CloseScreenWindow()
+{
+	ClosePopup();
+	if (fScreenId == -1)
+		return;
+	if (DisplayServer* server = DisplayServer::Current())
+		server->DestroyWindow(fScreenId);
+	fScreenId = -1;
+	fShown = false;
+}
+
+void WindowPrivate::SetShown(bool shown)
+{
+	if (fScreenId == -1 || fShown == shown)
+		return;
+	fShown = shown;
+	DisplayServer& server = DisplayServer::Get();
+	if (!shown) {
+		ClosePopup();
+		server.ShowWindow(fScreenId, false);
+		server.SetRedrawPending(fScreenId, false);
+		fUpdateScheduled = false;
+		return;
+	}
+	server.ShowWindow(fScreenId, true);
+	if (fPulseOn)
+		server.SetPulseRate(fScreenId, fPulseRate);
+	fDirty = true;
+	ScheduleUpdate();
+}
+
+// ---- drawing ---------------------------------------------------------------
+
+void WindowPrivate::Invalidate()
+{
+	fDirty = true;
+	ScheduleUpdate();
+}
+
+void WindowPrivate::DrewOutsideUpdate()
+{
+	ScheduleUpdate();
+}
+
+void WindowPrivate::ScheduleUpdate()
+{
+	if (fUpdateScheduled || !fShown || fScreenId == -1)
+		return;
+	DisplayServer* server = DisplayServer::Current();
+	if (server == nullptr)
+		return;
+	fUpdateScheduled = true;
+	server->SetRedrawPending(fScreenId, true);
+	bigtime_t wait = fLastDraw + kFrameInterval - system_time();
+	if (wait <= 0)
+		fWindow->PostMessage(kMsgWindowUpdate);
+	else
+		server->PostAfter(fScreenId, kMsgWindowUpdate, wait);
+}
+
+void WindowPrivate::EnsureSurface()
+{
+	BRect bounds = fWindow->Bounds();
+	int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
+	int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
+	if (fSurface != nullptr && cairo_image_surface_get_width(fSurface) == width
+		&& cairo_image_surface_get_height(fSurface) == height)
+		return;
+	if (fWindow->RootView() != nullptr)
+		ViewDrawState::ReleaseContexts(fWindow->RootView());
+	if (fSurface != nullptr)
+		cairo_surface_destroy(fSurface);
+	fSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+	fDirty = true;
+}
+
+cairo_surface_t* WindowPrivate::Surface()
+{
+	EnsureSurface();
+	return fSurface;
+}
+
+void WindowPrivate::SizeChanged()
+{
+	EnsureSurface();
+	Invalidate();
+}
+
+void WindowPrivate::Redraw()
+{
+	fUpdateScheduled = false;
+	if (!fShown || fScreenId == -1)
+		return;
+	EnsureSurface();
+	BView* top = fWindow->RootView();
+	if (fDirty && top != nullptr) {
+		fDirty = false;
+		ViewDrawState::ReleaseContexts(top);
+		cairo_t* cr = cairo_create(fSurface);
+		cairo_set_source_rgb(cr, 1, 1, 1);
+		cairo_paint(cr);
+		BRect bounds = fWindow->Bounds();
+		DrawTree(top, cr, bounds, B_ORIGIN);
+		cairo_destroy(cr);
+	}
+	fLastDraw = system_time();
+	PresentSurface(fSurface, fScreenId);
+	if (fPopupMenu != nullptr)
+		RedrawPopup();
+}
+
+void WindowPrivate::DrawTree(BView* view, cairo_t* cr, BRect clip, BPoint parentOrigin)
+{
+	if (ViewDrawState::HiddenFlag(view))
+		return;
+	BRect frame = ViewDrawState::FrameOf(view).OffsetByCopy(parentOrigin);
+	BRect visible = frame & clip;
+	if (!visible.IsValid())
+		return;
+	BPoint origin = frame.LeftTop() - ViewDrawState::ScrollOf(view);
+	cairo_save(cr);
+	cairo_identity_matrix(cr);
+	cairo_scale(cr, fScale, fScale);
+	cairo_rectangle(cr, visible.left, visible.top, visible.Width() + 1, visible.Height() + 1);
+	cairo_clip(cr);
+	cairo_translate(cr, origin.x, origin.y);
+
+	rgb_color color = view->ViewColor();
+	if (color != B_TRANSPARENT_COLOR) {
+		cairo_set_source_rgb(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
+		cairo_paint(cr);
+	}
+	ViewDrawState& state = ViewDrawState::Of(view);
+	BRect update = visible.OffsetByCopy(-origin.x, -origin.y);
+	state.drawContext = cr;
+	cairo_save(cr);
+	view->Draw(update);
+	cairo_restore(cr);
+	state.drawContext = nullptr;
+
+	const std::vector<BView*>& children = ViewDrawState::ChildrenOf(view);
+	for (size_t i = 0; i < children.size(); i++)
+		DrawTree(children[i], cr, visible, origin);
+
+	state.drawContext = cr;
+	cairo_save(cr);
+	view->DrawAfterChildren(update);
+	cairo_restore(cr);
+	state.drawContext = nullptr;
+	cairo_restore(cr);
+}
+
+void WindowPrivate::PresentSurface(cairo_surface_t* surface, int32 id)
+{
+	DisplayServer* server = DisplayServer::Current();
+	if (surface == nullptr || id == -1 || server == nullptr)
+		return;
+	cairo_surface_flush(surface);
+	Frame frame;
+	frame.width = cairo_image_surface_get_width(surface);
+	frame.height = cairo_image_surface_get_height(surface);
+	int32 stride = cairo_image_surface_get_stride(surface);
+	const unsigned char* data = cairo_image_surface_get_data(surface);
+	frame.pixels.resize(size_t(frame.width) * frame.height);
+	for (int32 y = 0; y < frame.height; y++)
+		memcpy(&frame.pixels[size_t(y) * frame.width], data + size_t(y) * stride,
+			size_t(frame.width) * 4);
+	server->Present(id, std::move(frame));
+}
+
+// ---- popups ----------------------------------------------------------------
+
+int32 WindowPrivate::OpenPopup(BMenu* menu, BPoint screen)
+{
+	ClosePopup();
+	if (menu == nullptr || fScreenId == -1)
+		return -1;
+	DisplayServer& server = DisplayServer::Get();
+	ViewDrawState::SetWindowQuietly(menu, fWindow);
+	fPopupMenu = menu;
+	float width = 0, height = 0;
+	menu->GetPreferredSize(&width, &height);
+	menu->MoveTo(0, 0);
+	menu->ResizeTo(width, height);
+
+	// Keep the whole menu on the desktop.
+	BRect desktop = server.ScreenFrame();
+	if (screen.x + width > desktop.right)
+		screen.x = std::max(desktop.left, desktop.right - width);
+	if (screen.y + height > desktop.bottom)
+		screen.y = std::max(desktop.top, desktop.bottom - height);
+	fPopupFrame = BRect(screen.x, screen.y, screen.x + width, screen.y + height);
+
+	ScreenWindowSpec spec;
+	spec.title = menu->Name();
+	spec.frame = fPopupFrame;
+	spec.look = B_NO_BORDER_WINDOW_LOOK;
+	spec.popup = true;
+	spec.owner = fScreenId;
+	spec.flags = B_AVOID_FOCUS | B_NOT_MOVABLE | B_NOT_RESIZABLE;
+	fPopupId = server.CreateWindow(spec, fWindow, fWindow);
+	RedrawPopup();
+	server.ShowWindow(fPopupId, true);
+	return fPopupId;
+}
+
+void WindowPrivate::ClosePopup()
+{
+	if (fPopupMenu == nullptr)
+		return;
+	if (DisplayServer* server = DisplayServer::Current(); server != nullptr && fPopupId != -1)
+		server->DestroyWindow(fPopupId);
+	fPopupId = -1;
+	ViewDrawState::ReleaseContexts(fPopupMenu);
+	ViewDrawState::SetWindowQuietly(fPopupMenu, nullptr);
+	fPopupMenu = nullptr;
+	if (fPopupSurface != nullptr)
+		cairo_surface_destroy(fPopupSurface);
+	fPopupSurface = nullptr;
+}
+
+void WindowPrivate::InvalidatePopup()
+{
+	if (fPopupMenu != nullptr)
+		RedrawPopup();
+}
+
+bool WindowPrivate::IsPopupRoot(const BView* root) const
+{
+	return root != nullptr && root == fPopupMenu;
+}
+
+BPoint WindowPrivate::PopupOrigin(const BView*) const
+{
+	return fPopupFrame.LeftTop();
+}
+
+cairo_surface_t* WindowPrivate::PopupSurface(const BView* root)
+{
+	if (!IsPopupRoot(root))
+		return nullptr;
+	BRect bounds = root->Bounds();
+	int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
+	int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
+	if (fPopupSurface != nullptr && cairo_image_surface_get_width(fPopupSurface) == width
+		&& cairo_image_surface_get_height(fPopupSurface) == height)
+		return fPopupSurface;
+	ViewDrawState::ReleaseContexts(fPopupMenu);
+	if (fPopupSurface != nullptr)
+		cairo_surface_destroy(fPopupSurface);
+	fPopupSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+	return fPopupSurface;
+}
+
+void WindowPrivate::RedrawPopup()
+{
+	if (fPopupMenu == nullptr)
+		return;
+	cairo_surface_t* surface = PopupSurface(fPopupMenu);
+	ViewDrawState::ReleaseContexts(fPopupMenu);
+	cairo_t* cr = cairo_create(surface);
+	DrawTree(fPopupMenu, cr, fPopupMenu->Bounds(), B_ORIGIN);
+	cairo_destroy(cr);
+	PresentSurface(surface, fPopupId);
+}
+
+// ---- input -----------------------------------------------------------------
+
+BPoint WindowPrivate::WindowToView(const BView* view, BPoint point)
+{
+	std::vector<const BView*> chain;
+	for (const BView* v = view; v != nullptr; v = v->Parent())
+		chain.push_back(v);
+	for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+		point = (*it)->ConvertFromParent(point);
+	return point;
+}
+
+BPoint WindowPrivate::ViewToWindow(const BView* view, BPoint point)
+{
+	for (const BView* v = view; v != nullptr; v = v->Parent())
+		point = v->ConvertToParent(point);
+	return point;
+}
+
+void WindowPrivate::HandleMouse(BMessage* message)
+{
+	BPoint where;
+	message->FindPoint("where", &where);
+	BPoint screen;
+	if (message->FindPoint("screen_where", &screen) != B_OK)
+		screen = where + fWindow->Frame().LeftTop();
+	fLastMouse = where;
+	if (fTrackingBar != nullptr) {
+		fTrackingBar->TrackMouse(message->what, screen);
+		return;
+	}
+	switch (message->what) {
+		case B_MOUSE_DOWN: {
+			BView* view = fWindow->FindView(where);
+			if (view == nullptr)
+				return;
+			fMouseGrab = view;
+			view->MouseDown(WindowToView(view, where));
+			return;
+		}
+		case B_MOUSE_UP: {
+			BView* view = fMouseGrab != nullptr ? fMouseGrab : fWindow->FindView(where);
+			fMouseGrab = nullptr;
+			if (view != nullptr)
+				view->MouseUp(WindowToView(view, where));
+			return;
+		}
+		default:
+			break;
+	}
+	if (fMouseGrab != nullptr) {
+		BPoint local = WindowToView(fMouseGrab, where);
+		fMouseGrab->MouseMoved(local,
+			fMouseGrab->Bounds().Contains(local) ? B_INSIDE_VIEW : B_OUTSIDE_VIEW, nullptr);
+		return;
+	}
+	BView* view = fWindow->FindView(where);
+	if (view != fMouseOver) {
+		BView* previous = fMouseOver;
+		fMouseOver = view;
+		if (previous != nullptr)
+			previous->MouseMoved(WindowToView(previous, where), B_EXITED_VIEW, nullptr);
+		if (view != nullptr && view == fMouseOver)
+			view->MouseMoved(WindowToView(view, where), B_ENTERED_VIEW, nullptr);
+		return;
+	}
+	if (view != nullptr)
+		view->MouseMoved(WindowToView(view, where), B_INSIDE_VIEW, nullptr);
+}
+
+void WindowPrivate::HandleWheel(BMessage* message)
+{
+	if (fTrackingBar != nullptr)
+		return;
+	BPoint where;
+	if (message->FindPoint("where", &where) != B_OK)
+		where = fLastMouse;
+	BView* view = fWindow->FindView(where);
+	if (view != nullptr)
+		view->MessageReceived(message);
+}
+
+void WindowPrivate::HandleKeyDown(BMessage* message)
+{
+	const char* bytes = message->FindString("bytes");
+	if (bytes == nullptr || bytes[0] == '\0')
+		return;
+	uint32 mods = static_cast<uint32>(message->FindInt32("modifiers"));
+	int32 key = message->FindInt32("key");
+	if (fTrackingBar != nullptr) {
+		fTrackingBar->TrackKey(bytes, key);
+		return;
+	}
+	if (bytes[0] == B_FUNCTION_KEY && key == B_F10_KEY) {
+		if (fKeyMenuBar != nullptr && !fKeyMenuBar->IsHidden())
+			fKeyMenuBar->OpenMenu(0, true);
+		return;
+	}
+	if ((mods & B_COMMAND_KEY) && HandleShortcut(bytes, mods))
+		return;
+	if (bytes[0] == B_ENTER && bytes[1] == '\0' && fDefaultButton != nullptr) {
+		auto* text = dynamic_cast<BTextView*>(fFocus);
+		if (fFocus == nullptr || text == nullptr || !text->IsEditable()) {
+			static_cast<BView*>(fDefaultButton)->KeyDown(bytes, 1);
+			return;
+		}
+	}
+	int32 length = static_cast<int32>(strlen(bytes));
+	if (fFocus != nullptr) {
+		fFocus->KeyDown(bytes, length);
+		return;
+	}
+	if (bytes[0] == B_TAB)
+		NavigateFocus(!(mods & B_SHIFT_KEY));
+}
+
+void WindowPrivate::HandleKeyUp(BMessage* message)
+{
+	const char* bytes = message->FindString("bytes");
+	if (bytes == nullptr || fTrackingBar != nullptr || fFocus == nullptr)
+		return;
+	fFocus->KeyUp(bytes, static_cast<int32>(strlen(bytes)));
+}
+
+bool WindowPrivate::HandleShortcut(const std::string& bytes, uint32 modifiers)
+{
+	if (bytes.empty())
+		return false;
+	char key = static_cast<char>(tolower(static_cast<unsigned char>(bytes[0])));
+	for (const Shortcut& shortcut : fShortcuts) {
+		if (tolower(static_cast<int>(shortcut.key)) != key
+			|| !ShortcutMatches(shortcut.modifiers, modifiers))
+			continue;
+		BHandler* target = shortcut.target;
+		fWindow->PostMessage(shortcut.message.get(), target != nullptr ? target : fWindow);
+		return true;
+	}
+	if (fKeyMenuBar != nullptr && MenuShortcut(fKeyMenuBar, key, modifiers))
+		return true;
+	uint32 command = 0;
+	switch (key) {
+		case 'x': command = B_CUT; break;
+		case 'c': command = B_COPY; break;
+		case 'v': command = B_PASTE; break;
+		case 'a': command = B_SELECT_ALL; break;
+		case 'z': command = B_UNDO; break;
+		default: return false;
+	}
+	if (fFocus == nullptr || ShortcutModifiers(modifiers) != B_COMMAND_KEY)
+		return false;
+	fWindow->PostMessage(command, fFocus);
+	return true;
+}
+
+// Finds the item whose shortcut this is; MenusBeginning runs first so that a
+// shortcut obeys the same enabled state as the open menu would show.
+bool WindowPrivate::MenuShortcut(BMenu* menu, char key, uint32 modifiers)
+{
+	std::vector<std::pair<BMenu*, bool>> pending{{menu, true}};
+	BMenuItem* found = nullptr;
+	bool reachable = true;
+	while (!pending.empty() && found == nullptr) {
+		auto [current, enabled] = pending.back();
+		pending.pop_back();
+		for (int32 i = 0; i < current->CountItems(); i++) {
+			BMenuItem* item = current->ItemAt(i);
+			uint32 itemModifiers = 0;
+			char shortcut = item->Shortcut(&itemModifiers);
+			if (shortcut != 0 && tolower(static_cast<unsigned char>(shortcut)) == key
+				&& ShortcutMatches(itemModifiers, modifiers)) {
+				found = item;
+				reachable = enabled;
+				break;
+			}
+			if (item->Submenu() != nullptr)
+				pending.emplace_back(item->Submenu(), enabled && item->IsEnabled());
+		}
+	}
+	if (found == nullptr)
+		return false;
+	fWindow->MenusBeginning();
+	bool live = reachable && found->IsEnabled() && found->Submenu() == nullptr;
+	if (BMenu* owner = found->Menu(); owner != nullptr && !owner->IsEnabled())
+		live = false;
+	fWindow->MenusEnded();
+	if (live)
+		found->Invoke();
+	return true;
+}
+
+void WindowPrivate::AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target)
+{
+	RemoveShortcut(key, modifiers);
+	fShortcuts.push_back(Shortcut{key, modifiers, std::unique_ptr<BMessage>(message), target});
+}
+
+void WindowPrivate::RemoveShortcut(uint32 key, uint32 modifiers)
+{
+	fShortcuts.erase(std::remove_if(fShortcuts.begin(), fShortcuts.end(),
+		[&](const Shortcut& s) {
+			return tolower(static_cast<int>(s.key)) == tolower(static_cast<int>(key))
+				&& ShortcutModifiers(s.modifiers | B_COMMAND_KEY)
+				== ShortcutModifiers(modifiers | B_COMMAND_KEY);
+		}), fShortcuts.end());
+}
+
+// ---- focus -----------------------------------------------------------------
+
+void WindowPrivate::CollectNavigable(BView* view, std::vector<BView*>* list)
+{
+	if (ViewDrawState::HiddenFlag(view))
+		return;
+	if (view != fWindow->RootView() && (view->Flags() & (B_NAVIGABLE | B_NAVIGABLE_JUMP)))
+		list->push_back(view);
+	const std::vector<BView*>& children = ViewDrawState::ChildrenOf(view);
+	for (size_t i = 0; i < children.size(); i++)
+		CollectNavigable(children[i], list);
+}
+
+void WindowPrivate::NavigateFocus(bool forward)
+{
+	std::vector<BView*> list;
+	CollectNavigable(fWindow->RootView(), &list);
+	if (list.empty())
+		return;
+	// A focused view inside a navigable one (a text control's text) counts as it.
+	auto current = list.end();
+	for (BView* v = fFocus; v != nullptr && current == list.end(); v = v->Parent())
+		current = std::find(list.begin(), list.end(), v);
+	size_t count = list.size();
+	size_t next;
+	if (current == list.end())
+		next = forward ? 0 : count - 1;
+	else {
+		size_t index = static_cast<size_t>(current - list.begin());
+		next = forward ? (index + 1) % count : (index + count - 1) % count;
+	}
+	list[next]->MakeFocus(true);
+}
+
+// ---- views and pulses ------------------------------------------------------
+
+void WindowPrivate::ViewAttached(BView* view)
+{
+	if (!(view->Flags() & B_PULSE_NEEDED) || fPulseOn)
+		return;
+	fPulseOn = true;
+	if (fScreenId != -1)
+		DisplayServer::Get().SetPulseRate(fScreenId, fPulseRate);
+}
+
+void WindowPrivate::ForgetView(BView* view)
+{
+	if (fFocus == view)
+		fFocus = nullptr;
+	if (fMouseGrab == view)
+		fMouseGrab = nullptr;
+	if (fMouseOver == view)
+		fMouseOver = nullptr;
+	if (static_cast<BView*>(fDefaultButton) == view)
+		fDefaultButton = nullptr;
+	if (static_cast<BView*>(fKeyMenuBar) == view)
+		fKeyMenuBar = nullptr;
+	if (static_cast<BView*>(fTrackingBar) == view) {
+		ClosePopup();
+		fTrackingBar = nullptr;
+	}
+}
+
+void WindowPrivate::SetPulseRate(bigtime_t rate)
+{
+	fPulseRate = std::max<bigtime_t>(rate, 0);
+	if (fScreenId != -1 && fPulseOn)
+		DisplayServer::Get().SetPulseRate(fScreenId, fPulseRate);
+}
+
+void WindowPrivate::HandlePulse()
+{
+	if (fWindow->RootView() != nullptr)
+		PulseTree(fWindow->RootView());
+}
+
+void WindowPrivate::PulseTree(BView* view)
+{
+	if (ViewDrawState::HiddenFlag(view))
+		return;
+	if (view->Flags() & B_PULSE_NEEDED)
+		view->Pulse();
+	const std::vector<BView*>& children = ViewDrawState::ChildrenOf(view);
+	for (size_t i = 0; i < children.size(); i++)
+		PulseTree(children[i]);
+}
+
+}  // namespace platform::detail
