@@ -1,0 +1,65 @@
+// The main window: the resource file that is open, the storage mode, the file
+// panels, and the road from a chosen image to a stored resource.
+#pragma once
+
+#include <textwindow/WTextWindow.h>
+
+class BFile;
+class BFilePanel;
+class BMenuItem;
+class BMessage;
+class BResources;
+class BView;
+struct entry_ref;
+
+enum : uint32 {
+	kMsgNewResource = 'rNew',
+	kMsgOpenResource = 'rOpn',
+	kMsgCloseResource = 'rCls',
+	kMsgToggleType = 'rTyp',
+	kMsgArchive = 'ARCV',
+};
+
+class TSWindow : public WTextWindow {
+public:
+	TSWindow(BRect frame, const char* title);
+	~TSWindow() override;
+
+	void MessageReceived(BMessage* message) override;
+	void MenusBeginning() override;
+
+	void OpenFile(BMessage* message);
+	void SaveAsFile(BMessage* message);
+	void ListResources(const char* name);
+	bool ShowResource(int32 index);
+	void GetBitmap(BMessage* message);
+	void AddBitmap(int32 id, const char* name);
+
+private:
+	BFilePanel* fOpenPanel;
+	BFilePanel* fSavePanel;
+	BResources* fResources;
+	BMenuItem* fNewItem;
+	BMenuItem* fOpenItem;
+	BMenuItem* fAddItem;
+	BMenuItem* fCloseItem;
+	BMenuItem* fTypeItem;
+	BMessage* fArchive;
+	BView* fPictureView;
+	int32 fCount;
+	bool fBitmapMode;
+
+	void BuildFileMenu();
+	void BuildDataMenu();
+	void BuildPanels();
+	void ReleaseResources();
+	void ToggleMode();
+	status_t BindExistingFile(const entry_ref& ref);
+	status_t CreateResourceFile(const entry_ref& directory, const char* name);
+	status_t TranslateInto(BFile& file);
+	status_t RecordPicture();
+	status_t StoreArchive(int32 id, const char* name);
+
+	// Shows a modal alert with one "OK" and waits until it is dismissed.
+	static void Alert(const char* title, const char* text);
+};
