@@ -218,7 +218,10 @@ void FilePanelList::MouseDown(BPoint where)
 		Changed();
 		return;
 	}
-	if (clicks >= 2 && fSelected[static_cast<size_t>(row)]) {
+	if (clicks >= 2) {
+		// The second click acts on the row under it, whatever the first did.
+		if (!fSelected[static_cast<size_t>(row)])
+			SelectOnly(row);
 		fOwner->ListInvoked();
 		return;
 	}

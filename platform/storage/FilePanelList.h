@@ -19,6 +19,7 @@ public:
 
 	void SetEntries(std::vector<FilePanelEntry> entries, const char* note);
 	const std::vector<FilePanelEntry>& Entries() const { return fEntries; }
+	const std::string& Note() const { return fNote; }
 	std::vector<int32> Selection() const;
 	void SelectOnly(int32 index);
 	int32 IndexOf(const std::string& name) const;

@@ -1,0 +1,425 @@
+#include <gtest/gtest.h>
+
+#include <app/AppDefs.h>
+#include <interface/Alert.h>
+#include <interface/Button.h>
+#include <interface/Font.h>
+#include <interface/TextView.h>
+#include <storage/FilePanel.h>
+#include <storage/FilePanelFolder.h>
+#include <storage/FilePanelList.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cmath>
+#include <memory>
+
+#include "ControlsTestSupport.h"
+#include "HeadlessApp.h"
+
+using namespace platform::test;
+using platform::detail::FilePanelFolder;
+using platform::detail::FilePanelList;
+
+namespace {
+
+// A folder with a subfolder, three files and a hidden one, and a panel
+// aimed at a message log.
+struct PanelFixture {
+	ScratchFolder folder;
+	HeadlessApp<> app{HEADLESS_APP_SIGNATURE};
+	MessageLog* log = new MessageLog;
+	std::unique_ptr<BFilePanel> panel;
+	std::string title;
+
+	explicit PanelFixture(file_panel_mode mode)
+	{
+		folder.Folder("sub");
+		folder.File("sub/inner.txt");
+		folder.File("alpha.png");
+		folder.File("Beta.txt");
+		folder.File("gamma.rsrc");
+		folder.File(".secret");
+		panel = MakePanel(mode);
+	}
+	~PanelFixture()
+	{
+		panel.reset();
+		log->Stop();
+	}
+
+	std::unique_ptr<BFilePanel> MakePanel(file_panel_mode mode)
+	{
+		BMessenger target = log->Messenger();
+		auto made = std::make_unique<BFilePanel>(mode, &target);
+		made->SetPanelDirectory(folder.Path().c_str());
+		return made;
+	}
+
+	void Show(BFilePanel* which = nullptr)
+	{
+		which = which ? which : panel.get();
+		which->Show();
+		WindowInfo info;
+		ASSERT_TRUE(FindWindow(which->Window()->Title(), &info));
+		ASSERT_TRUE(WaitForIdle());
+	}
+
+	std::string CurrentFolder(BFilePanel* which = nullptr)
+	{
+		entry_ref ref;
+		(which ? which : panel.get())->GetPanelDirectory(&ref);
+		return ref.Path();
+	}
+
+	void TypeLocation(const std::string& path)
+	{
+		PressKey('l', B_COMMAND_KEY);
+		TypeText(path.c_str());
+		PressKey(B_ENTER);
+		ASSERT_TRUE(WaitForIdle());
+	}
+
+	BPoint RowPoint(int32 row)
+	{
+		BView* list = panel->Window()->FindView("_list_");
+		font_height height;
+		be_plain_font->GetHeight(&height);
+		const float rowHeight = std::ceil(height.ascent + height.descent + height.leading) + 4;
+		return ScreenPoint(list, BPoint(60, 1 + rowHeight * static_cast<float>(row) + rowHeight / 2));
+	}
+
+	BButton* Button(const char* name)
+	{
+		return dynamic_cast<BButton*>(panel->Window()->FindView(name));
+	}
+
+	std::vector<std::string> RefNames(const BMessage& message, std::string* directory = nullptr)
+	{
+		std::vector<std::string> names;
+		entry_ref ref;
+		for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++) {
+			names.push_back(ref.name);
+			if (directory != nullptr)
+				*directory = ref.directory;
+		}
+		return names;
+	}
+
+	BAlert* FindAlert(const char* title)
+	{
+		WindowInfo info;
+		if (!FindWindow(title, &info))
+			return nullptr;
+		return dynamic_cast<BAlert*>(info.window);
+	}
+};
+
+const std::vector<std::string> kThreeFiles = {"alpha.png", "Beta.txt", "gamma.rsrc"};
+
+}  // namespace
+
+TEST(FilePanel, TitleNamesTheApplicationAndTheMode)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	EXPECT_STREQ(f.panel->Window()->Title(), "Tamsel-test: Open");
+	auto save = f.MakePanel(B_SAVE_PANEL);
+	EXPECT_STREQ(save->Window()->Title(), "Tamsel-test: Save");
+	EXPECT_EQ(save->PanelMode(), B_SAVE_PANEL);
+	EXPECT_FALSE(f.panel->IsShowing());
+}
+
+TEST(FilePanel, ShiftDownChoosesThreeFilesInOneMessage)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	EXPECT_TRUE(f.panel->IsShowing());
+	// Rows: sub/, alpha.png, Beta.txt, gamma.rsrc.
+	PressKey(B_HOME);
+	PressKey(B_DOWN_ARROW);
+	PressKey(B_DOWN_ARROW, B_SHIFT_KEY);
+	PressKey(B_DOWN_ARROW, B_SHIFT_KEY);
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+
+	ASSERT_EQ(f.log->CountAll(), 1);
+	const BMessage message = f.log->Messages()[0];
+	EXPECT_EQ(message.what, static_cast<uint32>(B_REFS_RECEIVED));
+	std::string directory;
+	EXPECT_EQ(f.RefNames(message, &directory), kThreeFiles);
+	EXPECT_EQ(directory, f.folder.Path());
+	type_code type = 0;
+	ASSERT_EQ(message.GetInfo("refs", &type), B_OK);
+	EXPECT_EQ(type, static_cast<type_code>(B_REF_TYPE));
+	// Done: the panel hides, and keeps its folder for the next time.
+	EXPECT_FALSE(f.panel->IsShowing());
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path());
+}
+
+TEST(FilePanel, CtrlClickChoosesThreeFilesWithTheOpenButton)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	Click(f.RowPoint(1));
+	Click(f.RowPoint(3), 1, B_COMMAND_KEY);
+	Click(f.RowPoint(2), 1, B_COMMAND_KEY);
+	ASSERT_TRUE(WaitForIdle());
+	ClickView(f.Button("_default_"));
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	EXPECT_EQ(f.RefNames(f.log->Messages()[0]), kThreeFiles);
+}
+
+TEST(FilePanel, DoubleClickOpensAFolderAndBackspaceGoesBack)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	Click(f.RowPoint(0), 2);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/sub");
+	PressKey(B_BACKSPACE);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path());
+	// The folder we came from is selected, so Enter goes straight back in.
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/sub");
+	EXPECT_EQ(f.log->CountAll(), 0);
+}
+
+TEST(FilePanel, LocationFieldGoesToFoldersAndChoosesFiles)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	f.TypeLocation(f.folder.Path() + "/sub");
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/sub");
+	EXPECT_EQ(f.log->CountAll(), 0);
+
+	f.TypeLocation("../sub/./inner.txt");
+	ASSERT_EQ(f.log->CountAll(), 1);
+	std::string directory;
+	EXPECT_EQ(f.RefNames(f.log->Messages()[0], &directory), std::vector<std::string>{"inner.txt"});
+	EXPECT_EQ(directory, f.folder.Path() + "/sub");
+
+	// A home-relative path, and one that does not exist.
+	setenv("HOME", f.folder.Path().c_str(), 1);
+	f.Show();
+	f.TypeLocation("~");
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path());
+	f.TypeLocation("missing.png");
+	EXPECT_EQ(f.log->CountAll(), 1);
+	EXPECT_TRUE(f.panel->IsShowing());
+}
+
+TEST(FilePanel, HiddenFilesAppearWithCtrlH)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	auto* list = dynamic_cast<FilePanelList*>(f.panel->Window()->FindView("_list_"));
+	ASSERT_NE(list, nullptr);
+	auto names = [&] {
+		f.panel->Window()->Lock();
+		std::vector<std::string> shown;
+		for (const auto& entry : list->Entries())
+			shown.push_back(entry.name);
+		f.panel->Window()->Unlock();
+		return shown;
+	};
+	EXPECT_EQ(names(), (std::vector<std::string>{"sub", "alpha.png", "Beta.txt", "gamma.rsrc"}));
+	PressKey('h', B_COMMAND_KEY);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(names(),
+		(std::vector<std::string>{"sub", ".secret", "alpha.png", "Beta.txt", "gamma.rsrc"}));
+}
+
+TEST(FilePanel, SaveSendsTheFolderAndTheName)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.panel->SetSaveText("Untitled.rsrc");
+	f.Show();
+	// The proposed name is selected: typing replaces it.
+	TypeText("new.rsrc");
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+
+	ASSERT_EQ(f.log->CountAll(), 1);
+	const BMessage message = f.log->Messages()[0];
+	EXPECT_EQ(message.what, static_cast<uint32>(B_SAVE_REQUESTED));
+	entry_ref directory;
+	ASSERT_EQ(message.FindRef("directory", &directory), B_OK);
+	EXPECT_EQ(directory.Path(), f.folder.Path());
+	EXPECT_EQ(directory.name, FilePanelFolder::Leaf(f.folder.Path()));
+	EXPECT_STREQ(message.FindString("name"), "new.rsrc");
+	EXPECT_FALSE(f.panel->IsShowing());
+}
+
+TEST(FilePanel, SaveProposesTheSaveText)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.panel->SetSaveText("Untitled.rsrc");
+	f.Show();
+	ClickView(f.Button("_default_"));
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	EXPECT_STREQ(f.log->Messages()[0].FindString("name"), "Untitled.rsrc");
+}
+
+TEST(FilePanel, SaveRefusesNamesThatAreNotFileNames)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.Show();
+	for (const char* name : {"a/b", ".", ".."}) {
+		PressKey('a', B_COMMAND_KEY);
+		TypeText(name);
+		PressKey(B_ENTER);
+		ASSERT_TRUE(WaitForIdle());
+		EXPECT_EQ(f.log->CountAll(), 0) << name;
+		EXPECT_TRUE(f.panel->IsShowing()) << name;
+	}
+	f.panel->SetSaveText("");
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.log->CountAll(), 0);
+	EXPECT_TRUE(f.panel->IsShowing());
+}
+
+TEST(FilePanel, SaveAsksBeforeReplacing)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.panel->SetSaveText("alpha.png");
+	f.Show();
+	PressKey(B_ENTER);
+	BAlert* alert = f.FindAlert("Replace");
+	ASSERT_NE(alert, nullptr);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.log->CountAll(), 0);
+	EXPECT_NE(std::string(alert->TextView()->Text()).find("\"alpha.png\" already exists"),
+		std::string::npos);
+
+	ClickView(alert->ButtonAt(0));   // Cancel
+	ASSERT_TRUE(WaitForWindowGone("Replace"));
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.log->CountAll(), 0);
+	EXPECT_TRUE(f.panel->IsShowing());
+
+	PressKey(B_ENTER);
+	alert = f.FindAlert("Replace");
+	ASSERT_NE(alert, nullptr);
+	ASSERT_TRUE(WaitForIdle());
+	ClickView(alert->ButtonAt(1));   // Replace
+	ASSERT_TRUE(WaitForWindowGone("Replace"));
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	EXPECT_STREQ(f.log->Messages()[0].FindString("name"), "alpha.png");
+	EXPECT_FALSE(f.panel->IsShowing());
+}
+
+TEST(FilePanel, CancelAndEscapeSendNothing)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.Show();
+	PressKey(B_ESCAPE);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_FALSE(f.panel->IsShowing());
+
+	f.Show();
+	ClickView(f.Button("_cancel_"));
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_FALSE(f.panel->IsShowing());
+	EXPECT_EQ(f.log->CountAll(), 0);
+}
+
+TEST(FilePanel, SaveLocationNamesAFileInAnotherFolder)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.Show();
+	f.TypeLocation(f.folder.Path() + "/sub/fresh.rsrc");
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/sub");
+	EXPECT_EQ(f.log->CountAll(), 0);
+	// The name field now holds the leaf and has the keyboard.
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	entry_ref directory;
+	ASSERT_EQ(f.log->Messages()[0].FindRef("directory", &directory), B_OK);
+	EXPECT_EQ(directory.Path(), f.folder.Path() + "/sub");
+	EXPECT_STREQ(f.log->Messages()[0].FindString("name"), "fresh.rsrc");
+}
+
+TEST(FilePanel, OpenAndSavePanelsWorkSideBySide)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	auto save = f.MakePanel(B_SAVE_PANEL);
+	save->SetSaveText("both.rsrc");
+	f.Show();
+	f.Show(save.get());
+	EXPECT_TRUE(f.panel->IsShowing());
+	EXPECT_TRUE(save->IsShowing());
+
+	// The save panel was shown last and has the keyboard.
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->Count(B_SAVE_REQUESTED), 1);
+	EXPECT_FALSE(save->IsShowing());
+	EXPECT_TRUE(f.panel->IsShowing());
+
+	Click(f.RowPoint(2), 2);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->Count(B_REFS_RECEIVED), 1);
+	EXPECT_EQ(f.RefNames(f.log->Messages()[1]), std::vector<std::string>{"Beta.txt"});
+}
+
+TEST(FilePanel, AFolderThatCannotBeReadShowsEmptyWithANote)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	auto* list = dynamic_cast<FilePanelList*>(f.panel->Window()->FindView("_list_"));
+	ASSERT_NE(list, nullptr);
+	auto rows = [&] {
+		f.panel->Window()->Lock();
+		const size_t count = list->Entries().size();
+		f.panel->Window()->Unlock();
+		return count;
+	};
+
+	// A folder that vanishes under the panel cannot be read either; this
+	// holds for every user, root included.
+	f.TypeLocation(f.folder.Path() + "/sub");
+	EXPECT_EQ(rows(), 1u);
+	std::filesystem::remove_all(f.folder.Path() + "/sub");
+	f.panel->Refresh();
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(rows(), 0u);
+	PressKey(B_DOWN_ARROW);
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.log->CountAll(), 0);
+	EXPECT_TRUE(f.panel->IsShowing());
+	f.panel->Window()->Lock();
+	EXPECT_EQ(list->Note(), "This folder cannot be read.");
+	f.panel->Window()->Unlock();
+}
+
+TEST(FilePanel, AFolderWithoutReadPermissionShowsEmpty)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	const std::string locked = f.folder.Folder("locked");
+	f.folder.File("locked/hidden-away.txt");
+	chmod(locked.c_str(), 0);
+	if (DIR* dir = opendir(locked.c_str())) {
+		closedir(dir);
+		chmod(locked.c_str(), 0700);
+		GTEST_SKIP() << "this user (root?) reads a folder without read permission anyway";
+	}
+	f.Show();
+	f.TypeLocation(locked);
+	auto* list = dynamic_cast<FilePanelList*>(f.panel->Window()->FindView("_list_"));
+	f.panel->Window()->Lock();
+	EXPECT_TRUE(list->Entries().empty());
+	EXPECT_EQ(list->Note(), "This folder cannot be read.");
+	f.panel->Window()->Unlock();
+	EXPECT_EQ(f.CurrentFolder(), locked);
+	EXPECT_TRUE(f.panel->IsShowing());
+	chmod(locked.c_str(), 0700);
+}
