@@ -1,7 +1,12 @@
 #include "detail/MessageField.h"
 
+#include <sys/mman.h>
+
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <utility>
 
 namespace platform::detail {
 
@@ -10,13 +15,77 @@ namespace {
 // Items are framed by an int32 size when flattened, so nothing bigger fits.
 constexpr size_t kMaxFieldBytes = 0x7FFFFFF0;
 
-std::unique_ptr<char[]> AllocateBytes(size_t bytes)
+// Blocks this large are what page faults cost most on: asking for huge pages
+// turns thousands of faults on first touch into a few, and keeping one freed
+// block for the next large field spares the kernel zeroing fresh pages when
+// large messages are read one after another (glibc keeps smaller blocks in
+// its heap for the same reason).
+constexpr size_t kHugePage = 2 << 20;
+constexpr size_t kLargeBlock = 4 * kHugePage;
+constexpr size_t kMaxKeptBlock = 256 << 20;
+
+class LargeBlockCache {
+public:
+	char* Take(size_t bytes, size_t* capacity)
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		// Only a block that fits well, so that little of it lies unused.
+		if (fBlock == nullptr || fCapacity < bytes || fCapacity / 2 > bytes)
+			return nullptr;
+		*capacity = fCapacity;
+		return std::exchange(fBlock, nullptr);
+	}
+
+	void Give(char* block, size_t capacity)
+	{
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			if (fBlock == nullptr && capacity <= kMaxKeptBlock) {
+				fBlock = block;
+				fCapacity = capacity;
+				return;
+			}
+		}
+		free(block);
+	}
+
+private:
+	std::mutex fLock;
+	char* fBlock = nullptr;
+	size_t fCapacity = 0;
+};
+
+// Never destroyed: fields in static objects may be freed after it would be.
+LargeBlockCache& Cache()
+{
+	static LargeBlockCache* cache = new LargeBlockCache;
+	return *cache;
+}
+
+ByteBlock AllocateBytes(size_t bytes)
 {
 	// No value-initialisation: every byte is written before it is read.
-	return std::unique_ptr<char[]>(new (std::nothrow) char[bytes]);
+	if (bytes < kLargeBlock)
+		return ByteBlock(static_cast<char*>(malloc(bytes)), FreeBytes{bytes});
+	size_t capacity = 0;
+	if (char* kept = Cache().Take(bytes, &capacity))
+		return ByteBlock(kept, FreeBytes{capacity});
+	capacity = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+	char* block = static_cast<char*>(aligned_alloc(kHugePage, capacity));
+	if (block != nullptr)
+		madvise(block, capacity, MADV_HUGEPAGE);
+	return ByteBlock(block, FreeBytes{capacity});
 }
 
 }  // namespace
+
+void FreeBytes::operator()(char* bytes) const
+{
+	if (capacity >= kLargeBlock)
+		Cache().Give(bytes, capacity);
+	else
+		free(bytes);
+}
 
 MessageField::MessageField(std::string name, type_code type, bool fixedSize)
 	: fName(std::move(name)), fType(type), fFixedSize(fixedSize)
@@ -81,7 +150,7 @@ status_t MessageField::EnsureCapacity(size_t bytes)
 	size_t capacity = fCapacity < 32 ? 32 : fCapacity;
 	while (capacity < bytes)
 		capacity = capacity > kMaxFieldBytes / 2 ? kMaxFieldBytes : capacity * 2;
-	std::unique_ptr<char[]> grown = AllocateBytes(capacity);
+	ByteBlock grown = AllocateBytes(capacity);
 	if (!grown)
 		return B_NO_MEMORY;
 	if (fSize > 0)
@@ -97,7 +166,7 @@ status_t MessageField::Reserve(size_t bytes, size_t items)
 		return B_NO_MEMORY;
 	if (fSize + bytes > fCapacity) {
 		// Exactly the size asked for: a reserved field is filled once.
-		std::unique_ptr<char[]> grown = AllocateBytes(fSize + bytes);
+		ByteBlock grown = AllocateBytes(fSize + bytes);
 		if (!grown)
 			return B_NO_MEMORY;
 		if (fSize > 0)

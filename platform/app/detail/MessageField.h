@@ -11,6 +11,13 @@
 
 namespace platform::detail {
 
+// Large blocks go back to a small cache rather than to the system.
+struct FreeBytes {
+	size_t capacity = 0;
+	void operator()(char* bytes) const;
+};
+using ByteBlock = std::unique_ptr<char, FreeBytes>;
+
 class MessageField {
 public:
 	MessageField(std::string name, type_code type, bool fixedSize);
@@ -51,7 +58,7 @@ private:
 	std::string fName;
 	type_code fType;
 	bool fFixedSize;
-	std::unique_ptr<char[]> fData;
+	ByteBlock fData;
 	size_t fSize = 0;
 	size_t fCapacity = 0;
 	size_t fItemSize = 0;           // fixed-size fields: every item's size
