@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <app/Message.h>
@@ -421,6 +423,71 @@ TEST(MessageFields, PrintToStreamShowsFields)
 	EXPECT_NE(out.find("deep"), std::string::npos);
 	EXPECT_NE(out.find("99"), std::string::npos);
 	EXPECT_NE(out.find("01 02"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+std::string LargePattern(size_t size, char seed)
+{
+	std::string bytes(size, '\0');
+	for (size_t i = 0; i < size; i++)
+		bytes[i] = static_cast<char>(seed + i * 7 + (i >> 16));
+	return bytes;
+}
+
+bool HoldsPattern(const BMessage& message, const std::string& expected)
+{
+	const void* data = nullptr;
+	ssize_t size = 0;
+	return message.FindData("big", B_RAW_TYPE, &data, &size) == B_OK
+		&& size == static_cast<ssize_t>(expected.size())
+		&& memcmp(data, expected.data(), size) == 0;
+}
+
+// Large blocks are handed on from one message to the next; none may see
+// another's bytes or lose its own.
+TEST(MessageFields, LargeFieldsSurviveReuseOfFreedBlocks)
+{
+	const std::string first = LargePattern(9 << 20, 1);
+	const std::string second = LargePattern(10 << 20, 2);
+	std::vector<char> flat;
+	{
+		BMessage message;
+		ASSERT_EQ(message.AddData("big", B_RAW_TYPE, first.data(), first.size()), B_OK);
+		BMessage copy(message);
+		EXPECT_TRUE(HoldsPattern(copy, first));
+		flat.resize(copy.FlattenedSize());
+		ASSERT_EQ(copy.Flatten(flat.data(), flat.size()), B_OK);
+	}
+	BMessage other;
+	ASSERT_EQ(other.AddData("big", B_RAW_TYPE, second.data(), second.size()), B_OK);
+	BMessage back;
+	ASSERT_EQ(back.Unflatten(flat.data(), flat.size()), B_OK);
+	EXPECT_TRUE(HoldsPattern(back, first));
+	EXPECT_TRUE(HoldsPattern(other, second));
+}
+
+TEST(MessageFields, LargeFieldsFromSeveralThreads)
+{
+	std::vector<std::thread> threads;
+	std::atomic<int> failures{0};
+	for (int t = 0; t < 3; t++) {
+		threads.emplace_back([t, &failures] {
+			const std::string bytes = LargePattern((8 << 20) + t * 4096, static_cast<char>(t));
+			for (int round = 0; round < 3; round++) {
+				BMessage message;
+				message.AddData("big", B_RAW_TYPE, bytes.data(), bytes.size());
+				BMessage copy(message);
+				if (!HoldsPattern(copy, bytes))
+					failures++;
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+	EXPECT_EQ(failures.load(), 0);
 }
 
 }  // namespace

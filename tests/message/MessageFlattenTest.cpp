@@ -305,7 +305,8 @@ public:
 	{
 		fLargestRead = std::max(fLargestRead, size);
 		const size_t n = std::min({size, fStep, fInput.size() - fReadAt});
-		memcpy(buffer, fInput.data() + fReadAt, n);
+		if (n > 0)
+			memcpy(buffer, fInput.data() + fReadAt, n);
 		fReadAt += n;
 		return static_cast<ssize_t>(n);
 	}
