@@ -172,7 +172,7 @@ TEST(TamselUi, AddsAPngAsABitmapArchive)
 	ASSERT_EQ(archive.Unflatten(stored[0].data.data(), stored[0].data.size()), B_OK);
 	EXPECT_EQ(archive.what, static_cast<uint32>('ARCV'));
 	BBitmap rebuilt(&archive);
-	ASSERT_TRUE(rebuilt.IsValid());
+	ASSERT_TRUE(rebuilt.IsValid()) << (archive.PrintToStream(), "");
 	std::unique_ptr<BBitmap> image = Translate(FixturePath(kPng));
 	ASSERT_NE(image, nullptr);
 	EXPECT_TRUE(SamePixels(rebuilt, *image));
@@ -302,6 +302,8 @@ TEST_P(OpenFixture, ListsEveryResourceExactly)
 	std::string path = session.PathIn(listing.file);
 	ASSERT_TRUE(CopyFile(FixturePath(relative.c_str()), path));
 	session.OpenFile(path);
+	std::string alert;
+	ASSERT_FALSE(session.WaitForAlert("FileError", &alert, 0)) << alert;
 
 	std::string expected = Header(listing.file);
 	int32 index = 1;

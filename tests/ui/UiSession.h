@@ -84,7 +84,7 @@ public:
 	void PressDialogOK();
 
 	// An alert with this title: its text, and a click on its one button.
-	bool WaitForAlert(const char* title, std::string* text);
+	bool WaitForAlert(const char* title, std::string* text, bigtime_t timeout = 3000000);
 	void DismissAlert(const char* title);
 
 	void ClickView(BWindow* window, BView* view);
@@ -422,10 +422,11 @@ inline void UiSession::PressDialogOK()
 	Idle();
 }
 
-inline bool UiSession::WaitForAlert(const char* title, std::string* text)
+inline bool UiSession::WaitForAlert(const char* title, std::string* text, bigtime_t timeout)
 {
+	Idle();
 	platform::test::WindowInfo info;
-	if (!platform::test::FindWindow(title, &info))
+	if (!platform::test::FindWindow(title, &info, timeout))
 		return false;
 	auto* alert = dynamic_cast<BAlert*>(info.window);
 	if (alert == nullptr)
@@ -515,7 +516,9 @@ inline int32 CountOpenDescriptorsOn(const std::string& path)
 inline bool CopyFile(const std::string& from, const std::string& to)
 {
 	std::error_code error;
-	return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error);
+	// Fixtures may come without write bits; the copy is the test's own.
+	return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error)
+		&& chmod(to.c_str(), 0644) == 0;
 }
 
 inline bool WriteFile(const std::string& path, const std::string& contents)
