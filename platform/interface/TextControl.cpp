@@ -33,14 +33,14 @@ float DividerFor(const char* label)
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label,
 	const char* initialText, BMessage* message, uint32 resizingMode, uint32 flags)
-	: BControl(frame, name, label, message, resizingMode, flags & ~B_NAVIGABLE),
+	: BControl(frame, name, label, message, resizingMode, flags),
 	  fText(nullptr),
 	  fDivider(DividerFor(label))
 {
-	// The field, not the control, is what Tab lands on.
+	// Tab lands on the control, which hands the keyboard to its field; a
+	// navigable field as well would make two stops of one control.
 	const BRect field = FieldFrame().InsetByCopy(kBevel, kBevel);
-	auto text = std::make_unique<TextControlField>(field, this,
-		B_WILL_DRAW | (flags & B_NAVIGABLE));
+	auto text = std::make_unique<TextControlField>(field, this, B_WILL_DRAW);
 	fText = text.get();
 	fText->SetText(initialText ? initialText : "");
 	AddChild(text.release());

@@ -423,3 +423,83 @@ TEST(FilePanel, AFolderWithoutReadPermissionShowsEmpty)
 	EXPECT_TRUE(f.panel->IsShowing());
 	chmod(locked.c_str(), 0700);
 }
+
+TEST(FilePanel, TheCloseBoxCancelsAndThePanelComesBack)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	WindowInfo info;
+	ASSERT_TRUE(FindWindow(f.panel->Window()->Title(), &info));
+	RequestClose(info.id);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_FALSE(f.panel->IsShowing());
+	EXPECT_EQ(f.log->CountAll(), 0);
+
+	f.Show();
+	PressKey(B_END);
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	EXPECT_EQ(f.RefNames(f.log->Messages()[0]), std::vector<std::string>{"gamma.rsrc"});
+}
+
+TEST(FilePanel, SetMessageGivesTheWhatAndTheFields)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	BMessage message('myrf');
+	message.AddInt32("extra", 7);
+	f.panel->SetMessage(&message);
+	f.Show();
+	PressKey(B_END);
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	const BMessage sent = f.log->Messages()[0];
+	EXPECT_EQ(sent.what, static_cast<uint32>('myrf'));
+	EXPECT_EQ(sent.FindInt32("extra"), 7);
+	EXPECT_EQ(f.RefNames(sent), std::vector<std::string>{"gamma.rsrc"});
+}
+
+TEST(FilePanel, ALongListScrollsToKeepTheCursorInView)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	for (int i = 0; i < 80; i++) {
+		char name[32];
+		snprintf(name, sizeof name, "file-%02d.png", i);
+		f.folder.File(name);
+	}
+	f.Show();
+	// After End, the last row is at the bottom of the list, where a click
+	// picks it.
+	PressKey(B_END);
+	ASSERT_TRUE(WaitForIdle());
+	BView* list = f.panel->Window()->FindView("_list_");
+	f.panel->Window()->Lock();
+	const BRect bounds = list->Bounds();
+	f.panel->Window()->Unlock();
+	Click(ScreenPoint(list, BPoint(60, bounds.bottom - 6)), 2);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	EXPECT_EQ(f.RefNames(f.log->Messages()[0]), std::vector<std::string>{"gamma.rsrc"});
+
+	// Typing the first letters of a name jumps to it.
+	f.Show();
+	TypeText("file-4");
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 2);
+	EXPECT_EQ(f.RefNames(f.log->Messages()[1]), std::vector<std::string>{"file-40.png"});
+}
+
+TEST(FilePanel, AltUpGoesToTheParentFolder)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.panel->SetPanelDirectory((f.folder.Path() + "/sub").c_str());
+	f.Show();
+	PressKey(B_UP_ARROW, B_OPTION_KEY);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path());
+	ClickView(f.Button("_parent_"));
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.CurrentFolder(), FilePanelFolder::Parent(f.folder.Path()));
+}

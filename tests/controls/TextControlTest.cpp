@@ -122,21 +122,30 @@ TEST(TextControl, MakeFocusSelectsAllSoTypingReplaces)
 TEST(TextControl, TabAndShiftTabMoveBetweenFields)
 {
 	FieldsFixture f;
+	f.window->Lock();
+	f.second->SetText("");
+	f.window->Unlock();
 	f.Focus(f.first);
-	PressKey(B_TAB);
-	ASSERT_TRUE(WaitForIdle());
-	TypeText("42");
-	ASSERT_TRUE(WaitForIdle());
-	EXPECT_EQ(f.TextOf(f.second), "42");
-	EXPECT_EQ(f.TextOf(f.first), "");
-
-	PressKey(B_TAB, B_SHIFT_KEY);
-	ASSERT_TRUE(WaitForIdle());
-	TypeText("n");
-	ASSERT_TRUE(WaitForIdle());
-	EXPECT_EQ(f.TextOf(f.first), "n");
-	// No tab character went into either field.
-	EXPECT_EQ(f.TextOf(f.second).find('\t'), std::string::npos);
+	// Each field is one stop: Tab and Shift+Tab alternate between the two.
+	struct Step {
+		uint32 modifiers;
+		const char* typed;
+		bool intoFirst;
+	};
+	const Step steps[] = {
+		{0, "a", false}, {0, "b", true}, {B_SHIFT_KEY, "c", false}, {B_SHIFT_KEY, "d", true},
+	};
+	std::string first;
+	std::string second;
+	for (const Step& step : steps) {
+		PressKey(B_TAB, step.modifiers);
+		TypeText(step.typed);
+		ASSERT_TRUE(WaitForIdle());
+		// Arriving selects the field's text, so typing replaces it.
+		(step.intoFirst ? first : second) = step.typed;
+		EXPECT_EQ(f.TextOf(f.first), first) << step.typed;
+		EXPECT_EQ(f.TextOf(f.second), second) << step.typed;
+	}
 }
 
 TEST(TextControl, ClickingTheFieldFocusesIt)
