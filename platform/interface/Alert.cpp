@@ -302,10 +302,11 @@ bool BAlert::QuitRequested()
 
 void BAlert::SetShortcut(int32 index, char key)
 {
-	if (index < 0 || index >= fButtonCount)
+	constexpr int32 kMaxButtons = sizeof(fShortcuts) / sizeof(fShortcuts[0]);
+	if (index < 0 || index >= fButtonCount || index >= kMaxButtons)
 		return;
 	// One key answers one button.
-	for (int32 i = 0; i < fButtonCount; i++) {
+	for (int32 i = 0; i < fButtonCount && i < kMaxButtons; i++) {
 		if (i != index && fShortcuts[i] == key)
 			fShortcuts[i] = 0;
 	}
