@@ -580,6 +580,8 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 	if (offset < 0 || uint64(offset) > resource->size || (buffer == nullptr && length > 0))
 		return B_BAD_VALUE;
 	length = size_t(std::min<uint64>(length, resource->size - uint64(offset)));
+	if (length == 0)
+		return B_OK;
 	if (resource->data) {
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
@@ -853,37 +855,42 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
 		at += resource.size;
 	}
 	std::vector<uint8> table = BuildInfoTable(layout);
-	std::vector<uint8> admin = BuildAdminArea(layout, uint32(at), uint32(table.size()));
-	if (status_t status = WriteAt(fd, 0, admin.data(), admin.size()); status != B_OK)
-		return status;
 
-	std::vector<uint8> buffer;
+	// Everything goes out in large writes, however small the resources are.
+	std::vector<uint8> pending = BuildAdminArea(layout, uint32(at), uint32(table.size()));
+	uint64 pendingAt = 0;
+	auto flush = [&]() -> status_t {
+		status_t status = WriteAt(fd, pendingAt, pending.data(), pending.size());
+		pendingAt += pending.size();
+		pending.clear();
+		return status;
+	};
 	for (size_t i = 0; i < layout.size(); i++) {
-		uint64 target = kBase + layout[i].offset;
-		if (i >= fResources.size()) {
-			if (status_t status = WriteAt(fd, target, extraData, layout[i].size); status != B_OK)
+		const bool added = i >= fResources.size();
+		for (uint64 done = 0; done < layout[i].size;) {
+			size_t room = pending.size() < kCopyChunk ? kCopyChunk - pending.size() : 0;
+			if (room == 0) {
+				if (status_t status = flush(); status != B_OK)
+					return status;
+				continue;
+			}
+			size_t chunk = size_t(std::min<uint64>(room, layout[i].size - done));
+			size_t end = pending.size();
+			pending.resize(end + chunk);
+			if (added) {
+				memcpy(pending.data() + end, static_cast<const uint8*>(extraData) + done, chunk);
+			} else if (fResources[i].data) {
+				memcpy(pending.data() + end, fResources[i].data->data() + done, chunk);
+			} else if (status_t status = ReadAt(fFd, kBase + fResources[i].offset + done,
+						   pending.data() + end, chunk);
+				status != B_OK) {
 				return status;
-			continue;
-		}
-		const Resource& source = fResources[i];
-		if (source.data) {
-			if (status_t status = WriteAt(fd, target, source.data->data(), source.size);
-				status != B_OK)
-				return status;
-			continue;
-		}
-		for (uint64 done = 0; done < source.size;) {
-			size_t chunk = size_t(std::min<uint64>(kCopyChunk, source.size - done));
-			buffer.resize(chunk);
-			if (status_t status = ReadAt(fFd, kBase + source.offset + done, buffer.data(), chunk);
-				status != B_OK)
-				return status;
-			if (status_t status = WriteAt(fd, target + done, buffer.data(), chunk); status != B_OK)
-				return status;
+			}
 			done += chunk;
 		}
 	}
-	if (status_t status = WriteAt(fd, kBase + at, table.data(), table.size()); status != B_OK)
+	pending.insert(pending.end(), table.begin(), table.end());
+	if (status_t status = flush(); status != B_OK)
 		return status;
 	*tableOffset = uint32(at);
 	*tableSize = uint32(table.size());

@@ -96,7 +96,7 @@ int CheckPrefix(const std::string& path, int least, int most)
 		EXPECT_NE(nullptr, data);
 		EXPECT_EQ(e.data.size(), size);
 		if (data != nullptr && size == e.data.size()) {
-			EXPECT_EQ(0, memcmp(data, e.data.data(), size)) << "data of resource " << i;
+			EXPECT_TRUE(SameBytes(data, e.data.data(), size)) << "data of resource " << i;
 		}
 		if (::testing::Test::HasFailure())
 			return -1;

@@ -319,13 +319,13 @@ TEST(ResourcesWrite, DataOfEveryResourceReadsBackIncludingDuplicates)
 		const void* data = resources.LoadResource(e.type, e.id, &size);
 		ASSERT_NE(nullptr, data) << e.id;
 		ASSERT_EQ(e.data.size(), size);
-		EXPECT_EQ(0, memcmp(e.data.data(), data, size)) << e.id;
+		EXPECT_TRUE(SameBytes(e.data.data(), data, size)) << e.id;
 	}
 	size_t size;
 	const void* twinData = resources.LoadResource('DUPS', "twin", &size);
 	ASSERT_NE(nullptr, twinData);
 	ASSERT_EQ(twin.data.size(), size);
-	EXPECT_EQ(0, memcmp(twin.data.data(), twinData, size));
+	EXPECT_TRUE(SameBytes(twin.data.data(), twinData, size));
 }
 
 TEST(ResourcesWrite, GrowingTheIndexKeepsModeAndFileType)

@@ -70,6 +70,12 @@ inline bool Exists(const std::string& path)
 	return stat(path.c_str(), &st) == 0;
 }
 
+// memcmp that accepts the null data of empty vectors.
+inline bool SameBytes(const void* a, const void* b, size_t length)
+{
+	return length == 0 || memcmp(a, b, length) == 0;
+}
+
 inline uint32 Word(const std::vector<uint8>& bytes, size_t at)
 {
 	return uint32(bytes[at]) | uint32(bytes[at + 1]) << 8 | uint32(bytes[at + 2]) << 16
@@ -154,7 +160,7 @@ inline void ExpectExactLayout(const std::vector<uint8>& file, const std::vector<
 		EXPECT_EQ(resources[i].data.size(), at(entry + 4)) << "resource " << i;
 		EXPECT_EQ(0u, at(entry + 8));
 		ASSERT_LE(4 + dataAt + resources[i].data.size(), file.size());
-		EXPECT_EQ(0, memcmp(file.data() + 4 + dataAt, resources[i].data.data(), resources[i].data.size()))
+		EXPECT_TRUE(SameBytes(file.data() + 4 + dataAt, resources[i].data.data(), resources[i].data.size()))
 			<< "data of resource " << i;
 		dataAt += resources[i].data.size();
 	}
