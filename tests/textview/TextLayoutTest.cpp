@@ -33,10 +33,16 @@ bool IsCharacterBoundary(const std::string& text, int32 offset)
 }  // namespace
 
 struct LineCase {
+	const char* name;
 	const char* text;
 	int32 lines;
 	std::vector<int32> starts;
 };
+
+void PrintTo(const LineCase& lineCase, std::ostream* out)
+{
+	*out << lineCase.name;
+}
 
 class UnwrappedLines : public testing::TestWithParam<LineCase> {};
 
@@ -52,12 +58,12 @@ TEST_P(UnwrappedLines, CountAndStarts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, UnwrappedLines,
-	testing::Values(LineCase{"", 1, {0}}, LineCase{"abc", 1, {0}}, LineCase{"abc\n", 2, {0, 4}},
-		LineCase{"\n", 2, {0, 1}}, LineCase{"\n\n", 3, {0, 1, 2}},
-		LineCase{"a\nbb\nccc", 3, {0, 2, 5}},
-		LineCase{"a very long line that would wrap at a hundred units but does not", 1, {0}},
-		LineCase{"\xc3\xa9t\xc3\xa9\n\xe6\x97\xa5\xe6\x9c\xac\n", 3, {0, 6, 13}},
-		LineCase{"cr\r\nlf\n", 3, {0, 4, 7}}));
+	testing::Values(LineCase{"empty", "", 1, {0}}, LineCase{"word", "abc", 1, {0}}, LineCase{"word_newline", "abc\n", 2, {0, 4}},
+		LineCase{"newline", "\n", 2, {0, 1}}, LineCase{"two_newlines", "\n\n", 3, {0, 1, 2}},
+		LineCase{"three_lines", "a\nbb\nccc", 3, {0, 2, 5}},
+		LineCase{"long_line", "a very long line that would wrap at a hundred units but does not", 1, {0}},
+		LineCase{"utf8", "\xc3\xa9t\xc3\xa9\n\xe6\x97\xa5\xe6\x9c\xac\n", 3, {0, 6, 13}},
+		LineCase{"carriage_return", "cr\r\nlf\n", 3, {0, 4, 7}}));
 
 TEST(TextLayout, LineAtFindsTheLineOfEveryOffset)
 {

@@ -584,12 +584,18 @@ TEST(ScrollBar, TheWheelScrollsTheTarget)
 }
 
 struct BorderCase {
+	const char* name;
 	border_style border;
 	bool horizontal;
 	bool vertical;
 	BRect frame;
 	BPoint targetAt;
 };
+
+void PrintTo(const BorderCase& borderCase, std::ostream* out)
+{
+	*out << borderCase.name;
+}
 
 class ScrollViewFrames : public testing::TestWithParam<BorderCase> {};
 
@@ -620,8 +626,8 @@ TEST_P(ScrollViewFrames, GrowTheTargetsFrameByBarsAndBorder)
 }
 
 INSTANTIATE_TEST_SUITE_P(Borders, ScrollViewFrames,
-	testing::Values(BorderCase{B_NO_BORDER, false, true, BRect(10, 20, 123, 69), BPoint(0, 0)},
-		BorderCase{B_PLAIN_BORDER, false, true, BRect(9, 19, 124, 70), BPoint(1, 1)},
-		BorderCase{B_FANCY_BORDER, true, true, BRect(8, 18, 125, 85), BPoint(2, 2)},
-		BorderCase{B_FANCY_BORDER, true, false, BRect(8, 18, 111, 85), BPoint(2, 2)},
-		BorderCase{B_NO_BORDER, false, false, BRect(10, 20, 109, 69), BPoint(0, 0)}));
+	testing::Values(BorderCase{"none_vertical", B_NO_BORDER, false, true, BRect(10, 20, 123, 69), BPoint(0, 0)},
+		BorderCase{"plain_vertical", B_PLAIN_BORDER, false, true, BRect(9, 19, 124, 70), BPoint(1, 1)},
+		BorderCase{"fancy_both", B_FANCY_BORDER, true, true, BRect(8, 18, 125, 85), BPoint(2, 2)},
+		BorderCase{"fancy_horizontal", B_FANCY_BORDER, true, false, BRect(8, 18, 111, 85), BPoint(2, 2)},
+		BorderCase{"none_no_bars", B_NO_BORDER, false, false, BRect(10, 20, 109, 69), BPoint(0, 0)}));

@@ -2,6 +2,7 @@
 // as a user drives them: clicks, keys, the wheel, and the pixels shown.
 #include <gtest/gtest.h>
 
+#include <app/AppDefs.h>
 #include <interface/Bitmap.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/ScrollBar.h>
@@ -390,4 +391,39 @@ TEST(TextViewWindow, DrawsBlackTextOnWhiteAndTheSelectionOnlyWhenSelectable)
 	window.Get()->Unlock();
 	ASSERT_TRUE(WaitForIdle());
 	EXPECT_EQ(window.Pixel(view, BPoint(3, 2 + line - 2)), white);
+
+	// A focused editable view without pulses shows a steady caret.
+	window.Get()->Lock();
+	view->Select(view->TextLength(), view->TextLength());
+	view->MakeFocus(true);
+	const BPoint caret = view->PointAt(view->TextLength());
+	window.Get()->Unlock();
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_TRUE(window.HasDarkPixel(view, BRect(caret.x - 1, caret.y + 1, caret.x + 1,
+		caret.y + line - 2), 80));
+}
+
+TEST(TextViewWindow, EditingMessagesSelectCopyAndPaste)
+{
+	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
+	Window window("Messages");
+	BTextView* source = window.AddEditable(BRect(10, 10, 200, 60), "source");
+	BTextView* target = window.AddEditable(BRect(10, 80, 200, 130), "target");
+	source->SetText("by message");
+	window.Show();
+	window.Get()->PostMessage(B_SELECT_ALL, source);
+	window.Get()->PostMessage(B_COPY, source);
+	window.Get()->PostMessage(B_PASTE, target);
+	window.Get()->PostMessage(B_PASTE, target);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(window.TextOf(target), "by messageby message");
+	window.Get()->PostMessage(B_CUT, source);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(window.TextOf(source), "");
+	window.Get()->Lock();
+	target->MakeEditable(false);
+	window.Get()->Unlock();
+	window.Get()->PostMessage(B_PASTE, target);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(window.TextOf(target), "by messageby message");
 }
