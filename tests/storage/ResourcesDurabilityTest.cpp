@@ -1,5 +1,7 @@
 // A resource file survives a process that dies at any moment of a change,
 // and a change that fails leaves the file as it was.
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -263,3 +265,51 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResourcesFailedWrite,
 	[](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
+
+// A real full disk: a small file system mounted in a child's private mount
+// namespace. (A file system cannot be made read-only while a file on it is
+// open for writing, so that case is only met when opening.)
+TEST(ResourcesRealFailures, FullFileSystemLeavesTheFileAsItWas)
+{
+	ScratchFolder folder;
+	std::string mountPoint = folder.Child("mnt");
+	ASSERT_EQ(0, mkdir(mountPoint.c_str(), 0755));
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+			|| mount("tamsel", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
+			_exit(77);
+		std::string path = mountPoint + "/full.rsrc";
+		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+		BResources resources(&file, true);
+		std::vector<uint8> block(40000, 0x42);
+		int added = 0;
+		std::vector<uint8> before;
+		status_t status = B_OK;
+		while (added < 100) {
+			before = ReadBytes(path);
+			status = resources.AddResource('FULL', added, block.data(), block.size(), "block");
+			if (status != B_OK)
+				break;
+			added++;
+		}
+		if (status != B_DEVICE_FULL || added == 0)
+			_exit(1);
+		if (ReadBytes(path) != before || resources.CountResources() != added)
+			_exit(2);
+		// Something small still fits.
+		if (resources.AddResource('SMAL', 1, "ok", 2, "small") != B_OK)
+			_exit(3);
+		resources.Unset();
+		BFile reader(path.c_str(), B_READ_ONLY);
+		BResources reread(&reader, false);
+		_exit(reread.CountResources() == added + 1 ? 0 : 6);
+	}
+	int status = 0;
+	ASSERT_EQ(child, waitpid(child, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	if (WEXITSTATUS(status) == 77)
+		GTEST_SKIP() << "no permission to mount a small file system here";
+	EXPECT_EQ(0, WEXITSTATUS(status)) << "see the exit codes in the test";
+}
