@@ -36,7 +36,7 @@ if command -v appstreamcli >/dev/null; then
 		|| { echo "appstreamcli validate failed"; fail=1; }
 fi
 if command -v man >/dev/null; then
-	warnings=$(LC_ALL=C man --warnings -l "$dest/usr/share/man/man1/tamsel.1" 2>&1 >/dev/null || true)
+	warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/tamsel.1" 2>&1 >/dev/null || true)
 	[ -z "$warnings" ] || { echo "man: $warnings"; fail=1; }
 fi
 
@@ -44,7 +44,7 @@ fi
 if command -v update-mime-database >/dev/null && command -v xdg-mime >/dev/null; then
 	mkdir -p "$work/xdg/mime/packages"
 	cp "$dest/usr/share/mime/packages/tamsel.xml" "$work/xdg/mime/packages/"
-	update-mime-database "$work/xdg/mime" >/dev/null
+	update-mime-database "$work/xdg/mime" >/dev/null 2>&1
 	export XDG_DATA_DIRS="$work/xdg:/usr/share" XDG_DATA_HOME="$work/xdg" XDG_CURRENT_DESKTOP=X-Generic
 	"$make_rsrc" "$work/created.rsrc"
 	"$make_rsrc" "$work/created-no-extension"
