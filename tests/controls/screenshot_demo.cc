@@ -39,13 +39,23 @@ public:
 
 	void ReadyToRun() override
 	{
-		if (fWhat == "panel") {
+		if (fWhat == "panel" || fWhat == "save") {
 			const std::string folder = "/tmp/tamsel-demo-folder";
 			MakeSamples(folder);
-			fPanel = std::make_unique<BFilePanel>(B_OPEN_PANEL);
+			const bool save = fWhat == "save";
+			fPanel = std::make_unique<BFilePanel>(save ? B_SAVE_PANEL : B_OPEN_PANEL);
 			fPanel->SetPanelDirectory(folder.c_str());
+			fPanel->SetSaveText("Untitled.rsrc");
 			fPanel->Show();
-			Shoot(fWhat == "panel" ? "Tamsel: Open" : "FileError");
+			Shoot(save ? "Tamsel: Save" : "Tamsel: Open");
+			return;
+		}
+		if (fWhat == "warning") {
+			auto* alert = new BAlert("Replace", "A file named \"Untitled.rsrc\" already exists. "
+				"Do you want to replace it?", "Cancel", "Keep Both", "Replace", B_WIDTH_AS_USUAL,
+				B_WARNING_ALERT);
+			alert->Go(new BInvoker(new BMessage('done'), be_app));
+			Shoot("Replace");
 			return;
 		}
 		auto* window = new BWindow(BRect(50, 50, 349, 249), "Tamsel", B_DOCUMENT_WINDOW,
@@ -68,7 +78,7 @@ public:
 		std::thread([png, name, this] {
 			platform::test::WindowInfo info;
 			if (platform::test::FindWindow(name.c_str(), &info)) {
-				if (name != "FileError") {
+				if (name == "Tamsel: Open") {
 					platform::test::PressKey(B_DOWN_ARROW);
 					platform::test::PressKey(B_DOWN_ARROW);
 					platform::test::PressKey(B_DOWN_ARROW, B_SHIFT_KEY);
