@@ -431,6 +431,15 @@ float TextLayout::LineWidth(int32 line) const
 	return logical.width / float(PANGO_SCALE);
 }
 
+float TextLayout::WidestLine() const
+{
+	float widest = 0;
+	const int32 count = CountLines();
+	for (int32 line = 0; line < count; line++)
+		widest = std::max(widest, LineWidth(line));
+	return widest;
+}
+
 float TextLayout::XAt(int32 offset) const
 {
 	offset = std::clamp(offset, 0, Length());

@@ -56,6 +56,7 @@ public:
 	float LineHeight() const { return fLineHeight; }
 	float Ascent() const { return fAscent; }
 	float LineWidth(int32 line) const;
+	float WidestLine() const;   // visits every line: for unwrapped text only
 	float XAt(int32 offset) const;   // from the left end of the offset's line
 	int32 OffsetAtX(int32 line, float x) const;
 

@@ -441,7 +441,8 @@ void BTextView::UpdateScrollBars()
 	}
 	if (BScrollBar* bar = ScrollBar(B_HORIZONTAL); bar != nullptr) {
 		const float visible = bounds.Width() + 1;
-		const float content = fTextRect.right + 1;
+		const float content = fWordWrap ? fTextRect.right + 1
+			: std::max(fTextRect.right + 1, fTextRect.left * 2 + fLayout->WidestLine());
 		bar->SetSteps(fLayout->LineHeight(), std::max(fLayout->LineHeight(), visible / 2));
 		bar->SetProportion(content > 0 ? std::min(1.0f, visible / content) : 1.0f);
 		bar->SetRange(0, std::max(0.0f, std::ceil(content - visible)));

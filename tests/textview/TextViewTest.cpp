@@ -3,6 +3,7 @@
 // before anything is shown.
 #include <app/AppDefs.h>
 #include <app/Message.h>
+#include <interface/Font.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/ScrollBar.h>
 #include <interface/ScrollView.h>
@@ -361,6 +362,31 @@ TEST(TextView, PointsAndOffsetsMatch)
 	EXPECT_EQ(view->OffsetAt(BPoint(0, -50)), 0);
 }
 
+TEST(TextView, FontAndAlignmentMoveTheText)
+{
+	std::unique_ptr<BTextView> view(MakeView(BRect(0, 0, 150, 99)));
+	view->SetText("some words to wrap in the view");
+	const float plainHeight = view->LineHeight();
+	const int32 plainLines = view->CountLines();
+	BFont big;
+	big.SetSize(24);
+	view->SetFontAndColor(&big);
+	EXPECT_GT(view->LineHeight(), plainHeight * 1.7f);
+	EXPECT_GT(view->CountLines(), plainLines);
+
+	view->SetFontAndColor(be_plain_font);
+	view->SetText("short");
+	EXPECT_EQ(view->PointAt(0).x, 0);
+	view->SetAlignment(B_ALIGN_RIGHT);
+	EXPECT_EQ(view->Alignment(), B_ALIGN_RIGHT);
+	const float right = view->PointAt(0).x;
+	EXPECT_GT(right, 100);
+	EXPECT_NEAR(view->PointAt(5).x, 150, 1);
+	view->SetAlignment(B_ALIGN_CENTER);
+	EXPECT_NEAR(view->PointAt(0).x, right / 2, 1);
+	EXPECT_EQ(view->OffsetAt(BPoint(view->PointAt(2).x + 0.5f, 5)), 2);
+}
+
 TEST(TextView, TextAccessorsClampAndCopy)
 {
 	std::unique_ptr<BTextView> view(MakeView());
@@ -581,6 +607,26 @@ TEST(ScrollBar, TheWheelScrollsTheTarget)
 	up.AddFloat("be:wheel_delta_y", -1);
 	log.Text()->MessageReceived(&up);
 	EXPECT_EQ(log.Text()->Bounds().top, 3 * log.Text()->LineHeight());
+}
+
+TEST(ScrollBar, AHorizontalBarReachesTheEndOfUnwrappedLines)
+{
+	auto* view = new BTextView(BRect(0, 0, 99, 49), "text", BRect(0, 0, 99, 49), B_FOLLOW_ALL_SIDES,
+		B_WILL_DRAW);
+	BScrollView scroll("scroll", view, B_FOLLOW_NONE, 0, true, true, B_PLAIN_BORDER);
+	view->SetWordWrap(false);
+	view->SetText("a line much longer than the hundred units of the view it is shown in");
+	BScrollBar* bar = scroll.ScrollBar(B_HORIZONTAL);
+	float max = 0;
+	bar->GetRange(nullptr, &max);
+	EXPECT_GT(max, 100);
+	view->Select(view->TextLength(), view->TextLength());
+	view->ScrollToSelection();
+	EXPECT_GT(view->Bounds().left, 100);
+	EXPECT_EQ(bar->Value(), view->Bounds().left);
+	EXPECT_LE(view->Bounds().left, max);
+	bar->SetValue(0);
+	EXPECT_EQ(view->Bounds().left, 0);
 }
 
 struct BorderCase {
