@@ -313,6 +313,9 @@ void BLooper::Quit()
 
 void BLooper::QuitFromOtherThread()
 {
+	// The caller's own looper is let go for the whole wait, for the lock as
+	// well as for the thread: this looper may be busy waiting for it.
+	platform::detail::LooperUnlock unlocked;
 	// Lock fails when the looper is gone or already on its way out.
 	if (!Lock())
 		return;

@@ -491,3 +491,52 @@ TEST(Looper, QueueEmptiedComesAfterABurst)
 	EXPECT_EQ(looper->fEmptiedAfter.front(), 5u);   // only once all five were dispatched
 	looper->Quit();
 }
+
+namespace {
+
+// Two loopers that reach for each other: one quits the other while the other
+// is inside a dispatch, waiting for the first one's lock.
+class Reacher : public RecordingLooper {
+public:
+	explicit Reacher(Gate* deleted = nullptr) : RecordingLooper(deleted) {}
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what == 'lock') {
+			fInside.Open();
+			fProceed.Wait();
+			if (fOther->Lock()) {
+				fLockedOther = true;
+				fOther->Unlock();
+			}
+		} else if (message->what == 'quit') {
+			fOther->fProceed.Open();
+			fOther->Quit();   // the other holds its own lock and wants ours
+			fQuitReturned = true;
+		}
+	}
+	Reacher* fOther = nullptr;
+	Gate fInside, fProceed;
+	std::atomic<bool> fLockedOther{false};
+	std::atomic<bool> fQuitReturned{false};
+};
+
+}  // namespace
+
+TEST(Looper, QuittingALooperThatWaitsForTheQuitterDoesNotDeadlock)
+{
+	Gate victimDeleted;
+	auto* quitter = new Reacher();
+	auto* victim = new Reacher(&victimDeleted);
+	quitter->fOther = victim;
+	victim->fOther = quitter;
+	quitter->Run();
+	victim->Run();
+	ASSERT_EQ(victim->PostMessage('lock'), B_OK);
+	ASSERT_TRUE(victim->fInside.Wait());
+	ASSERT_EQ(quitter->PostMessage('quit'), B_OK);
+	ASSERT_TRUE(victimDeleted.Wait());
+	ASSERT_TRUE(Eventually([&] { return quitter->fQuitReturned.load(); }));
+	ASSERT_TRUE(quitter->Lock());   // the quitter got its own lock back
+	EXPECT_EQ(quitter->CountLocks(), 1);
+	quitter->Quit();
+}
