@@ -480,7 +480,13 @@ int32 TextLayout::OffsetAtX(int32 line, float x) const
 	int32 offset = RealStart(*paragraph) + hitIndex;
 	for (int i = 0; i < trailing; i++)
 		offset = NextCharacter(offset);
-	return std::clamp(offset, lineStart, textEnd);
+	offset = std::clamp(offset, lineStart, textEnd);
+	// The end of a line that wraps is where the next one begins; a hit past
+	// it stays on this line, before the character it broke after.
+	if (offset == textEnd && offset > lineStart && line + 1 < CountLines()
+		&& offset == LineStart(line + 1))
+		offset = PreviousCharacter(offset);
+	return offset;
 }
 
 // ---- characters ------------------------------------------------------------

@@ -91,6 +91,8 @@ TEST(TextLayout, WrapsAtWordsWithinTheWidth)
 		EXPECT_EQ(text[start - 1], ' ') << "line " << line << " does not start at a word";
 		EXPECT_LE(layout.LineWidth(line), 80.5f);
 	}
+	EXPECT_EQ(layout.OffsetAtX(0, 5000), layout.LineStart(1) - 1);   // stays on the first line
+	EXPECT_EQ(layout.LineAt(layout.OffsetAtX(0, 5000)), 0);
 	layout.SetWrap(false, 80);
 	EXPECT_EQ(layout.CountLines(), 1);
 	layout.SetWrap(true, 10000);
