@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <sys/mman.h>
 
 #include "../app/Message.h"
 #include "../support/TypeConstants.h"
@@ -41,6 +42,32 @@ int32 BitsPerPixel(color_space space)
 		default:
 			return 0;
 	}
+}
+
+// Large bitmaps get pages of their own, in huge pages where the system
+// allows: decoding an image into them then takes a few hundred page faults
+// instead of tens of thousands.
+constexpr size_t kOwnPagesFrom = size_t(4) << 20;
+
+uint8* AllocateBits(size_t length)
+{
+	if (length < kOwnPagesFrom)
+		return static_cast<uint8*>(std::calloc(length, 1));
+	void* pages = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (pages == MAP_FAILED)
+		return nullptr;
+	madvise(pages, length, MADV_HUGEPAGE);
+	return static_cast<uint8*>(pages);
+}
+
+void FreeBits(uint8* bits, size_t length)
+{
+	if (bits == nullptr)
+		return;
+	if (length < kOwnPagesFrom)
+		std::free(bits);
+	else
+		munmap(bits, length);
 }
 
 bool IsThirtyTwoBit(color_space space)
@@ -104,7 +131,7 @@ BBitmap::BBitmap(const BMessage* archive)
 		return;
 	}
 	if (dataSize < 0 || static_cast<size_t>(dataSize) < fBitsLength) {
-		std::free(fBits);
+		FreeBits(fBits, fBitsLength);
 		fBits = nullptr;
 		fBitsLength = 0;
 		fStatus = B_BAD_DATA;
@@ -118,7 +145,7 @@ BBitmap::~BBitmap()
 {
 	if (fViewHost != nullptr && fViewHostDeleter != nullptr)
 		fViewHostDeleter(fViewHost);
-	std::free(fBits);
+	FreeBits(fBits, fBitsLength);
 }
 
 status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
@@ -143,8 +170,8 @@ status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
 	if (!platform::detail::WithinImportLimit(width, height, length))
 		return B_NO_MEMORY;
 
-	// calloc: the pages of a large bitmap are only touched when written.
-	uint8* bits = static_cast<uint8*>(std::calloc(length, 1));
+	// Zeroed either way; the pages of a large bitmap are only touched when written.
+	uint8* bits = AllocateBits(length);
 	if (bits == nullptr)
 		return B_NO_MEMORY;
 	if ((fFlags & B_BITMAP_CLEAR_TO_WHITE) != 0)

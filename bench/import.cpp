@@ -1,0 +1,343 @@
+// What importing a large image costs: translating a 4096 x 4096 PNG, JPEG
+// and WebP into a bitmap, archiving it and flattening the archive, against a
+// plain decode of the same file with the same library into a malloc'd
+// buffer. The images are made here, by encoding a synthetic picture.
+//
+// BM_Import / BM_PlainDecode is the overhead of the kit; the PeakMemory
+// cases report the import's peak resident memory as a multiple of the
+// bitmap's size (each runs in a child process of its own).
+#include <benchmark/benchmark.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/decode.h>
+#include <webp/encode.h>
+
+#include <app/Message.h>
+#include <interface/Bitmap.h>
+#include <support/MemoryIO.h>
+#include <translation/BitmapStream.h>
+#include <translation/TranslatorRoster.h>
+
+namespace {
+
+constexpr int kSide = 4096;
+constexpr size_t kBitmapBytes = size_t(kSide) * kSide * 4;
+
+enum Format { kPNG, kJPEG, kWebP };
+
+// Smooth gradients with some texture: neither trivial to compress nor noise.
+std::vector<uint8_t> SyntheticRGB()
+{
+	std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
+	for (int y = 0; y < kSide; y++) {
+		uint8_t* row = rgb.data() + size_t(y) * kSide * 3;
+		for (int x = 0; x < kSide; x++) {
+			row[x * 3] = static_cast<uint8_t>(x / 16);
+			row[x * 3 + 1] = static_cast<uint8_t>(y / 16);
+			row[x * 3 + 2] = static_cast<uint8_t>(((x ^ y) & 0x3f) + ((x * y) >> 14));
+		}
+	}
+	return rgb;
+}
+
+void AppendPNG(png_structp png, png_bytep data, png_size_t length)
+{
+	auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+	out->insert(out->end(), data, data + length);
+}
+
+std::vector<uint8_t> EncodePNG(const std::vector<uint8_t>& rgb)
+{
+	std::vector<uint8_t> out;
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	if (setjmp(png_jmpbuf(png)) != 0) {
+		png_destroy_write_struct(&png, &info);
+		return {};
+	}
+	png_set_write_fn(png, &out, AppendPNG, nullptr);
+	png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+	png_set_compression_level(png, 3);
+	png_write_info(png, info);
+	for (int y = 0; y < kSide; y++)
+		png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * kSide * 3));
+	png_write_end(png, info);
+	png_destroy_write_struct(&png, &info);
+	return out;
+}
+
+std::vector<uint8_t> EncodeJPEG(const std::vector<uint8_t>& rgb)
+{
+	jpeg_compress_struct cinfo;
+	jpeg_error_mgr errors;
+	cinfo.err = jpeg_std_error(&errors);
+	jpeg_create_compress(&cinfo);
+	unsigned char* buffer = nullptr;
+	unsigned long size = 0;
+	jpeg_mem_dest(&cinfo, &buffer, &size);
+	cinfo.image_width = kSide;
+	cinfo.image_height = kSide;
+	cinfo.input_components = 3;
+	cinfo.in_color_space = JCS_RGB;
+	jpeg_set_defaults(&cinfo);
+	jpeg_set_quality(&cinfo, 90, TRUE);
+	jpeg_start_compress(&cinfo, TRUE);
+	while (cinfo.next_scanline < cinfo.image_height) {
+		JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(cinfo.next_scanline) * kSide * 3);
+		jpeg_write_scanlines(&cinfo, &row, 1);
+	}
+	jpeg_finish_compress(&cinfo);
+	std::vector<uint8_t> out(buffer, buffer + size);
+	jpeg_destroy_compress(&cinfo);
+	std::free(buffer);
+	return out;
+}
+
+std::vector<uint8_t> EncodeWebP(const std::vector<uint8_t>& rgb)
+{
+	uint8_t* output = nullptr;
+	size_t size = WebPEncodeRGB(rgb.data(), kSide, kSide, kSide * 3, 80, &output);
+	std::vector<uint8_t> out(output, output + size);
+	WebPFree(output);
+	return out;
+}
+
+const std::vector<uint8_t>& Encoded(Format format)
+{
+	static const std::vector<uint8_t> rgb = SyntheticRGB();
+	static const std::vector<uint8_t> files[3] = {EncodePNG(rgb), EncodeJPEG(rgb), EncodeWebP(rgb)};
+	return files[format];
+}
+
+// The program's road: translate, archive, drop the bitmap, flatten into a
+// buffer of exactly the flattened size, free it.
+bool Import(const std::vector<uint8_t>& file)
+{
+	BMemoryIO source(file.data(), file.size());
+	BBitmapStream stream;
+	if (BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
+			B_TRANSLATOR_BITMAP) != B_OK) {
+		return false;
+	}
+	BBitmap* bitmap = nullptr;
+	if (stream.DetachBitmap(&bitmap) != B_OK)
+		return false;
+	BMessage archive('ARCV');
+	status_t status = bitmap->Archive(&archive, true);
+	delete bitmap;
+	if (status != B_OK)
+		return false;
+	ssize_t size = archive.FlattenedSize();
+	std::unique_ptr<char[]> buffer(new char[size]);
+	return archive.Flatten(buffer.get(), size) == B_OK;
+}
+
+struct PNGReader {
+	const std::vector<uint8_t>* file;
+	size_t offset;
+};
+
+void ReadPNG(png_structp png, png_bytep data, png_size_t length)
+{
+	auto* reader = static_cast<PNGReader*>(png_get_io_ptr(png));
+	if (reader->offset + length > reader->file->size())
+		png_error(png, "short");
+	std::memcpy(data, reader->file->data() + reader->offset, length);
+	reader->offset += length;
+}
+
+bool PlainDecodePNG(const std::vector<uint8_t>& file, uint8_t* pixels)
+{
+	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+	png_infop info = png_create_info_struct(png);
+	PNGReader reader{&file, 0};
+	if (setjmp(png_jmpbuf(png)) != 0) {
+		png_destroy_read_struct(&png, &info, nullptr);
+		return false;
+	}
+	png_set_read_fn(png, &reader, ReadPNG);
+	png_read_info(png, info);
+	png_set_filler(png, 0xff, PNG_FILLER_AFTER);
+	png_set_bgr(png);
+	png_read_update_info(png, info);
+	for (int y = 0; y < kSide; y++)
+		png_read_row(png, pixels + size_t(y) * kSide * 4, nullptr);
+	png_destroy_read_struct(&png, &info, nullptr);
+	return true;
+}
+
+bool PlainDecodeJPEG(const std::vector<uint8_t>& file, uint8_t* pixels)
+{
+	jpeg_decompress_struct cinfo;
+	jpeg_error_mgr errors;
+	cinfo.err = jpeg_std_error(&errors);
+	jpeg_create_decompress(&cinfo);
+	jpeg_mem_src(&cinfo, file.data(), file.size());
+	jpeg_read_header(&cinfo, TRUE);
+	cinfo.out_color_space = JCS_EXT_BGRA;
+	jpeg_start_decompress(&cinfo);
+	while (cinfo.output_scanline < cinfo.output_height) {
+		JSAMPROW row = pixels + size_t(cinfo.output_scanline) * kSide * 4;
+		jpeg_read_scanlines(&cinfo, &row, 1);
+	}
+	jpeg_finish_decompress(&cinfo);
+	jpeg_destroy_decompress(&cinfo);
+	return true;
+}
+
+bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
+{
+	return WebPDecodeBGRAInto(file.data(), file.size(), pixels, kBitmapBytes, kSide * 4) != nullptr;
+}
+
+bool PlainDecode(Format format)
+{
+	const std::vector<uint8_t>& file = Encoded(format);
+	auto* pixels = static_cast<uint8_t*>(std::malloc(kBitmapBytes));
+	bool ok = false;
+	switch (format) {
+		case kPNG:
+			ok = PlainDecodePNG(file, pixels);
+			break;
+		case kJPEG:
+			ok = PlainDecodeJPEG(file, pixels);
+			break;
+		case kWebP:
+			ok = PlainDecodeWebP(file, pixels);
+			break;
+	}
+	benchmark::DoNotOptimize(pixels[kBitmapBytes / 2]);
+	std::free(pixels);
+	return ok;
+}
+
+void BM_Import(benchmark::State& state)
+{
+	Format format = static_cast<Format>(state.range(0));
+	const std::vector<uint8_t>& file = Encoded(format);
+	for (auto _ : state) {
+		if (!Import(file)) {
+			state.SkipWithError("import failed");
+			return;
+		}
+	}
+	state.counters["file_MiB"] = double(file.size()) / (1 << 20);
+}
+
+// Translation alone, the bitmap deleted: the kit's own cost over the library.
+void BM_Translate(benchmark::State& state)
+{
+	Format format = static_cast<Format>(state.range(0));
+	const std::vector<uint8_t>& file = Encoded(format);
+	for (auto _ : state) {
+		BMemoryIO source(file.data(), file.size());
+		BBitmapStream stream;
+		if (BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
+				B_TRANSLATOR_BITMAP) != B_OK) {
+			state.SkipWithError("translation failed");
+			return;
+		}
+	}
+}
+
+void BM_PlainDecode(benchmark::State& state)
+{
+	Format format = static_cast<Format>(state.range(0));
+	Encoded(format);
+	for (auto _ : state) {
+		if (!PlainDecode(format)) {
+			state.SkipWithError("decode failed");
+			return;
+		}
+	}
+}
+
+long StatusKiB(const char* key)
+{
+	FILE* status = std::fopen("/proc/self/status", "r");
+	if (status == nullptr)
+		return -1;
+	char line[256];
+	long value = -1;
+	size_t length = std::strlen(key);
+	while (std::fgets(line, sizeof(line), status) != nullptr) {
+		if (std::strncmp(line, key, length) == 0) {
+			value = std::atol(line + length);
+			break;
+		}
+	}
+	std::fclose(status);
+	return value;
+}
+
+// Peak resident memory that one run of work adds, as a multiple of the
+// bitmap's size: the work runs in a fresh child, which reports the memory it
+// started with; the kernel reports its peak when it ends.
+template <class Work>
+double PeakMultiple(Work work)
+{
+	int pipes[2];
+	if (pipe(pipes) != 0)
+		return -1;
+	pid_t child = fork();
+	if (child == 0) {
+		close(pipes[0]);
+		long start = StatusKiB("VmRSS:");
+		ssize_t written = write(pipes[1], &start, sizeof(start));
+		bool ok = work();
+		_exit(ok && written == sizeof(start) ? 0 : 1);
+	}
+	close(pipes[1]);
+	long start = -1;
+	if (read(pipes[0], &start, sizeof(start)) != sizeof(start))
+		start = -1;
+	close(pipes[0]);
+	int status = 0;
+	rusage usage{};
+	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)
+		|| WEXITSTATUS(status) != 0 || start < 0) {
+		return -1;
+	}
+	return double(usage.ru_maxrss - start) * 1024 / double(kBitmapBytes);
+}
+
+void BM_PeakMemory(benchmark::State& state)
+{
+	Format format = static_cast<Format>(state.range(0));
+	const std::vector<uint8_t>& file = Encoded(format);
+	BTranslatorRoster::Default();
+	double import = 0;
+	double plain = 0;
+	for (auto _ : state) {
+		import = PeakMultiple([&] { return Import(file); });
+		plain = PeakMultiple([&] { return PlainDecode(format); });
+	}
+	state.counters["import_x_bitmap"] = import;
+	state.counters["plain_x_bitmap"] = plain;
+}
+
+void Formats(benchmark::internal::Benchmark* b)
+{
+	b->ArgName("png_jpeg_webp")->Arg(kPNG)->Arg(kJPEG)->Arg(kWebP)->Unit(benchmark::kMillisecond);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Import)->Apply(Formats);
+BENCHMARK(BM_Translate)->Apply(Formats);
+BENCHMARK(BM_PlainDecode)->Apply(Formats);
+BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);
+
+BENCHMARK_MAIN();
