@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../support/SupportDefs.h"
+#include "StorageDefs.h"
 
 struct entry_ref {
 	std::string directory;   // absolute path of the folder ("/" for the root)
