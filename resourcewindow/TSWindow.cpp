@@ -155,9 +155,12 @@ void TSWindow::ToggleMode()
 	fAddItem->SetLabel(fBitmapMode ? kAddBitmapLabel : kAddPictureLabel);
 }
 
-void TSWindow::Alert(const char* title, const char* text)
+void TSWindow::Alert(const char* title, const char* text, bool wait)
 {
 	BAlert* alert = new BAlert(title, text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
 		B_INFO_ALERT);
-	alert->Go();
+	if (wait)
+		alert->Go();
+	else
+		alert->Go(nullptr);
 }

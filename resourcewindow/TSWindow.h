@@ -60,6 +60,7 @@ private:
 	status_t RecordPicture();
 	status_t StoreArchive(int32 id, const char* name);
 
-	// Shows a modal alert with one "OK" and waits until it is dismissed.
-	static void Alert(const char* title, const char* text);
+	// Shows a modal alert with one "OK"; waits until it is dismissed unless
+	// told not to.
+	static void Alert(const char* title, const char* text, bool wait = true);
 };

@@ -65,9 +65,11 @@ void TSWindow::SaveAsFile(BMessage* message)
 
 	entry_ref directory;
 	const char* name = nullptr;
+	// The name is read first so that the alert can show it either way.
+	status_t nameStatus = message->FindString("name", &name);
 	status_t status = message->FindRef("directory", &directory);
 	if (status == B_OK)
-		status = message->FindString("name", &name);
+		status = nameStatus;
 	if (status == B_OK && !IsUsableLeafName(name))
 		status = B_BAD_VALUE;
 	if (status == B_OK)

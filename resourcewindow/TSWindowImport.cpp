@@ -92,7 +92,9 @@ void TSWindow::AddBitmap(int32 id, const char* name)
 		status = StoreArchive(id, name);
 	fArchive->MakeEmpty();
 	if (status != B_OK) {
-		Alert("BmAlert", "Can't Add Resource.");
+		// This runs in the application's thread with the window locked:
+		// waiting here would leave the window unable to redraw.
+		Alert("BmAlert", "Can't Add Resource.", false);
 		return;
 	}
 

@@ -1,0 +1,348 @@
+// The main window's commands, driven by the messages its menus, panels and
+// the naming dialog send, including those the menus never let through.
+#include "ui/UiSession.h"
+
+#include <app/Message.h>
+#include <storage/Entry.h>
+#include <storage/File.h>
+#include <storage/NodeInfo.h>
+#include <storage/Resources.h>
+#include <support/TypeConstants.h>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+namespace {
+
+const char* const kPng = "images/png/basn2c08.png";
+
+#define REQUIRE_FIXTURE(relative) \
+	if (!FixtureExists(relative)) \
+		GTEST_SKIP() << "fixture " << relative << " is absent"
+
+void PostRefs(UiSession& session, const std::string& path)
+{
+	BMessage refs(B_REFS_RECEIVED);
+	if (!path.empty()) {
+		std::filesystem::path p(path);
+		entry_ref ref(p.parent_path().string(), p.filename().string());
+		refs.AddRef("refs", &ref);
+	}
+	session.Main()->PostMessage(&refs);
+	session.Idle();
+}
+
+void PostSave(UiSession& session, const std::string& folder, const char* name)
+{
+	BMessage save(B_SAVE_REQUESTED);
+	entry_ref directory(folder, "");
+	save.AddRef("directory", &directory);
+	if (name != nullptr)
+		save.AddString("name", name);
+	session.Main()->PostMessage(&save);
+	session.Idle();
+}
+
+std::string AlertText(UiSession& session, const char* title)
+{
+	std::string text;
+	if (!session.WaitForAlert(title, &text))
+		return "<no " + std::string(title) + " alert>";
+	session.DismissAlert(title);
+	return text;
+}
+
+bool AnyAlert(UiSession& session)
+{
+	session.Idle();
+	return session.WaitForAlert("FileError", nullptr, 0) || session.WaitForAlert("BmAlert", nullptr, 0);
+}
+
+int32 CountIn(const std::string& path)
+{
+	BFile file(path.c_str(), B_READ_ONLY);
+	BResources resources;
+	if (resources.SetTo(&file, false) != B_OK)
+		return -1;
+	return resources.CountResources();
+}
+
+}  // namespace
+
+TEST(TSWindow, AnAddToAnOpenedFileDescribesTheNewResource)
+{
+	REQUIRE_FIXTURE("rsrc/begadu.rsrc");
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	std::string path = session.PathIn("begadu.rsrc");
+	ASSERT_TRUE(CopyFile(FixturePath("rsrc/begadu.rsrc"), path));
+	PostRefs(session, path);
+	std::string listing = session.Log();
+	ASSERT_EQ(listing.rfind("Resources Found In: begadu.rsrc\nIndex =   1  Length = 4\n", 0), 0u);
+
+	session.AddImage(FixturePath(kPng), "128");
+	std::string added = session.Log().substr(listing.size());
+	EXPECT_EQ(added.rfind("New BBitmap Added:\nIndex =  17  Length = ", 0), 0u) << added;
+	EXPECT_NE(added.find("Name  = basn2c08.png\n\n"), std::string::npos) << added;
+	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountIn(path), 17);
+}
+
+TEST(TSWindow, ACreateRequestWhileAFileIsOpenReleasesThatFileFirst)
+{
+	REQUIRE_FIXTURE("rsrc/stopwatch.rsrc");
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	std::string old = session.PathIn("old.rsrc");
+	ASSERT_TRUE(CopyFile(FixturePath("rsrc/stopwatch.rsrc"), old));
+	PostRefs(session, old);
+	ASSERT_GT(CountOpenDescriptorsOn(old), 0);
+	std::string listing = session.Log();
+
+	PostSave(session, session.Home(), "new.rsrc");
+	EXPECT_EQ(CountOpenDescriptorsOn(old), 0);
+	EXPECT_EQ(session.Log(), listing + "Created File: new.rsrc\n");
+
+	// The count starts again with the new file.
+	session.AddImage(FixturePath(kPng), "1");
+	EXPECT_NE(session.Log().find("Created File: new.rsrc\nNew BBitmap Added:\nIndex =   1  "),
+		std::string::npos);
+	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountIn(old), 4);
+	EXPECT_EQ(CountIn(session.PathIn("new.rsrc")), 1);
+}
+
+TEST(TSWindow, CreatingOverAnExistingFileEmptiesItAndTypesIt)
+{
+	REQUIRE_FIXTURE("rsrc/stopwatch.rsrc");
+	UiSession session;
+	std::string path = session.PathIn("reused.rsrc");
+	ASSERT_TRUE(CopyFile(FixturePath("rsrc/stopwatch.rsrc"), path));
+	PostSave(session, session.Home(), "reused.rsrc");
+	EXPECT_EQ(session.Log(), "Created File: reused.rsrc\n");
+	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountIn(path), 0);
+	BFile file(path.c_str(), B_READ_ONLY);
+	BNodeInfo info(&file);
+	char type[B_MIME_TYPE_LENGTH] = "";
+	info.GetType(type);
+	EXPECT_STREQ(type, "application/x-be-resource");
+
+	// An empty resource file lists its header alone.
+	PostRefs(session, path);
+	EXPECT_EQ(session.Log(), "Resources Found In: reused.rsrc\n");
+}
+
+struct NameCase {
+	const char* name;
+	bool accepted;
+};
+
+class TSWindowNames : public ::testing::TestWithParam<NameCase> {};
+
+TEST_P(TSWindowNames, CreateAcceptsOrRefusesTheName)
+{
+	UiSession session;
+	PostSave(session, session.Home(), GetParam().name);
+	if (GetParam().accepted) {
+		EXPECT_FALSE(AnyAlert(session));
+		EXPECT_EQ(session.Log(), std::string("Created File: ") + GetParam().name + "\n");
+		EXPECT_TRUE(std::filesystem::exists(session.PathIn(GetParam().name)));
+		return;
+	}
+	EXPECT_EQ(AlertText(session, "FileError"),
+		std::string("The File Named ") + GetParam().name + " Could Not Be Created.");
+	EXPECT_EQ(session.Log(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TSWindowNames, ::testing::Values(
+	NameCase{"\xC3\x84pfel.rsrc", true},
+	NameCase{"\xE2\x80\xA6", true},
+	NameCase{"plain.rsrc", true},
+	NameCase{"", false},
+	NameCase{".", false},
+	NameCase{"..", false},
+	NameCase{"a/b.rsrc", false},
+	NameCase{"/", false}),
+	[](const ::testing::TestParamInfo<NameCase>& info) {
+		return "Case" + std::to_string(info.index);
+	});
+
+TEST(TSWindow, RequestsWithoutTheirEntriesEndInTheirAlerts)
+{
+	UiSession session;
+	PostRefs(session, "");
+	EXPECT_EQ(AlertText(session, "FileError"), "The File Named  Could Not Be Opened");
+
+	BMessage noDirectory(B_SAVE_REQUESTED);
+	noDirectory.AddString("name", "x.rsrc");
+	session.Main()->PostMessage(&noDirectory);
+	EXPECT_EQ(AlertText(session, "FileError"), "The File Named x.rsrc Could Not Be Created.");
+
+	PostSave(session, session.Home(), nullptr);
+	EXPECT_EQ(AlertText(session, "FileError"), "The File Named  Could Not Be Created.");
+	EXPECT_EQ(session.Log(), "");
+}
+
+TEST(TSWindow, AlertTextsHoldLongNamesWhole)
+{
+	UiSession session;
+	std::string longName(200, 'x');
+	std::string path = session.PathIn(longName.c_str());
+	ASSERT_TRUE(WriteFile(path, "not a resource file"));
+	PostRefs(session, path);
+	EXPECT_EQ(AlertText(session, "FileError"),
+		"The File Named " + longName + " Could Not Be Opened");
+
+	PostSave(session, session.PathIn("missing-folder"), longName.c_str());
+	EXPECT_EQ(AlertText(session, "FileError"),
+		"The File Named " + longName + " Could Not Be Created.");
+}
+
+TEST(TSWindow, TheNameLineHoldsALongNameWhole)
+{
+	UiSession session;
+	std::string path = session.PathIn("long-names.rsrc");
+	std::string longName(300, 'n');
+	{
+		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+		BResources resources;
+		ASSERT_EQ(resources.SetTo(&file, true), B_OK);
+		ASSERT_EQ(resources.AddResource('blob', 7, "data", 4, longName.c_str()), B_OK);
+	}
+	PostRefs(session, path);
+	EXPECT_NE(session.Log().find("Name  = " + longName + "\n"), std::string::npos);
+}
+
+TEST(TSWindow, AnAddRequestWithNoFileOpenIsIgnored)
+{
+	UiSession session;
+	BMessage request(kMsgAddBitmap);
+	request.AddString("ResName", "orphan");
+	request.AddInt32("IDNum", 5);
+	be_app->PostMessage(&request);
+	session.Idle();
+	EXPECT_FALSE(AnyAlert(session));
+	EXPECT_EQ(session.Log(), "");
+}
+
+TEST(TSWindow, AnAddRequestAfterTheWindowHasGoneIsIgnored)
+{
+	UiSession session;
+	TSWindow* window = session.Main();
+	ASSERT_NE(window, nullptr);
+	ASSERT_TRUE(window->Lock());
+	window->Quit();   // from another thread: waits for the window's end
+	BMessage request(kMsgAddBitmap);
+	request.AddString("ResName", "late");
+	request.AddInt32("IDNum", 5);
+	be_app->PostMessage(&request);
+	session.Idle();
+	EXPECT_FALSE(session.RunEnded());
+}
+
+TEST(TSWindow, AFailedWriteIsReportedAndNothingIsCounted)
+{
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	std::string path = session.PathIn("full.rsrc");
+	session.CreateFile(path);
+	session.Choose("File", "Add BBitmap\xE2\x80\xA6");
+	session.OpenInPanel(FixturePath(kPng));
+	ASSERT_NE(session.Dialog(), nullptr);
+
+	// The file may not grow: the write fails as on a full disk.
+	struct stat info;
+	ASSERT_EQ(stat(path.c_str(), &info), 0);
+	signal(SIGXFSZ, SIG_IGN);
+	struct rlimit saved;
+	getrlimit(RLIMIT_FSIZE, &saved);
+	struct rlimit limit = saved;
+	limit.rlim_cur = static_cast<rlim_t>(info.st_size) + 1;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+	session.PressDialogOK();
+	std::string text = AlertText(session, "BmAlert");
+	setrlimit(RLIMIT_FSIZE, &saved);
+	EXPECT_EQ(text, "Can't Add Resource.");
+	EXPECT_EQ(session.Log(), "Created File: full.rsrc\n");
+
+	// The next add is the file's first resource.
+	session.AddImage(FixturePath(kPng), "2");
+	EXPECT_NE(session.Log().find("Created File: full.rsrc\nNew BBitmap Added:\nIndex =   1  "),
+		std::string::npos) << session.Log();
+	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountIn(path), 1);
+}
+
+TEST(TSWindow, RefsWithoutAnEntryWhileAFileIsOpenChangeNothing)
+{
+	UiSession session;
+	session.CreateFile(session.PathIn("quiet.rsrc"));
+	PostRefs(session, "");
+	EXPECT_FALSE(AnyAlert(session));
+	EXPECT_EQ(session.Dialog(false), nullptr);
+	EXPECT_EQ(session.Log(), "Created File: quiet.rsrc\n");
+}
+
+TEST(TSWindow, CloseWithNoFileOpenOnlyClearsTheLog)
+{
+	UiSession session;
+	ASSERT_TRUE(session.Main()->Lock());
+	session.Main()->SingleLine("left over");
+	session.Main()->Unlock();
+	session.Main()->PostMessage(kMsgCloseResource);
+	EXPECT_EQ(session.Log(), "");
+	EXPECT_FALSE(AnyAlert(session));
+}
+
+TEST(TSWindow, OpeningClearsTheLogFirst)
+{
+	REQUIRE_FIXTURE("rsrc/stopwatch.rsrc");
+	UiSession session;
+	ASSERT_TRUE(session.Main()->Lock());
+	session.Main()->SingleLine("left over");
+	session.Main()->Unlock();
+	std::string path = session.PathIn("s.rsrc");
+	ASSERT_TRUE(CopyFile(FixturePath("rsrc/stopwatch.rsrc"), path));
+	PostRefs(session, path);
+	EXPECT_EQ(session.Log().rfind("Resources Found In: s.rsrc\n", 0), 0u);
+}
+
+TEST(TSWindow, RefsHandedToTheApplicationChangeNothing)
+{
+	REQUIRE_FIXTURE("rsrc/stopwatch.rsrc");
+	UiSession session;
+	std::string path = session.PathIn("s.rsrc");
+	ASSERT_TRUE(CopyFile(FixturePath("rsrc/stopwatch.rsrc"), path));
+	BMessage refs(B_REFS_RECEIVED);
+	entry_ref ref(session.Home(), "s.rsrc");
+	refs.AddRef("refs", &ref);
+	be_app->PostMessage(&refs);
+	session.Idle();
+	EXPECT_EQ(session.Log(), "");
+	EXPECT_EQ(CountOpenDescriptorsOn(path), 0);
+	EXPECT_FALSE(AnyAlert(session));
+}
+
+TEST(TSWindow, AFileChosenInAnOpenPanelShownBeforeACreateIsAnImage)
+{
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	session.Choose("File", "Open Resource");
+	ASSERT_TRUE(session.PanelShowing("Tamsel: Open"));
+	session.CreateFile(session.PathIn("late.rsrc"));
+	ASSERT_TRUE(session.PanelShowing("Tamsel: Open"));
+	platform::test::WindowInfo panel;
+	ASSERT_TRUE(platform::test::FindWindow("Tamsel: Open", &panel));
+	// Bring the open panel forward with a click on its title area.
+	session.ClickScreen(BPoint(panel.frame.left + 10, panel.frame.top + 10));
+	session.OpenInPanel(FixturePath(kPng));
+	EXPECT_NE(session.Dialog(), nullptr);
+	EXPECT_EQ(session.Log(), "Created File: late.rsrc\n");
+}
