@@ -348,7 +348,7 @@ void DisplayServer::Activate(int32 id)
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	const ScreenWindow* record = Find(id);
-	if (record == nullptr || !record->visible)
+	if (record == nullptr || !record->visible || record->spec.popup)
 		return;
 	RaiseLocked(id);
 	ActivateLocked(id);
@@ -454,11 +454,7 @@ void DisplayServer::RaiseLocked(int32 id)
 	fStack.erase(std::remove(fStack.begin(), fStack.end(), id), fStack.end());
 	fStack.insert(fStack.begin(), id);
 	RestackLocked();
-	std::vector<int32> order = fStack;
-	Queue([this, order] {
-		for (auto it = order.rbegin(); it != order.rend(); ++it)
-			fBackend->Raise(*it);
-	});
+	Queue([this, id] { fBackend->Raise(id); });
 }
 
 void DisplayServer::ActivateLocked(int32 id)
@@ -671,6 +667,9 @@ void DisplayServer::HandleWindowEvent(const InputEvent& event)
 		std::lock_guard<std::mutex> lock(fLock);
 		ScreenWindow* record = Find(event.window);
 		if (record == nullptr)
+			return;
+		// A menu's popup is placed by its window; the desktop has no say.
+		if (record->spec.popup && event.type != InputEvent::kFocusLost)
 			return;
 		switch (event.type) {
 			case InputEvent::kCloseRequest:

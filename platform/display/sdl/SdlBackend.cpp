@@ -1,32 +1,487 @@
 #include "SdlBackend.h"
 
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <map>
+
+#include <SDL.h>
+
+#include "../../interface/InterfaceDefs.h"
+#include "../DisplayServer.h"
+
 namespace platform::detail {
 
 namespace {
 
+// The desktop's font DPI from the X resources (Xft.dpi), read through a
+// libX11 loaded at run time so that the program does not link X11 itself.
+float DesktopScale()
+{
+	if (const char* forced = getenv("TAMSEL_SCALE"))
+		return atoi(forced) >= 2 ? 2.0f : 1.0f;
+	void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	if (x11 == nullptr)
+		return 1.0f;
+	using OpenFn = void* (*)(const char*);
+	using StringFn = char* (*)(void*);
+	using CloseFn = int (*)(void*);
+	auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
+	auto resources = reinterpret_cast<StringFn>(dlsym(x11, "XResourceManagerString"));
+	auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
+	float scale = 1.0f;
+	if (open != nullptr && resources != nullptr && close != nullptr) {
+		if (void* display = open(nullptr)) {
+			if (const char* text = resources(display)) {
+				if (const char* dpi = strstr(text, "Xft.dpi:")) {
+					double value = atof(dpi + strlen("Xft.dpi:"));
+					if (value >= 144)
+						scale = 2.0f;
+				}
+			}
+			close(display);
+		}
+	}
+	dlclose(x11);
+	return scale;
+}
+
+uint32 ModifiersFrom(uint16 mod)
+{
+	uint32 result = 0;
+	if (mod & KMOD_SHIFT)
+		result |= B_SHIFT_KEY;
+	if (mod & KMOD_CTRL)
+		result |= B_COMMAND_KEY;
+	if (mod & KMOD_ALT)
+		result |= B_OPTION_KEY;
+	if (mod & KMOD_GUI)
+		result |= B_MENU_KEY;
+	if (mod & KMOD_CAPS)
+		result |= B_CAPS_LOCK;
+	if (mod & KMOD_NUM)
+		result |= B_NUM_LOCK;
+	return result;
+}
+
+uint32 ButtonsFrom(uint32 state)
+{
+	uint32 buttons = 0;
+	if (state & SDL_BUTTON_LMASK)
+		buttons |= B_PRIMARY_MOUSE_BUTTON;
+	if (state & SDL_BUTTON_RMASK)
+		buttons |= B_SECONDARY_MOUSE_BUTTON;
+	if (state & SDL_BUTTON_MMASK)
+		buttons |= B_TERTIARY_MOUSE_BUTTON;
+	return buttons;
+}
+
+uint32 ButtonFrom(uint8 button)
+{
+	switch (button) {
+		case SDL_BUTTON_RIGHT: return B_SECONDARY_MOUSE_BUTTON;
+		case SDL_BUTTON_MIDDLE: return B_TERTIARY_MOUSE_BUTTON;
+		default: return B_PRIMARY_MOUSE_BUTTON;
+	}
+}
+
+// The key byte of a key that types no text; 0 for one that does.
+char SpecialKeyByte(SDL_Keycode key)
+{
+	switch (key) {
+		case SDLK_RETURN:
+		case SDLK_KP_ENTER: return B_ENTER;
+		case SDLK_BACKSPACE: return B_BACKSPACE;
+		case SDLK_TAB: return B_TAB;
+		case SDLK_ESCAPE: return B_ESCAPE;
+		case SDLK_LEFT: return B_LEFT_ARROW;
+		case SDLK_RIGHT: return B_RIGHT_ARROW;
+		case SDLK_UP: return B_UP_ARROW;
+		case SDLK_DOWN: return B_DOWN_ARROW;
+		case SDLK_INSERT: return B_INSERT;
+		case SDLK_DELETE: return B_DELETE;
+		case SDLK_HOME: return B_HOME;
+		case SDLK_END: return B_END;
+		case SDLK_PAGEUP: return B_PAGE_UP;
+		case SDLK_PAGEDOWN: return B_PAGE_DOWN;
+		default: return 0;
+	}
+}
+
 class SdlBackend : public Backend {
 public:
-	status_t Open(std::string* error) override
+	status_t Open(std::string* error) override;
+	void Close() override;
+	void CreateWindow(int32 id, const ScreenWindowSpec& spec) override;
+	void DestroyWindow(int32 id) override;
+	void ShowWindow(int32 id, bool show) override;
+	void MoveWindow(int32 id, BPoint where) override;
+	void ResizeWindow(int32 id, float width, float height) override;
+	void SetTitle(int32 id, const std::string& title) override;
+	void Raise(int32 id) override;
+	void SetModalFor(int32 id, int32 parent) override;
+	void Present(int32 id, const Frame& frame) override;
+	void WaitForEvents(DisplayServer& server, bigtime_t timeout) override;
+	void Wake() override;
+	float Scale() const override { return fScale; }
+	BRect ScreenFrame() const override { return fScreen; }
+	void SetClipboardText(const std::string& text) override;
+	std::string ClipboardText() override;
+
+private:
+	struct Window {
+		SDL_Window* window = nullptr;
+		ScreenWindowSpec spec;
+	};
+
+	SDL_Window* Find(int32 id) const;
+	int32 IdOf(uint32 sdlId) const;
+	BPoint ScreenPoint(int32 id, int x, int y) const;
+	void Handle(DisplayServer& server, const SDL_Event& event);
+	void HandleKey(DisplayServer& server, const SDL_KeyboardEvent& key, bool down);
+	void HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent& event);
+	bool PopupShown() const
 	{
-		*error = "the SDL backend is not available";
+		for (const auto& [id, window] : fWindows) {
+			if (window.spec.popup && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_SHOWN))
+				return true;
+		}
+		return false;
+	}
+	int Pixels(float units) const { return static_cast<int>(std::lround(units * fScale)); }
+
+	std::map<int32, Window> fWindows;
+	std::map<uint32, int32> fIds;
+	float fScale = 1.0f;
+	BRect fScreen;
+	uint32 fWakeEvent = 0;
+	std::atomic<bool> fOpen{false};
+	BPoint fLastMouse;
+};
+
+status_t SdlBackend::Open(std::string* error)
+{
+	// The default signal handling stays: SIGTERM ends the process.
+	SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+		*error = SDL_GetError();
 		return B_ERROR;
 	}
-	void Close() override {}
-	void CreateWindow(int32, const ScreenWindowSpec&) override {}
-	void DestroyWindow(int32) override {}
-	void ShowWindow(int32, bool) override {}
-	void MoveWindow(int32, BPoint) override {}
-	void ResizeWindow(int32, float, float) override {}
-	void SetTitle(int32, const std::string&) override {}
-	void Raise(int32) override {}
-	void SetModalFor(int32, int32) override {}
-	void Present(int32, const Frame&) override {}
-	void WaitForEvents(DisplayServer&, bigtime_t) override {}
-	void Wake() override {}
-	BRect ScreenFrame() const override { return BRect(0, 0, 1023, 767); }
-	void SetClipboardText(const std::string&) override {}
-	std::string ClipboardText() override { return std::string(); }
-};
+	fScale = DesktopScale();
+	SDL_Rect bounds;
+	if (SDL_GetDisplayBounds(0, &bounds) == 0)
+		fScreen = BRect(bounds.x / fScale, bounds.y / fScale, (bounds.x + bounds.w) / fScale - 1,
+			(bounds.y + bounds.h) / fScale - 1);
+	else
+		fScreen = BRect(0, 0, 1023, 767);
+	fWakeEvent = SDL_RegisterEvents(1);
+	SDL_StartTextInput();
+	fOpen = true;
+	return B_OK;
+}
+
+void SdlBackend::Close()
+{
+	fOpen = false;
+	for (auto& [id, window] : fWindows)
+		SDL_DestroyWindow(window.window);
+	fWindows.clear();
+	fIds.clear();
+	SDL_Quit();
+}
+
+SDL_Window* SdlBackend::Find(int32 id) const
+{
+	auto it = fWindows.find(id);
+	return it == fWindows.end() ? nullptr : it->second.window;
+}
+
+int32 SdlBackend::IdOf(uint32 sdlId) const
+{
+	auto it = fIds.find(sdlId);
+	return it == fIds.end() ? -1 : it->second;
+}
+
+void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
+{
+	uint32 flags = SDL_WINDOW_HIDDEN;
+	if (spec.popup)
+		flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP
+			| SDL_WINDOW_SKIP_TASKBAR;
+	else if (spec.look == B_NO_BORDER_WINDOW_LOOK || spec.look == B_BORDERED_WINDOW_LOOK)
+		flags |= SDL_WINDOW_BORDERLESS;
+	if (!spec.popup && !(spec.flags & B_NOT_RESIZABLE))
+		flags |= SDL_WINDOW_RESIZABLE;
+	SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), Pixels(spec.frame.left),
+		Pixels(spec.frame.top), Pixels(spec.frame.Width() + 1), Pixels(spec.frame.Height() + 1),
+		flags);
+	if (window == nullptr)
+		return;
+	fWindows[id] = Window{window, spec};
+	fIds[SDL_GetWindowID(window)] = id;
+}
+
+void SdlBackend::DestroyWindow(int32 id)
+{
+	SDL_Window* window = Find(id);
+	if (window == nullptr)
+		return;
+	fIds.erase(SDL_GetWindowID(window));
+	ScreenWindowSpec spec = fWindows[id].spec;
+	fWindows.erase(id);
+	SDL_DestroyWindow(window);
+	// A popup may have held the keyboard; it goes back to the menu's window.
+	SDL_Window* owner = spec.popup ? Find(spec.owner) : nullptr;
+	if (owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_SHOWN))
+		SDL_SetWindowInputFocus(owner);
+}
+
+void SdlBackend::ShowWindow(int32 id, bool show)
+{
+	SDL_Window* window = Find(id);
+	if (window == nullptr)
+		return;
+	if (show)
+		SDL_ShowWindow(window);
+	else
+		SDL_HideWindow(window);
+}
+
+void SdlBackend::MoveWindow(int32 id, BPoint where)
+{
+	if (SDL_Window* window = Find(id))
+		SDL_SetWindowPosition(window, Pixels(where.x), Pixels(where.y));
+}
+
+void SdlBackend::ResizeWindow(int32 id, float width, float height)
+{
+	if (SDL_Window* window = Find(id))
+		SDL_SetWindowSize(window, Pixels(width + 1), Pixels(height + 1));
+}
+
+void SdlBackend::SetTitle(int32 id, const std::string& title)
+{
+	if (SDL_Window* window = Find(id))
+		SDL_SetWindowTitle(window, title.c_str());
+}
+
+void SdlBackend::Raise(int32 id)
+{
+	SDL_Window* window = Find(id);
+	if (window == nullptr || fWindows[id].spec.popup)
+		return;
+	// Raising a window that already has the keyboard would only fight the
+	// window manager.
+	if (SDL_GetKeyboardFocus() != window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+		SDL_RaiseWindow(window);
+}
+
+void SdlBackend::SetModalFor(int32 id, int32 parent)
+{
+	SDL_Window* modal = Find(id);
+	SDL_Window* below = Find(parent);
+	if (modal != nullptr && below != nullptr)
+		SDL_SetWindowModalFor(modal, below);
+}
+
+void SdlBackend::Present(int32 id, const Frame& frame)
+{
+	SDL_Window* window = Find(id);
+	if (window == nullptr || frame.pixels.empty())
+		return;
+	SDL_Surface* surface = SDL_GetWindowSurface(window);
+	if (surface == nullptr)
+		return;
+	int width = std::min(surface->w, frame.width);
+	int height = std::min(surface->h, frame.height);
+	if (SDL_MUSTLOCK(surface))
+		SDL_LockSurface(surface);
+	SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_ARGB8888, frame.pixels.data(),
+		frame.width * 4, surface->format->format, surface->pixels, surface->pitch);
+	if (SDL_MUSTLOCK(surface))
+		SDL_UnlockSurface(surface);
+	SDL_UpdateWindowSurface(window);
+}
+
+void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
+{
+	SDL_Event event;
+	int ms = static_cast<int>((timeout + 999) / 1000);
+	if (SDL_WaitEventTimeout(&event, ms) == 0)
+		return;
+	Handle(server, event);
+	while (SDL_PollEvent(&event))
+		Handle(server, event);
+}
+
+void SdlBackend::Wake()
+{
+	if (!fOpen)
+		return;
+	SDL_Event event;
+	SDL_zero(event);
+	event.type = fWakeEvent;
+	SDL_PushEvent(&event);
+}
+
+BPoint SdlBackend::ScreenPoint(int32 id, int x, int y) const
+{
+	SDL_Window* window = Find(id);
+	int left = 0, top = 0;
+	if (window != nullptr)
+		SDL_GetWindowPosition(window, &left, &top);
+	return BPoint(std::floor((left + x) / fScale), std::floor((top + y) / fScale));
+}
+
+void SdlBackend::Handle(DisplayServer& server, const SDL_Event& event)
+{
+	InputEvent input;
+	input.modifiers = ModifiersFrom(static_cast<uint16>(SDL_GetModState()));
+	switch (event.type) {
+		case SDL_MOUSEMOTION:
+			input.type = InputEvent::kMouseMoved;
+			input.window = IdOf(event.motion.windowID);
+			input.screen = ScreenPoint(input.window, event.motion.x, event.motion.y);
+			input.buttons = ButtonsFrom(event.motion.state);
+			fLastMouse = input.screen;
+			break;
+		case SDL_MOUSEBUTTONDOWN:
+		case SDL_MOUSEBUTTONUP:
+			input.type = event.type == SDL_MOUSEBUTTONDOWN ? InputEvent::kMouseDown
+				: InputEvent::kMouseUp;
+			input.window = IdOf(event.button.windowID);
+			input.screen = ScreenPoint(input.window, event.button.x, event.button.y);
+			input.buttons = event.type == SDL_MOUSEBUTTONDOWN ? ButtonFrom(event.button.button)
+				: ButtonsFrom(SDL_GetMouseState(nullptr, nullptr));
+			input.clicks = event.button.clicks;
+			fLastMouse = input.screen;
+			break;
+		case SDL_MOUSEWHEEL:
+			input.type = InputEvent::kWheel;
+			input.window = IdOf(event.wheel.windowID);
+			input.screen = fLastMouse;
+			input.deltaY = static_cast<float>(event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED
+				? event.wheel.y : -event.wheel.y);
+			break;
+		case SDL_KEYDOWN:
+		case SDL_KEYUP:
+			HandleKey(server, event.key, event.type == SDL_KEYDOWN);
+			return;
+		case SDL_TEXTINPUT: {
+			// Ctrl and Alt combinations arrive as key presses instead.
+			if (input.modifiers & (B_COMMAND_KEY | B_OPTION_KEY))
+				return;
+			input.type = InputEvent::kKeyDown;
+			input.window = IdOf(event.text.windowID);
+			const char* text = event.text.text;
+			size_t length = strlen(text);
+			for (size_t i = 0; i < length;) {
+				unsigned char lead = static_cast<unsigned char>(text[i]);
+				size_t n = lead >= 0xf0 ? 4 : lead >= 0xe0 ? 3 : lead >= 0xc0 ? 2 : 1;
+				n = std::min(n, length - i);
+				input.bytes.assign(text + i, n);
+				input.key = n == 1 ? lead : 0;
+				input.rawChar = n == 1 ? lead : 0;
+				server.HandleInput(input);
+				i += n;
+			}
+			return;
+		}
+		case SDL_WINDOWEVENT:
+			HandleWindowEvent(server, event.window);
+			return;
+		default:
+			return;
+	}
+	server.HandleInput(input);
+}
+
+void SdlBackend::HandleKey(DisplayServer& server, const SDL_KeyboardEvent& key, bool down)
+{
+	InputEvent input;
+	input.type = down ? InputEvent::kKeyDown : InputEvent::kKeyUp;
+	input.window = IdOf(key.windowID);
+	input.modifiers = ModifiersFrom(key.keysym.mod);
+	SDL_Keycode code = key.keysym.sym;
+	if (code >= SDLK_F1 && code <= SDLK_F12) {
+		input.bytes.assign(1, static_cast<char>(B_FUNCTION_KEY));
+		input.key = B_F1_KEY + static_cast<int32>(code - SDLK_F1);
+	} else if (char byte = SpecialKeyByte(code)) {
+		input.bytes.assign(1, byte);
+		input.key = byte;
+		input.rawChar = byte;
+	} else if (code > 0 && code < 0x7f) {
+		// Typed text comes as text input; only shortcuts and releases come here.
+		if (down && !(input.modifiers & (B_COMMAND_KEY | B_OPTION_KEY)))
+			return;
+		char byte = static_cast<char>(code);
+		if (input.modifiers & B_SHIFT_KEY)
+			byte = static_cast<char>(toupper(static_cast<unsigned char>(byte)));
+		input.bytes.assign(1, byte);
+		input.key = code;
+		input.rawChar = code;
+	} else {
+		return;
+	}
+	server.HandleInput(input);
+}
+
+void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent& event)
+{
+	InputEvent input;
+	input.window = IdOf(event.windowID);
+	if (input.window == -1)
+		return;
+	switch (event.event) {
+		case SDL_WINDOWEVENT_CLOSE:
+			input.type = InputEvent::kCloseRequest;
+			break;
+		case SDL_WINDOWEVENT_SIZE_CHANGED:
+			input.type = InputEvent::kResized;
+			input.width = std::floor(event.data1 / fScale) - 1;
+			input.height = std::floor(event.data2 / fScale) - 1;
+			break;
+		case SDL_WINDOWEVENT_MOVED:
+			input.type = InputEvent::kMoved;
+			input.screen = BPoint(std::floor(event.data1 / fScale), std::floor(event.data2 / fScale));
+			break;
+		case SDL_WINDOWEVENT_FOCUS_GAINED:
+			server.Activate(input.window);
+			return;
+		case SDL_WINDOWEVENT_FOCUS_LOST:
+			// Showing a menu's popup may move the focus to it; that is no
+			// reason to close the menu.
+			if (PopupShown())
+				return;
+			input.type = InputEvent::kFocusLost;
+			break;
+		case SDL_WINDOWEVENT_EXPOSED:
+			if (SDL_Window* window = Find(input.window); window && SDL_GetWindowSurface(window))
+				SDL_UpdateWindowSurface(window);
+			return;
+		default:
+			return;
+	}
+	server.HandleInput(input);
+}
+
+void SdlBackend::SetClipboardText(const std::string& text)
+{
+	SDL_SetClipboardText(text.c_str());
+}
+
+std::string SdlBackend::ClipboardText()
+{
+	char* text = SDL_GetClipboardText();
+	std::string result = text != nullptr ? text : "";
+	SDL_free(text);
+	return result;
+}
 
 }  // namespace
 

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# The SDL backend on a real X server: a demo window's menu opens in a popup
+# that shows on the screen, its item can be chosen, and Ctrl+Q quits.
+# Usage: menu.sh <demo binary> <fixtures dir>
+set -u
+demo=$1
+
+for tool in Xvfb xdotool import convert xdpyinfo; do
+	if ! command -v "$tool" >/dev/null 2>&1; then
+		echo "skipped: $tool is not installed"
+		exit 77
+	fi
+done
+
+work=$(mktemp -d)
+xpid=""
+dpid=""
+cleanup() {
+	[ -n "$dpid" ] && kill "$dpid" 2>/dev/null
+	[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- demo output"; cat "$work/out" 2>/dev/null
+	exit 1
+}
+
+# A free display number.
+for _ in $(seq 1 50); do
+	n=$((90 + RANDOM % 100))
+	[ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+done
+export DISPLAY=":$n"
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 1 100); do
+	xdpyinfo >/dev/null 2>&1 && break
+	sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+
+unset WAYLAND_DISPLAY
+TAMSEL_SCALE=1 "$demo" >"$work/out" 2>"$work/err" &
+dpid=$!
+
+for _ in $(seq 1 100); do
+	xdotool search --name '^Demo$' >/dev/null 2>&1 && grep -q '^file ' "$work/out" && break
+	sleep 0.1
+done
+xdotool search --name '^Demo$' >/dev/null 2>&1 || fail "the demo window did not appear"
+sleep 0.5
+
+# Colour of a screen pixel as "r g b".
+pixel() {
+	convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
+}
+
+read -r _ fl ft fr fb < <(grep '^file ' "$work/out")
+cx=$(( 100 + (${fl%.*} + ${fr%.*}) / 2 ))
+cy=$(( 100 + (${ft%.*} + ${fb%.*}) / 2 ))
+# A point inside the menu once open: the margin left of its first label.
+mx=$(( 100 + ${fl%.*} + 5 ))
+my=$(( 100 + ${fb%.*} + 1 + 10 ))
+
+import -window root "$work/before.png" || fail "no screenshot"
+before=$(pixel "$work/before.png" "$mx" "$my")
+[ "$before" = "216 216 216" ] || fail "window content at $mx,$my is '$before', not the panel grey"
+
+xdotool mousemove "$cx" "$cy" click 1
+sleep 0.7
+import -window root "$work/after.png" || fail "no screenshot"
+after=$(pixel "$work/after.png" "$mx" "$my")
+[ "$after" != "$before" ] || fail "the menu did not show at $mx,$my"
+case "$after" in
+	"232 232 232"|"186 186 186") ;;
+	*) fail "menu colour at $mx,$my is '$after'" ;;
+esac
+
+xdotool mousemove "$mx" "$my" click 1
+for _ in $(seq 1 50); do
+	grep -q '^chose Open' "$work/out" && break
+	sleep 0.1
+done
+grep -q '^chose Open' "$work/out" || fail "choosing Open sent nothing"
+
+sleep 0.3
+import -window root "$work/closed.png"
+closed=$(pixel "$work/closed.png" "$mx" "$my")
+[ "$closed" = "216 216 216" ] || fail "the menu stayed on screen ('$closed')"
+
+xdotool key ctrl+q
+for _ in $(seq 1 50); do
+	kill -0 "$dpid" 2>/dev/null || break
+	sleep 0.1
+done
+if kill -0 "$dpid" 2>/dev/null; then
+	fail "Ctrl+Q did not quit"
+fi
+wait "$dpid"
+status=$?
+dpid=""
+[ "$status" -eq 0 ] || fail "the demo exited with $status"
+grep -q '^quit' "$work/out" || fail "the window was not asked to quit"
+echo "ok"
