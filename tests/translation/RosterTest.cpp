@@ -18,7 +18,8 @@ std::vector<uint8> Contents(const BMallocIO& io)
 	return std::vector<uint8>(data, data + io.BufferLength());
 }
 
-// The bitmap stream form of a bitmap: what a translator writes.
+// The bitmap stream form of a bitmap: what a translator writes. The stream
+// takes the bitmap and deletes it.
 std::vector<uint8> StreamBytes(BBitmap* bitmap)
 {
 	BBitmapStream stream(bitmap);
@@ -26,8 +27,6 @@ std::vector<uint8> StreamBytes(BBitmap* bitmap)
 	stream.GetSize(&size);
 	std::vector<uint8> bytes(static_cast<size_t>(size));
 	stream.ReadAt(0, bytes.data(), bytes.size());
-	BBitmap* back = nullptr;
-	stream.DetachBitmap(&back);
 	return bytes;
 }
 
