@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
 #include "ImageTestSupport.h"
 
@@ -220,4 +222,26 @@ TEST(WebP, FilesDecodeWithTheirAlpha)
 	}
 	if (compared == 0)
 		GTEST_SKIP() << "ImageMagick with WebP support is not installed; pixels not compared";
+}
+
+// Of an animation, the first frame (made here with ImageMagick, when present).
+TEST(Animation, GIFGivesItsFirstFrame)
+{
+	char folder[] = "/tmp/tamsel-gif-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	std::string path = std::string(folder) + "/two.gif";
+	std::string command = "convert -size 6x4 xc:red xc:blue -loop 0 '" + path + "' 2>/dev/null";
+	if (std::system(command.c_str()) != 0 || !Exists(path)) {
+		rmdir(folder);
+		GTEST_SKIP() << "ImageMagick is not installed; no animation to read";
+	}
+	Decoded decoded = TranslateFile(path);
+	unlink(path.c_str());
+	rmdir(folder);
+	ASSERT_EQ(decoded.status, B_OK);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, 5, 3));
+	std::vector<int> pixels = RGBA(*decoded.bitmap);
+	for (size_t i = 0; i < pixels.size(); i += 4)
+		ASSERT_EQ((std::vector<int>(pixels.begin() + i, pixels.begin() + i + 4)),
+			(std::vector<int>{255, 0, 0, 255}));
 }
