@@ -1,0 +1,156 @@
+#!/usr/bin/env bash
+# The real binary on a real X server, driven by xdotool alone: a new file
+# through the save panel, a PNG added with an ID typed as four letters, Ctrl+Q;
+# then the file written is listed and checked. Also: with no display at all the
+# binary says so in one line and exits 1.
+# Usage: tamsel.sh <tamsel binary> <fixtures dir>
+set -u
+tamsel=$1
+fixtures=$2
+lister=${TAMSEL_LIST_RSRC:-$(dirname "$tamsel")/tests/smoke_list_rsrc}
+png=$fixtures/images/png/basn2c08.png
+
+for tool in Xvfb xdotool xdpyinfo; do
+	if ! command -v "$tool" >/dev/null 2>&1; then
+		echo "skipped: $tool is not installed"
+		exit 77
+	fi
+done
+[ -f "$png" ] || { echo "skipped: fixture $png is absent"; exit 77; }
+[ -x "$lister" ] || { echo "FAIL: no resource lister at $lister"; exit 1; }
+
+work=$(mktemp -d)
+xpid=""
+apid=""
+cleanup() {
+	[ -n "$apid" ] && kill "$apid" 2>/dev/null
+	[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- tamsel output"; cat "$work/out" 2>/dev/null
+	exit 1
+}
+
+# Waits for a visible window whose name matches the pattern; prints its id.
+wait_window() {
+	local id
+	for _ in $(seq 1 100); do
+		id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
+		[ -n "$id" ] && { echo "$id"; return 0; }
+		sleep 0.1
+	done
+	return 1
+}
+
+# The visible window of the program with an empty title: the naming dialog.
+wait_dialog() {
+	local id
+	for _ in $(seq 1 100); do
+		for id in $(xdotool search --onlyvisible --pid "$apid" 2>/dev/null); do
+			[ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && { echo "$id"; return 0; }
+		done
+		sleep 0.1
+	done
+	return 1
+}
+
+# --- no display: one line, status 1
+env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" "$tamsel" >"$work/nodisplay" 2>&1
+status=$?
+[ "$status" -eq 1 ] || fail "without a display the exit status is $status, not 1"
+lines=$(wc -l <"$work/nodisplay")
+[ "$lines" -eq 1 ] || fail "without a display it printed $lines lines: $(cat "$work/nodisplay")"
+
+# --- a free display
+for _ in $(seq 1 50); do
+	n=$((100 + RANDOM % 400))
+	[ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
+done
+export DISPLAY=":$n"
+unset WAYLAND_DISPLAY
+Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xpid=$!
+for _ in $(seq 1 100); do
+	xdpyinfo >/dev/null 2>&1 && break
+	sleep 0.1
+done
+xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+
+mkdir -p "$work/home"
+HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
+apid=$!
+main=$(wait_window '^Tamsel$') || fail "the main window did not appear"
+sleep 0.3
+
+# --- File > New Resource (F10 opens "File" at its first item), then the path
+target=$work/home/smoke.rsrc
+xdotool windowfocus --sync "$main"
+xdotool key F10
+sleep 0.3
+xdotool key Return
+panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
+xdotool windowfocus --sync "$panel"
+xdotool key ctrl+l ctrl+l
+xdotool type --delay 10 "$target"
+xdotool key Return
+sleep 0.3
+xdotool key Return
+for _ in $(seq 1 50); do [ -s "$target" ] && break; sleep 0.1; done
+[ -s "$target" ] || fail "no file was created at $target"
+
+# --- File > Add BBitmap... (with a file open the first enabled item is
+# "Close Resource"; the add item is the next one)
+xdotool windowfocus --sync "$main"
+xdotool key F10
+sleep 0.3
+xdotool key Down Return
+panel=$(wait_window '^Tamsel: Open$') || fail "the open panel did not appear"
+xdotool windowfocus --sync "$panel"
+xdotool key ctrl+l ctrl+l
+xdotool type --delay 10 "$png"
+xdotool key Return
+dialog=$(wait_dialog) || fail "the naming dialog did not appear"
+
+# Tab reaches the name field, then the ID field; its "0" gives way to ICON.
+xdotool windowfocus --sync "$dialog"
+xdotool key Tab Tab End BackSpace
+xdotool type --delay 10 ICON
+sleep 0.2
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+# "OK" sits in the bottom right corner, 5 units in.
+xdotool mousemove $((X + WIDTH - 20)) $((Y + HEIGHT - 12)) click 1
+for _ in $(seq 1 50); do
+	xdotool search --onlyvisible --pid "$apid" 2>/dev/null | grep -qx "$dialog" || break
+	sleep 0.1
+done
+xdotool search --onlyvisible --pid "$apid" 2>/dev/null | grep -qx "$dialog" \
+	&& fail "the naming dialog did not close"
+
+# --- Ctrl+Q
+xdotool windowfocus --sync "$main"
+xdotool key ctrl+q
+for _ in $(seq 1 100); do
+	kill -0 "$apid" 2>/dev/null || break
+	sleep 0.1
+done
+kill -0 "$apid" 2>/dev/null && fail "Ctrl+Q did not end the program"
+wait "$apid"
+status=$?
+apid=""
+[ "$status" -eq 0 ] || fail "the exit status is $status, not 0"
+
+# --- the file written
+listing=$("$lister" "$target") || fail "the file written is not a resource file"
+expected="0 'RAWT' $((0x49434F4E)) \"basn2c08.png\" "
+case "$listing" in
+	"$expected"*" archive: BBitmap 32x32") ;;
+	*) fail "unexpected listing: $listing" ;;
+esac
+[ "$(echo "$listing" | wc -l)" -eq 1 ] || fail "more than one resource: $listing"
+echo "ok: $listing"
+exit 0
