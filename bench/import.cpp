@@ -8,12 +8,14 @@
 // bitmap's size (each runs in a child process of its own).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <sys/resource.h>
+#include <thread>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -283,8 +285,9 @@ long StatusKiB(const char* key)
 }
 
 // Peak resident memory that one run of work adds, as a multiple of the
-// bitmap's size: the work runs in a fresh child, which reports the memory it
-// started with; the kernel reports its peak when it ends.
+// bitmap's size. The kernel's own high-water mark proved unreliable here, so
+// a thread samples the resident size while the work runs, in a fresh child
+// process that reports the result through a pipe.
 template <class Work>
 double PeakMultiple(Work work)
 {
@@ -295,22 +298,28 @@ double PeakMultiple(Work work)
 	if (child == 0) {
 		close(pipes[0]);
 		long start = StatusKiB("VmRSS:");
-		ssize_t written = write(pipes[1], &start, sizeof(start));
+		std::atomic<bool> done{false};
+		long peak = start;
+		std::thread sampler([&] {
+			while (!done.load()) {
+				peak = std::max(peak, StatusKiB("VmRSS:"));
+				usleep(200);
+			}
+		});
 		bool ok = work();
-		_exit(ok && written == sizeof(start) ? 0 : 1);
+		done = true;
+		sampler.join();
+		double multiple = ok ? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
+		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
+		_exit(written == sizeof(multiple) ? 0 : 1);
 	}
 	close(pipes[1]);
-	long start = -1;
-	if (read(pipes[0], &start, sizeof(start)) != sizeof(start))
-		start = -1;
+	double multiple = -1;
+	if (read(pipes[0], &multiple, sizeof(multiple)) != sizeof(multiple))
+		multiple = -1;
 	close(pipes[0]);
-	int status = 0;
-	rusage usage{};
-	if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status)
-		|| WEXITSTATUS(status) != 0 || start < 0) {
-		return -1;
-	}
-	return double(usage.ru_maxrss - start) * 1024 / double(kBitmapBytes);
+	waitpid(child, nullptr, 0);
+	return multiple;
 }
 
 void BM_PeakMemory(benchmark::State& state)
