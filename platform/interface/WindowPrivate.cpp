@@ -177,6 +177,12 @@ void WindowPrivate::Redraw()
 		RedrawPopup();
 }
 
+void WindowPrivate::RedrawNow()
+{
+	fDirty = true;
+	Redraw();
+}
+
 void WindowPrivate::DrawTree(BView* view, cairo_t* cr, BRect clip, BPoint parentOrigin)
 {
 	if (ViewDrawState::HiddenFlag(view))

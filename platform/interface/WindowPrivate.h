@@ -34,6 +34,8 @@ public:
 	// Drawing
 	void Invalidate();
 	void Redraw();
+	// Draws the whole window now and hands the frame over (benchmarks).
+	void RedrawNow();
 	void DrewOutsideUpdate();   // a view drew with the window locked
 	cairo_surface_t* Surface();
 	cairo_surface_t* PopupSurface(const BView* root);
