@@ -248,9 +248,13 @@ TEST(Alert, TheCallingWindowKeepsRedrawingAndGetsItsLockBack)
 	window->Show();
 	WindowInfo info;
 	ASSERT_TRUE(FindWindow("Asker", &info));
+	const BRect over = info.frame;
 	window->PostMessage(kAsk);
 	ASSERT_TRUE(FindWindow("Asked", &info));
 	ASSERT_TRUE(WaitForIdle());
+	// Centred over the window that asked.
+	EXPECT_NEAR((info.frame.left + info.frame.right) / 2, (over.left + over.right) / 2, 2);
+	EXPECT_NEAR((info.frame.top + info.frame.bottom) / 2, (over.top + over.bottom) / 2, 2);
 
 	// The waiting window is free to be locked, and what is invalidated is drawn.
 	const int32 before = window->fCanvas->fDraws;

@@ -30,6 +30,27 @@ void MakeSamples(const std::string& folder)
 		std::ofstream(folder + "/" + name) << "sample";
 }
 
+constexpr uint32 kMsgShowAlert = 'shwa';
+
+class MainWindow : public BWindow {
+public:
+	MainWindow()
+		: BWindow(BRect(250, 200, 549, 399), "Tamsel", B_DOCUMENT_WINDOW, B_NOT_CLOSABLE)
+	{
+	}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kMsgShowAlert) {
+			BWindow::MessageReceived(message);
+			return;
+		}
+		auto* alert = new BAlert("FileError", "The File Named Untitled.rsrc Could Not Be Created.",
+			"OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
+		alert->Go();
+	}
+};
+
 class Demo : public BApplication {
 public:
 	Demo(const char* what, const char* png)
@@ -58,12 +79,10 @@ public:
 			Shoot("Replace");
 			return;
 		}
-		auto* window = new BWindow(BRect(50, 50, 349, 249), "Tamsel", B_DOCUMENT_WINDOW,
-			B_NOT_CLOSABLE);
+		// As in the program: the main window's own thread shows the alert.
+		auto* window = new MainWindow;
 		window->Show();
-		auto* alert = new BAlert("FileError", "The File Named Untitled.rsrc Could Not Be Created.",
-			"OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_INFO_ALERT);
-		alert->Go(new BInvoker(new BMessage('done'), be_app));
+		window->PostMessage(kMsgShowAlert);
 		Shoot("FileError");
 	}
 
