@@ -8,6 +8,7 @@
 #include <interface/Window.h>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 #include "HeadlessApp.h"
@@ -144,4 +145,77 @@ TEST(Window, ResizeMovesAndSizesChildrenByTheirModes)
 	WindowInfo info;
 	ASSERT_TRUE(FindWindow("Resize", &info));
 	EXPECT_EQ(info.frame, BRect(50, 60, 449, 309));
+}
+
+namespace {
+
+class PulseView : public BView {
+public:
+	explicit PulseView(uint32 flags) : BView(BRect(0, 0, 9, 9), "pulse", B_FOLLOW_NONE, flags) {}
+	void Pulse() override { fPulses++; }
+	std::atomic<int> fPulses{0};
+};
+
+class AlphaView : public BView {
+public:
+	AlphaView(BRect frame, const BBitmap* bitmap)
+		: BView(frame, "alpha", B_FOLLOW_NONE, B_WILL_DRAW), fBitmap(bitmap)
+	{
+		SetViewColor(B_TRANSPARENT_COLOR);
+	}
+	void Draw(BRect) override
+	{
+		SetDrawingMode(B_OP_ALPHA);
+		DrawBitmap(fBitmap, BPoint(0, 0));
+	}
+
+private:
+	const BBitmap* fBitmap;
+};
+
+}  // namespace
+
+TEST(Window, PulsesReachOnlyViewsThatAskForThem)
+{
+	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
+	auto* window = new BWindow(BRect(10, 10, 109, 109), "Pulse", B_TITLED_WINDOW, 0);
+	auto* wants = new PulseView(B_PULSE_NEEDED);
+	auto* ignores = new PulseView(0);
+	window->AddChild(wants);
+	window->AddChild(ignores);
+	window->SetPulseRate(10000);
+	window->Show();
+	bigtime_t deadline = system_time() + 3000000;
+	while (wants->fPulses.load() < 3 && system_time() < deadline)
+		snooze(5000);
+	EXPECT_GE(wants->fPulses.load(), 3);
+	EXPECT_EQ(ignores->fPulses.load(), 0);
+}
+
+TEST(Window, BitmapsWithAlphaBlendOverTheViewBelow)
+{
+	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
+	BBitmap bitmap(BRect(0, 0, 3, 0), B_RGBA32);
+	const uint8 pixels[] = {
+		0, 0, 255, 255,     // opaque red
+		0, 0, 255, 0,       // fully transparent
+		255, 0, 0, 128,     // half blue
+		0, 255, 0, 255,     // opaque green
+	};
+	memcpy(bitmap.Bits(), pixels, sizeof(pixels));
+	auto* window = new BWindow(BRect(10, 10, 109, 109), "Alpha", B_TITLED_WINDOW, 0);
+	window->AddChild(new AlphaView(BRect(20, 20, 23, 20), &bitmap));
+	window->Show();
+	WindowInfo info;
+	ASSERT_TRUE(FindWindow("Alpha", &info));
+	ASSERT_TRUE(WaitForIdle());
+	std::unique_ptr<BBitmap> frame(ReadPixels(info.id));
+	ASSERT_NE(frame, nullptr);
+	EXPECT_EQ(PixelAt(frame.get(), 20, 20), make_color(255, 0, 0));
+	EXPECT_EQ(PixelAt(frame.get(), 21, 20), make_color(216, 216, 216));
+	rgb_color half = PixelAt(frame.get(), 22, 20);
+	EXPECT_NEAR(half.red, 108, 2);
+	EXPECT_NEAR(half.green, 108, 2);
+	EXPECT_NEAR(half.blue, 236, 2);
+	EXPECT_EQ(PixelAt(frame.get(), 23, 20), make_color(0, 255, 0));
 }
