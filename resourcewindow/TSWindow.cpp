@@ -121,8 +121,12 @@ void TSWindow::MessageReceived(BMessage* message)
 			SaveAsFile(message);
 			break;
 		case kMsgAddBitmap:
-			AddBitmap(message->FindInt32("IDNum"), message->FindString("ResName"));
+		{
+			int32 id = message->FindInt32("IDNum");
+			const char* name = message->FindString("ResName");
+			AddBitmap(id, name);
 			break;
+		}
 		case kMsgToggleType:
 			ToggleMode();
 			break;

@@ -161,7 +161,10 @@ TEST(TamselUi, AddsAPngAsABitmapArchive)
 	session.TypeInDialogField("EID", "128");
 	session.PressDialogOK();
 
+	EXPECT_GT(CountOpenDescriptorsOn(path), 0);
 	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountOpenDescriptorsOn(path), 0) << "closing did not release the file";
+	EXPECT_EQ(session.Log(), "");
 	std::vector<StoredResource> stored = ReadResources(path);
 	ASSERT_EQ(stored.size(), 1u);
 	EXPECT_EQ(stored[0].type, static_cast<type_code>(B_RAW_TYPE));
@@ -357,3 +360,45 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, OpenFixture, ::testing::Values(
 		std::string name = info.param.file;
 		return name.substr(0, name.find('.'));
 	});
+
+TEST(TamselUi, OKWithoutTypingStoresTheFileNameAndIdZero)
+{
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	std::string path = session.PathIn("plain.rsrc");
+	session.CreateFile(path);
+	session.AddImage(FixturePath(kPng), nullptr);
+	session.Choose("File", "Close Resource");
+	std::vector<StoredResource> stored = ReadResources(path);
+	ASSERT_EQ(stored.size(), 1u);
+	EXPECT_EQ(stored[0].id, 0);
+	EXPECT_EQ(stored[0].name, "basn2c08.png");
+}
+
+TEST(TamselUi, WhileTheDialogIsOpenTheMainWindowDoesNotRespond)
+{
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	session.CreateFile(session.PathIn("modal.rsrc"));
+	session.Choose("File", kAddBitmap);
+	session.OpenInPanel(FixturePath(kPng));
+	ASSERT_NE(session.Dialog(), nullptr);
+
+	// A click on "File" opens no menu while the dialog is up.
+	TSWindow* window = session.Main();
+	BPoint where;
+	{
+		ASSERT_TRUE(window->Lock());
+		BMenuItem* file = window->KeyMenuBar()->ItemAt(0);
+		BRect frame = window->KeyMenuBar()->ConvertToScreen(file->Frame());
+		where = BPoint((frame.left + frame.right) / 2, (frame.top + frame.bottom) / 2);
+		window->Unlock();
+	}
+	session.ClickScreen(where);
+	platform::test::WindowInfo popup;
+	EXPECT_FALSE(platform::test::FindPopup(&popup));
+
+	session.PressDialogOK();
+	EXPECT_EQ(session.MenuItems("File").size(), 7u);   // usable again at once
+	EXPECT_NE(session.Log().find("New BBitmap Added:"), std::string::npos);
+}
