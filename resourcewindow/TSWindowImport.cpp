@@ -81,8 +81,9 @@ status_t TSWindow::TranslateInto(BFile& file)
 
 void TSWindow::AddBitmap(int32 id, const char* name)
 {
-	// Nothing to write to: the request outlived its file.
-	if (fResources == nullptr) {
+	// Nothing to write to, or nothing imported to write: the request does
+	// not belong to an import that is still waiting.
+	if (fResources == nullptr || fArchive->IsEmpty()) {
 		fArchive->MakeEmpty();
 		return;
 	}

@@ -346,3 +346,29 @@ TEST(TSWindow, AFileChosenInAnOpenPanelShownBeforeACreateIsAnImage)
 	EXPECT_NE(session.Dialog(), nullptr);
 	EXPECT_EQ(session.Log(), "Created File: late.rsrc\n");
 }
+
+TEST(TSWindow, AnAddRequestWithNothingImportedIsIgnored)
+{
+	UiSession session;
+	std::string path = session.PathIn("nothing.rsrc");
+	session.CreateFile(path);
+	BMessage request(kMsgAddBitmap);
+	request.AddString("ResName", "stray");
+	request.AddInt32("IDNum", 9);
+	be_app->PostMessage(&request);
+	session.Idle();
+	EXPECT_FALSE(AnyAlert(session));
+	EXPECT_EQ(session.Log(), "Created File: nothing.rsrc\n");
+	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountIn(path), 0);
+}
+
+TEST(TSWindow, OtherCommandsSentToTheApplicationNeverReachTheWindow)
+{
+	UiSession session;
+	be_app->PostMessage(kMsgNewResource);
+	be_app->PostMessage(kMsgOpenResource);
+	session.Idle();
+	EXPECT_FALSE(session.PanelShowing("Tamsel: Save"));
+	EXPECT_FALSE(session.PanelShowing("Tamsel: Open"));
+}
