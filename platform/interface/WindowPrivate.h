@@ -127,7 +127,6 @@ private:
 	int32 fPopupId = -1;
 	BRect fPopupFrame;
 	cairo_surface_t* fPopupSurface = nullptr;
-	bool fPopupDirty = false;
 
 	bigtime_t fPulseRate = 500000;
 	bool fPulseOn = false;
