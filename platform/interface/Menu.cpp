@@ -4,10 +4,12 @@
 #include <cstring>
 
 #include "InterfaceDefs.h"
+#include "MenuBar.h"
 #include "MenuItem.h"
 #include "MenuMetricsPrivate.h"
 #include "SeparatorItem.h"
 #include "Window.h"
+#include "WindowPrivate.h"
 
 using namespace platform::detail;
 
@@ -20,6 +22,12 @@ BMenu::BMenu(const char* name, menu_layout layout)
 
 BMenu::~BMenu()
 {
+	// A menu deleted while it is open takes its popup with it.
+	if (BWindow* window = Window(); window != nullptr && window->Private()->IsPopupRoot(this)) {
+		if (BMenuBar* bar = window->Private()->TrackingBar())
+			bar->CloseMenus();
+		window->Private()->ClosePopup();
+	}
 	std::vector<BMenuItem*> items;
 	items.swap(fItems);
 	for (BMenuItem* item : items) {

@@ -311,3 +311,18 @@ TEST_F(MenuTest, RemovedItemSurvivesAndCanBeAddedAgain)
 	ClickItem(ItemOf(0, 3));
 	EXPECT_EQ(fWindow->Events(), Events({"begin", "open"}));
 }
+
+TEST_F(MenuTest, AMenuDeletedWhileOpenTakesItsPopupAlong)
+{
+	ClickItem(BarItem(1));
+	ASSERT_TRUE(FindPopup(nullptr));
+	ASSERT_TRUE(fWindow->Lock());
+	delete fWindow->fBar->RemoveItem(static_cast<int32>(1));
+	fWindow->Unlock();
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_FALSE(FindPopup(nullptr));
+	PressFunctionKey(10);   // the bar still works
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(fWindow->Events(), Events({"begin", "begin", "open"}));
+}
