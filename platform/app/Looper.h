@@ -129,11 +129,16 @@ class BlockingWait {
 public:
 	BlockingWait();
 	~BlockingWait();
+	// Counts the looper as busy again from now on. Any thread may call it,
+	// once or more: whoever wakes the waiting thread calls it first, so that
+	// an idle check never falls between the wake-up and the waiter running.
+	void End();
 	BlockingWait(const BlockingWait&) = delete;
 	BlockingWait& operator=(const BlockingWait&) = delete;
 
 private:
 	BLooper* fLooper;
+	std::atomic<bool> fEnded{false};
 };
 
 }  // namespace platform::detail

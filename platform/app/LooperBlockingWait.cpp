@@ -20,8 +20,16 @@ BlockingWait::BlockingWait()
 
 BlockingWait::~BlockingWait()
 {
-	// Only this thread runs the looper's loop, so the looper cannot have been
-	// deleted meanwhile; the registry check guards against a direct delete.
+	End();
+}
+
+void BlockingWait::End()
+{
+	if (fEnded.exchange(true))
+		return;
+	// Only the waiting thread runs the looper's loop, so the looper cannot
+	// have been deleted meanwhile; the registry check guards against a
+	// direct delete.
 	if (fLooper != nullptr && LooperRegistry::FindLock(fLooper))
 		fLooper->fQueue->LeaveBlockingWait();
 }

@@ -194,6 +194,7 @@ int32 BAlert::WaitForReply(AlertReply& reply, BWindow* caller)
 	}
 
 	std::unique_lock<std::mutex> lock(reply.mutex);
+	reply.waiter = &blocking;
 	while (!reply.answered.wait_for(lock, kFrame, [&] { return reply.done; })) {
 		if (caller == nullptr)
 			continue;
@@ -205,6 +206,7 @@ int32 BAlert::WaitForReply(AlertReply& reply, BWindow* caller)
 		lock.lock();
 	}
 	const int32 which = reply.which;
+	reply.waiter = nullptr;
 	lock.unlock();
 
 	for (int32 i = 0; i < locks; i++)

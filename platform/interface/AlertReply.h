@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "../app/Looper.h"
 #include "../support/SupportDefs.h"
 
 namespace platform::detail {
@@ -14,6 +15,9 @@ struct AlertReply {
 	bool done = false;
 	int32 which = -1;
 	bool deleted = false;   // the alert went away without Go's help
+	// The waiting thread's idle mark, ended as the answer is given; set and
+	// cleared by the waiter under the mutex.
+	BlockingWait* waiter = nullptr;
 
 	void Set(int32 index)
 	{
@@ -23,6 +27,8 @@ struct AlertReply {
 				return;
 			done = true;
 			which = index;
+			if (waiter != nullptr)
+				waiter->End();
 		}
 		answered.notify_all();
 	}
@@ -35,6 +41,8 @@ struct AlertReply {
 			if (!done)
 				which = -1;
 			done = true;
+			if (waiter != nullptr)
+				waiter->End();
 		}
 		answered.notify_all();
 	}
