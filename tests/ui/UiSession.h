@@ -3,10 +3,10 @@
 // "OK" pressed. Each session gets a fresh HOME, where the panels start.
 #pragma once
 
-#include <app/Tamsel.h>
-#include <display/TestDisplay.h>
-
 #include <app/AppDefs.h>
+#include <app/Tamsel.h>
+#include <codes/Codes.h>
+#include <display/TestDisplay.h>
 #include <interface/Alert.h>
 #include <interface/Button.h>
 #include <interface/InterfaceDefs.h>
@@ -15,33 +15,24 @@
 #include <interface/MenuItem.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
-#include <codes/Codes.h>
 #include <namedialog/TSEditWindow.h>
 #include <resourcewindow/TSWindow.h>
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
-#include <unistd.h>
-
-
-#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
-
-class BAlert;
-class BView;
-class BWindow;
-class TSEditWindow;
-class TSWindow;
 
 class UiSession {
 public:
@@ -116,7 +107,6 @@ bool WriteFile(const std::string& path, const std::string& contents);
 std::string FixturePath(const char* relative);
 bool FixtureExists(const char* relative);
 
-
 namespace uisession_detail {
 
 inline const char* const kOpenPanelTitle = "Tamsel: Open";
@@ -157,9 +147,6 @@ inline BMenuItem* BarItem(TSWindow* window, const char* title)
 
 }  // namespace uisession_detail
 
-using uisession_detail::Center;
-using uisession_detail::Locked;
-using uisession_detail::BarItem;
 
 inline UiSession::UiSession()
 {
@@ -187,7 +174,8 @@ inline UiSession::~UiSession()
 	delete fApp;
 	std::error_code ignored;
 	// Permissions set by a test must not keep the folder from going.
-	std::filesystem::permissions(fHome, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ignored);
+	std::filesystem::permissions(fHome, std::filesystem::perms::owner_all,
+		std::filesystem::perm_options::add, ignored);
 	std::filesystem::remove_all(fHome, ignored);
 }
 
@@ -218,7 +206,7 @@ inline std::string UiSession::Log()
 {
 	Idle();
 	TSWindow* window = Main();
-	Locked lock(window);
+	uisession_detail::Locked lock(window);
 	if (!lock)
 		return "<no window>";
 	auto* text = dynamic_cast<BTextView*>(window->FindView("text_view"));
@@ -235,10 +223,10 @@ inline void UiSession::ClickView(BWindow* window, BView* view)
 {
 	BPoint where;
 	{
-		Locked lock(window);
+		uisession_detail::Locked lock(window);
 		if (!lock)
 			return;
-		where = Center(view->ConvertToScreen(view->Bounds()));
+		where = uisession_detail::Center(view->ConvertToScreen(view->Bounds()));
 	}
 	ClickScreen(where);
 }
@@ -248,11 +236,11 @@ inline void UiSession::OpenMenu(const char* menuTitle)
 	TSWindow* window = Main();
 	BPoint where;
 	{
-		Locked lock(window);
+		uisession_detail::Locked lock(window);
 		ASSERT_TRUE(lock);
-		BMenuItem* item = BarItem(window, menuTitle);
+		BMenuItem* item = uisession_detail::BarItem(window, menuTitle);
 		ASSERT_NE(item, nullptr) << menuTitle;
-		where = Center(window->KeyMenuBar()->ConvertToScreen(item->Frame()));
+		where = uisession_detail::Center(window->KeyMenuBar()->ConvertToScreen(item->Frame()));
 	}
 	ClickScreen(where);
 	platform::test::WindowInfo popup;
@@ -271,8 +259,8 @@ inline std::vector<UiSession::ItemState> UiSession::MenuItems(const char* menuTi
 	OpenMenu(menuTitle);
 	TSWindow* window = Main();
 	{
-		Locked lock(window);
-		BMenuItem* barItem = BarItem(window, menuTitle);
+		uisession_detail::Locked lock(window);
+		BMenuItem* barItem = uisession_detail::BarItem(window, menuTitle);
 		BMenu* menu = barItem != nullptr ? barItem->Submenu() : nullptr;
 		for (int32 i = 0; menu != nullptr && i < menu->CountItems(); i++) {
 			BMenuItem* item = menu->ItemAt(i);
@@ -291,13 +279,13 @@ inline void UiSession::Choose(const char* menuTitle, const char* itemLabel)
 	TSWindow* window = Main();
 	BPoint where;
 	{
-		Locked lock(window);
-		BMenu* menu = BarItem(window, menuTitle)->Submenu();
+		uisession_detail::Locked lock(window);
+		BMenu* menu = uisession_detail::BarItem(window, menuTitle)->Submenu();
 		BMenuItem* item = menu->FindItem(itemLabel);
 		ASSERT_NE(item, nullptr) << itemLabel;
 		BRect frame = item->Frame();
 		frame.OffsetBy(popup.frame.left, popup.frame.top);
-		where = Center(frame);
+		where = uisession_detail::Center(frame);
 	}
 	ClickScreen(where);
 }
@@ -317,7 +305,7 @@ inline std::string UiSession::PanelSaveText()
 	platform::test::WindowInfo info;
 	if (!platform::test::FindWindow(uisession_detail::kSavePanelTitle, &info))
 		return "<no panel>";
-	Locked lock(info.window);
+	uisession_detail::Locked lock(info.window);
 	// The name field is the text control that is not the location field.
 	for (BView* view : {info.window->FindView("_name_"), info.window->FindView("name")}) {
 		if (auto* control = dynamic_cast<BTextControl*>(view))
@@ -329,7 +317,8 @@ inline std::string UiSession::PanelSaveText()
 inline void UiSession::OpenInPanel(const std::string& path)
 {
 	platform::test::WindowInfo info;
-	ASSERT_TRUE(platform::test::FindWindow(uisession_detail::kOpenPanelTitle, &info)) << "no open panel";
+	ASSERT_TRUE(platform::test::FindWindow(uisession_detail::kOpenPanelTitle, &info))
+		<< "no open panel";
 	// The second Ctrl+L selects what the field holds, so typing replaces it.
 	platform::test::PressKey('l', B_COMMAND_KEY);
 	platform::test::PressKey('l', B_COMMAND_KEY);
@@ -341,7 +330,8 @@ inline void UiSession::OpenInPanel(const std::string& path)
 inline void UiSession::SaveInPanel(const std::string& path)
 {
 	platform::test::WindowInfo info;
-	ASSERT_TRUE(platform::test::FindWindow(uisession_detail::kSavePanelTitle, &info)) << "no save panel";
+	ASSERT_TRUE(platform::test::FindWindow(uisession_detail::kSavePanelTitle, &info))
+		<< "no save panel";
 	platform::test::PressKey('l', B_COMMAND_KEY);
 	platform::test::PressKey('l', B_COMMAND_KEY);
 	platform::test::TypeText(path.c_str());
@@ -369,7 +359,7 @@ inline TSEditWindow* UiSession::Dialog(bool wait)
 inline std::string UiSession::DialogName()
 {
 	TSEditWindow* dialog = Dialog();
-	Locked lock(dialog);
+	uisession_detail::Locked lock(dialog);
 	if (!lock)
 		return "<no dialog>";
 	auto* control = dynamic_cast<BTextControl*>(dialog->FindView("EName"));
@@ -383,7 +373,7 @@ inline void UiSession::TypeInDialogField(const char* viewName, const char* text)
 	BView* field = nullptr;
 	int32 length = 0;
 	{
-		Locked lock(dialog);
+		uisession_detail::Locked lock(dialog);
 		auto* control = dynamic_cast<BTextControl*>(dialog->FindView(viewName));
 		ASSERT_NE(control, nullptr) << viewName;
 		field = control->TextView();
@@ -403,7 +393,7 @@ inline void UiSession::PressDialogOK()
 	ASSERT_NE(dialog, nullptr) << "no naming dialog";
 	BView* button = nullptr;
 	{
-		Locked lock(dialog);
+		uisession_detail::Locked lock(dialog);
 		ASSERT_TRUE(lock);
 		std::vector<BView*> stack{dialog->RootView()};
 		while (!stack.empty() && button == nullptr) {
@@ -431,7 +421,7 @@ inline bool UiSession::WaitForAlert(const char* title, std::string* text, bigtim
 	auto* alert = dynamic_cast<BAlert*>(info.window);
 	if (alert == nullptr)
 		return false;
-	Locked lock(alert);
+	uisession_detail::Locked lock(alert);
 	if (text != nullptr)
 		*text = alert->TextView()->Text();
 	return true;
@@ -445,7 +435,7 @@ inline void UiSession::DismissAlert(const char* title)
 	ASSERT_NE(alert, nullptr);
 	BButton* button = nullptr;
 	{
-		Locked lock(alert);
+		uisession_detail::Locked lock(alert);
 		ASSERT_EQ(alert->CountButtons(), 1);
 		button = alert->ButtonAt(0);
 		ASSERT_STREQ(button->Label(), "OK");
@@ -470,8 +460,8 @@ inline void UiSession::OpenFile(const std::string& path)
 inline std::string UiSession::AddItemLabel()
 {
 	TSWindow* window = Main();
-	Locked lock(window);
-	BMenu* menu = BarItem(window, "File")->Submenu();
+	uisession_detail::Locked lock(window);
+	BMenu* menu = uisession_detail::BarItem(window, "File")->Submenu();
 	return menu->ItemAt(4)->Label();
 }
 
@@ -517,7 +507,8 @@ inline bool CopyFile(const std::string& from, const std::string& to)
 {
 	std::error_code error;
 	// Fixtures may come without write bits; the copy is the test's own.
-	return std::filesystem::copy_file(from, to, std::filesystem::copy_options::overwrite_existing, error)
+	return std::filesystem::copy_file(from, to,
+			   std::filesystem::copy_options::overwrite_existing, error)
 		&& chmod(to.c_str(), 0644) == 0;
 }
 
