@@ -59,7 +59,7 @@ void TSWindow::GetBitmap(BMessage* message)
 	}
 
 	// The dialog shows itself and deletes itself when it is done.
-	new TSEditWindow(ref.Name(), BRect(0, 0, 0, 0), "", B_MODAL_WINDOW_LOOK,
+	new TSEditWindow(ref.Name(), BRect(0, 0, 0, 0), nullptr, B_MODAL_WINDOW_LOOK,
 		B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
 }
 
