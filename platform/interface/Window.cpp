@@ -194,6 +194,11 @@ bool BWindow::QuitRequested()
 
 void BWindow::Quit()
 {
+	// Closing the screen window touches what the window's thread draws with,
+	// so it happens under the lock; a caller in another thread that did not
+	// lock first gets it taken here (the quit releases every level).
+	if (!IsLocked() && !Lock())
+		return;
 	// No input may reach a window that is going away.
 	fPrivate->CloseScreenWindow();
 	BLooper::Quit();
