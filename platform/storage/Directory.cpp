@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <utility>
 
 #include "ErrnoStatus.h"
 #include "PathNames.h"
@@ -43,11 +44,9 @@ BDirectory::~BDirectory() = default;
 status_t BDirectory::SetTo(const char* path)
 {
 	Unset();
-	if (path == nullptr || path[0] == '\0')
-		return fStatus = B_BAD_VALUE;
-	std::string absolute = platform::detail::AbsolutePath(path);
-	if (absolute.empty())
-		return fStatus = B_ENTRY_NOT_FOUND;
+	std::string absolute;
+	if (status_t status = platform::detail::ResolvePath(path, &absolute); status != B_OK)
+		return fStatus = status;
 	absolute = platform::detail::NormalizePath(absolute);
 
 	// Opening it proves it is a folder we may read, without a race between
@@ -62,22 +61,12 @@ status_t BDirectory::SetTo(const char* path)
 
 status_t BDirectory::SetTo(const entry_ref* ref)
 {
-	if (ref == nullptr || !ref->IsValid()) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	std::string path = ref->Path();
-	return SetTo(path.c_str());
+	return SetTo(platform::detail::PathOf(ref).c_str());
 }
 
 status_t BDirectory::SetTo(const BEntry* entry)
 {
-	entry_ref ref;
-	if (entry == nullptr || entry->GetRef(&ref) != B_OK) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	return SetTo(&ref);
+	return SetTo(platform::detail::PathOf(entry).c_str());
 }
 
 void BDirectory::Unset()
@@ -108,17 +97,26 @@ status_t BDirectory::Load()
 	return B_OK;
 }
 
-status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
+status_t BDirectory::NextName(std::string* name)
 {
-	if (entry == nullptr)
-		return B_BAD_VALUE;
 	if (fStatus != B_OK)
 		return B_NO_INIT;
 	if (status_t status = Load(); status != B_OK)
 		return status;
 	if (fNext >= fNames.size())
 		return B_ENTRY_NOT_FOUND;
-	std::string path = platform::detail::JoinPath(fPath, fNames[fNext++]);
+	*name = fNames[fNext++];
+	return B_OK;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry, bool traverse)
+{
+	if (entry == nullptr)
+		return B_BAD_VALUE;
+	std::string name;
+	if (status_t status = NextName(&name); status != B_OK)
+		return status;
+	std::string path = platform::detail::JoinPath(fPath, name);
 	return entry->SetTo(path.c_str(), traverse);
 }
 
@@ -126,13 +124,10 @@ status_t BDirectory::GetNextRef(entry_ref* ref)
 {
 	if (ref == nullptr)
 		return B_BAD_VALUE;
-	if (fStatus != B_OK)
-		return B_NO_INIT;
-	if (status_t status = Load(); status != B_OK)
+	std::string name;
+	if (status_t status = NextName(&name); status != B_OK)
 		return status;
-	if (fNext >= fNames.size())
-		return B_ENTRY_NOT_FOUND;
-	*ref = entry_ref(fPath, fNames[fNext++]);
+	*ref = entry_ref(fPath, std::move(name));
 	return B_OK;
 }
 

@@ -32,6 +32,8 @@ public:
 
 private:
 	status_t Load();
+	// The next name in the listing, loading it first when needed.
+	status_t NextName(std::string* name);
 
 	std::string fPath;
 	std::vector<std::string> fNames;

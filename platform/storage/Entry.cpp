@@ -56,11 +56,9 @@ BEntry::~BEntry() = default;
 status_t BEntry::SetTo(const char* path, bool traverse)
 {
 	Unset();
-	if (path == nullptr || path[0] == '\0')
-		return fStatus = B_BAD_VALUE;
-	std::string absolute = platform::detail::AbsolutePath(path);
-	if (absolute.empty())
-		return fStatus = B_ENTRY_NOT_FOUND;
+	std::string absolute;
+	if (status_t status = platform::detail::ResolvePath(path, &absolute); status != B_OK)
+		return fStatus = status;
 	absolute = platform::detail::NormalizePath(absolute);
 	struct stat st;
 	if (traverse && LStat(absolute, &st) && S_ISLNK(st.st_mode))
@@ -80,24 +78,12 @@ status_t BEntry::SetTo(const char* path, bool traverse)
 
 status_t BEntry::SetTo(const entry_ref* ref, bool traverse)
 {
-	if (ref == nullptr || !ref->IsValid()) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	std::string path = ref->Path();
-	return SetTo(path.c_str(), traverse);
+	return SetTo(platform::detail::PathOf(ref).c_str(), traverse);
 }
 
 status_t BEntry::SetTo(const BDirectory* dir, const char* path, bool traverse)
 {
-	if (path != nullptr && path[0] == '/')
-		return SetTo(path, traverse);
-	if (dir == nullptr || dir->InitCheck() != B_OK || path == nullptr) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	std::string full = platform::detail::JoinPath(dir->PathName(), path);
-	return SetTo(full.c_str(), traverse);
+	return SetTo(platform::detail::PathIn(dir, path).c_str(), traverse);
 }
 
 void BEntry::Unset()

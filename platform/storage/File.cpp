@@ -51,6 +51,17 @@ bool NobodyMayWrite(const struct stat& st)
 	return (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
+// A read or write call, made again while a signal interrupts it.
+template <typename Call>
+ssize_t Uninterrupted(Call call)
+{
+	ssize_t result;
+	do {
+		result = call();
+	} while (result < 0 && errno == EINTR);
+	return result < 0 ? StatusFromErrno(errno) : result;
+}
+
 }  // namespace
 
 BFile::BFile() = default;
@@ -117,11 +128,9 @@ BFile::~BFile()
 status_t BFile::SetTo(const char* path, uint32 openMode)
 {
 	Unset();
-	if (path == nullptr || path[0] == '\0')
-		return fStatus = B_BAD_VALUE;
-	std::string absolute = platform::detail::AbsolutePath(path);
-	if (absolute.empty())
-		return fStatus = B_ENTRY_NOT_FOUND;
+	std::string absolute;
+	if (status_t status = platform::detail::ResolvePath(path, &absolute); status != B_OK)
+		return fStatus = status;
 
 	if ((openMode & B_FAIL_IF_EXISTS) && !(openMode & B_CREATE_FILE)) {
 		struct stat st;
@@ -165,34 +174,17 @@ status_t BFile::SetTo(const char* path, uint32 openMode)
 
 status_t BFile::SetTo(const entry_ref* ref, uint32 openMode)
 {
-	if (ref == nullptr || !ref->IsValid()) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	std::string path = ref->Path();
-	return SetTo(path.c_str(), openMode);
+	return SetTo(platform::detail::PathOf(ref).c_str(), openMode);
 }
 
 status_t BFile::SetTo(const BEntry* entry, uint32 openMode)
 {
-	entry_ref ref;
-	if (entry == nullptr || entry->GetRef(&ref) != B_OK) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	return SetTo(&ref, openMode);
+	return SetTo(platform::detail::PathOf(entry).c_str(), openMode);
 }
 
 status_t BFile::SetTo(const BDirectory* dir, const char* path, uint32 openMode)
 {
-	if (path != nullptr && path[0] == '/')
-		return SetTo(path, openMode);
-	if (dir == nullptr || dir->InitCheck() != B_OK || path == nullptr) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	std::string full = platform::detail::JoinPath(dir->PathName(), path);
-	return SetTo(full.c_str(), openMode);
+	return SetTo(platform::detail::PathIn(dir, path).c_str(), openMode);
 }
 
 void BFile::Unset()
@@ -219,22 +211,14 @@ ssize_t BFile::Read(void* buffer, size_t size)
 {
 	if (fFd < 0)
 		return B_FILE_ERROR;
-	ssize_t result;
-	do {
-		result = read(fFd, buffer, size);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? StatusFromErrno(errno) : result;
+	return Uninterrupted([&] { return read(fFd, buffer, size); });
 }
 
 ssize_t BFile::Write(const void* buffer, size_t size)
 {
 	if (fFd < 0)
 		return B_FILE_ERROR;
-	ssize_t result;
-	do {
-		result = write(fFd, buffer, size);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? StatusFromErrno(errno) : result;
+	return Uninterrupted([&] { return write(fFd, buffer, size); });
 }
 
 ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
@@ -243,11 +227,7 @@ ssize_t BFile::ReadAt(off_t position, void* buffer, size_t size)
 		return B_FILE_ERROR;
 	if (position < 0)
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = pread(fFd, buffer, size, position);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? StatusFromErrno(errno) : result;
+	return Uninterrupted([&] { return pread(fFd, buffer, size, position); });
 }
 
 ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
@@ -256,11 +236,7 @@ ssize_t BFile::WriteAt(off_t position, const void* buffer, size_t size)
 		return B_FILE_ERROR;
 	if (position < 0)
 		return B_BAD_VALUE;
-	ssize_t result;
-	do {
-		result = pwrite(fFd, buffer, size, position);
-	} while (result < 0 && errno == EINTR);
-	return result < 0 ? StatusFromErrno(errno) : result;
+	return Uninterrupted([&] { return pwrite(fFd, buffer, size, position); });
 }
 
 off_t BFile::Seek(off_t position, uint32 seekMode)

@@ -56,12 +56,7 @@ status_t BPath::SetTo(const BDirectory* dir, const char* leaf, bool normalize)
 
 status_t BPath::SetTo(const entry_ref* ref)
 {
-	if (ref == nullptr || !ref->IsValid()) {
-		Unset();
-		return fStatus = B_BAD_VALUE;
-	}
-	std::string path = ref->Path();
-	return SetTo(path.c_str());
+	return SetTo(platform::detail::PathOf(ref).c_str());
 }
 
 void BPath::Unset()

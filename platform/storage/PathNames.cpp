@@ -5,6 +5,9 @@
 #include <memory>
 #include <vector>
 
+#include "Directory.h"
+#include "Entry.h"
+
 namespace platform::detail {
 
 namespace {
@@ -86,6 +89,40 @@ std::string ParentOf(const std::string& absolutePath)
 	if (slash == 0)
 		return "/";
 	return absolutePath.substr(0, slash);
+}
+
+status_t ResolvePath(const char* path, std::string* absolute)
+{
+	if (path == nullptr || path[0] == '\0')
+		return B_BAD_VALUE;
+	*absolute = AbsolutePath(path);
+	if (absolute->empty())
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
+std::string PathOf(const entry_ref* ref)
+{
+	if (ref == nullptr || !ref->IsValid())
+		return std::string();
+	return ref->Path();
+}
+
+std::string PathOf(const BEntry* entry)
+{
+	entry_ref ref;
+	if (entry == nullptr || entry->GetRef(&ref) != B_OK)
+		return std::string();
+	return PathOf(&ref);
+}
+
+std::string PathIn(const BDirectory* dir, const char* path)
+{
+	if (path != nullptr && path[0] == '/')
+		return path;
+	if (dir == nullptr || dir->InitCheck() != B_OK || path == nullptr)
+		return std::string();
+	return JoinPath(dir->PathName(), path);
 }
 
 }  // namespace platform::detail

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "../support/ByteOrder.h"
+#include "../support/Checksum.h"
 #include "ErrnoStatus.h"
 #include "PathNames.h"
 
@@ -66,18 +67,6 @@ void PutWord(uint8* at, uint32 value)
 	memcpy(at, &value, 4);
 }
 
-uint32 TableChecksum(const uint8* data, size_t length)
-{
-	uint32 sum = 0;
-	for (size_t i = 0; i < length; i += 4) {
-		uint32 word = 0;
-		for (size_t j = i; j < std::min(i + 4, length); j++)
-			word = word << 8 | data[j];
-		sum += word;
-	}
-	return sum;
-}
-
 // ---- test hooks and the file changes they watch ---------------------------
 
 std::atomic<int32> sFaultStep{0};
@@ -99,21 +88,30 @@ void Die()
 	_exit(137);
 }
 
-status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
+// Repeats a positioned read or write until all of it has moved; stalled is
+// the status when the file moves nothing.
+template <typename Byte, typename Transfer>
+status_t TransferAll(Transfer transfer, int fd, uint64 position, Byte* bytes, size_t length,
+	status_t stalled)
 {
 	while (length > 0) {
-		ssize_t written = pwrite(fd, data, length, off_t(position));
-		if (written < 0 && errno == EINTR)
+		ssize_t moved = transfer(fd, bytes, length, off_t(position));
+		if (moved < 0 && errno == EINTR)
 			continue;
-		if (written < 0)
+		if (moved < 0)
 			return StatusFromErrno(errno);
-		if (written == 0)
-			return B_IO_ERROR;
-		data += written;
-		position += uint64(written);
-		length -= size_t(written);
+		if (moved == 0)
+			return stalled;
+		bytes += moved;
+		position += uint64(moved);
+		length -= size_t(moved);
 	}
 	return B_OK;
+}
+
+status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
+{
+	return TransferAll(pwrite, fd, position, data, length, B_IO_ERROR);
 }
 
 status_t WriteAt(int fd, uint64 position, const void* data, size_t length)
@@ -186,20 +184,7 @@ status_t TruncateFile(int fd, uint64 size)
 
 status_t ReadAt(int fd, uint64 position, void* data, size_t length)
 {
-	uint8* bytes = static_cast<uint8*>(data);
-	while (length > 0) {
-		ssize_t got = pread(fd, bytes, length, off_t(position));
-		if (got < 0 && errno == EINTR)
-			continue;
-		if (got < 0)
-			return StatusFromErrno(errno);
-		if (got == 0)
-			return B_BAD_DATA;
-		bytes += got;
-		position += uint64(got);
-		length -= size_t(got);
-	}
-	return B_OK;
+	return TransferAll(pread, fd, position, static_cast<uint8*>(data), length, B_BAD_DATA);
 }
 
 // ---- layout ------------------------------------------------------------------
@@ -271,7 +256,7 @@ std::vector<uint8> BuildInfoTable(const std::vector<ResourceFile::Resource>& res
 		AppendWord(table, kSeparator);
 		AppendWord(table, kSeparator);
 	}
-	uint32 checksum = TableChecksum(table.data(), table.size());
+	uint32 checksum = WordChecksum(table.data(), table.size());
 	AppendWord(table, checksum);
 	AppendWord(table, 0);
 	return table;
@@ -303,7 +288,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 	while (at < size) {
 		size_t left = size - at;
 		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
-			if (ReadLE32(bytes + at) != TableChecksum(bytes, at))
+			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
 				return B_BAD_DATA;
 			return B_OK;
 		}

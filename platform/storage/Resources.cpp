@@ -27,6 +27,32 @@ void Report(const ResourceFile::Resource& resource, type_code* type, int32* id,
 		*length = resource.size;
 }
 
+// The position of the first resource with this type and id, or -1.
+int32 IndexOf(const ResourceFile* file, type_code type, int32 id)
+{
+	if (file == nullptr)
+		return -1;
+	for (int32 i = 0; i < file->CountResources(); i++) {
+		const ResourceFile::Resource* resource = file->ResourceAt(i);
+		if (resource->type == type && resource->id == id)
+			return i;
+	}
+	return -1;
+}
+
+// The position of the first resource with this type and name, or -1.
+int32 IndexOf(const ResourceFile* file, type_code type, const char* name)
+{
+	if (file == nullptr || name == nullptr)
+		return -1;
+	for (int32 i = 0; i < file->CountResources(); i++) {
+		const ResourceFile::Resource* resource = file->ResourceAt(i);
+		if (resource->type == type && resource->name == name)
+			return i;
+	}
+	return -1;
+}
+
 }  // namespace
 
 BResources::BResources() = default;
@@ -77,14 +103,7 @@ bool BResources::HasResource(type_code type, int32 id)
 
 bool BResources::HasResource(type_code type, const char* name)
 {
-	if (!fFile || name == nullptr)
-		return false;
-	for (int32 i = 0; i < fFile->CountResources(); i++) {
-		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
-		if (resource->type == type && resource->name == name)
-			return true;
-	}
-	return false;
+	return IndexOf(fFile.get(), type, name) >= 0;
 }
 
 bool BResources::GetResourceInfo(int32 index, type_code* typeFound, int32* idFound,
@@ -119,16 +138,11 @@ bool BResources::GetResourceInfo(type_code type, int32 index, int32* idFound,
 bool BResources::GetResourceInfo(type_code type, int32 id, const char** nameFound,
 	size_t* lengthFound)
 {
-	if (!fFile)
+	int32 index = IndexOf(fFile.get(), type, id);
+	if (index < 0)
 		return false;
-	for (int32 i = 0; i < fFile->CountResources(); i++) {
-		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
-		if (resource->type == type && resource->id == id) {
-			Report(*resource, nullptr, nullptr, nameFound, lengthFound);
-			return true;
-		}
-	}
-	return false;
+	Report(*fFile->ResourceAt(index), nullptr, nullptr, nameFound, lengthFound);
+	return true;
 }
 
 int32 BResources::CountResources() const
@@ -138,26 +152,14 @@ int32 BResources::CountResources() const
 
 const void* BResources::LoadResource(type_code type, int32 id, size_t* outSize)
 {
-	if (!fFile)
-		return nullptr;
-	for (int32 i = 0; i < fFile->CountResources(); i++) {
-		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
-		if (resource->type == type && resource->id == id)
-			return fFile->LoadResource(i, outSize);
-	}
-	return nullptr;
+	int32 index = IndexOf(fFile.get(), type, id);
+	return index < 0 ? nullptr : fFile->LoadResource(index, outSize);
 }
 
 const void* BResources::LoadResource(type_code type, const char* name, size_t* outSize)
 {
-	if (!fFile || name == nullptr)
-		return nullptr;
-	for (int32 i = 0; i < fFile->CountResources(); i++) {
-		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
-		if (resource->type == type && resource->name == name)
-			return fFile->LoadResource(i, outSize);
-	}
-	return nullptr;
+	int32 index = IndexOf(fFile.get(), type, name);
+	return index < 0 ? nullptr : fFile->LoadResource(index, outSize);
 }
 
 status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,
@@ -165,10 +167,6 @@ status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t of
 {
 	if (!fFile)
 		return B_NO_INIT;
-	for (int32 i = 0; i < fFile->CountResources(); i++) {
-		const ResourceFile::Resource* resource = fFile->ResourceAt(i);
-		if (resource->type == type && resource->id == id)
-			return fFile->ReadResource(i, data, offset, length);
-	}
-	return B_ENTRY_NOT_FOUND;
+	int32 index = IndexOf(fFile.get(), type, id);
+	return index < 0 ? B_ENTRY_NOT_FOUND : fFile->ReadResource(index, data, offset, length);
 }

@@ -4,27 +4,13 @@
 #include <cstring>
 #include <limits>
 
+#include "MemoryStream.h"
+
 namespace {
 
 // Beyond this a single buffer is refused rather than attempted; it keeps the
 // size arithmetic below far from overflow.
 constexpr size_t kMaxLength = std::numeric_limits<size_t>::max() / 4;
-
-// The new position for a seek, or a negative status.
-off_t SeekTarget(off_t position, uint32 seekMode, off_t current, off_t length)
-{
-	off_t base;
-	switch (seekMode) {
-		case SEEK_SET: base = 0; break;
-		case SEEK_CUR: base = current; break;
-		case SEEK_END: base = length; break;
-		default: return B_BAD_VALUE;
-	}
-	if (position > 0 && base > std::numeric_limits<off_t>::max() - position)
-		return B_BAD_VALUE;
-	off_t target = base + position;
-	return target < 0 ? off_t(B_BAD_VALUE) : target;
-}
 
 }  // namespace
 
@@ -55,14 +41,7 @@ status_t BMallocIO::Reserve(size_t capacity)
 
 ssize_t BMallocIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (position < 0 || (buffer == nullptr && size > 0))
-		return B_BAD_VALUE;
-	if (static_cast<uint64>(position) >= fLength)
-		return 0;
-	size_t available = fLength - static_cast<size_t>(position);
-	size_t count = size < available ? size : available;
-	memcpy(buffer, fData + position, count);
-	return static_cast<ssize_t>(count);
+	return platform::detail::ReadFromMemory(fData, fLength, position, buffer, size);
 }
 
 ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
@@ -88,7 +67,7 @@ ssize_t BMallocIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMallocIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t target = SeekTarget(position, seekMode, fPosition, static_cast<off_t>(fLength));
+	off_t target = platform::detail::SeekTarget(position, seekMode, fPosition, static_cast<off_t>(fLength));
 	if (target >= 0)
 		fPosition = target;
 	return target;

@@ -1,7 +1,8 @@
 #include "MemoryIO.h"
 
 #include <cstring>
-#include <limits>
+
+#include "MemoryStream.h"
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
 	: fData(static_cast<char*>(data)), fBufferLength(data ? length : 0),
@@ -19,14 +20,7 @@ BMemoryIO::~BMemoryIO() = default;
 
 ssize_t BMemoryIO::ReadAt(off_t position, void* buffer, size_t size)
 {
-	if (position < 0 || (buffer == nullptr && size > 0))
-		return B_BAD_VALUE;
-	if (static_cast<uint64>(position) >= fLength)
-		return 0;
-	size_t available = fLength - static_cast<size_t>(position);
-	size_t count = size < available ? size : available;
-	memcpy(buffer, fData + position, count);
-	return static_cast<ssize_t>(count);
+	return platform::detail::ReadFromMemory(fData, fLength, position, buffer, size);
 }
 
 ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
@@ -52,19 +46,10 @@ ssize_t BMemoryIO::WriteAt(off_t position, const void* buffer, size_t size)
 
 off_t BMemoryIO::Seek(off_t position, uint32 seekMode)
 {
-	off_t base;
-	switch (seekMode) {
-		case SEEK_SET: base = 0; break;
-		case SEEK_CUR: base = fPosition; break;
-		case SEEK_END: base = static_cast<off_t>(fLength); break;
-		default: return B_BAD_VALUE;
-	}
-	if (position > 0 && base > std::numeric_limits<off_t>::max() - position)
-		return B_BAD_VALUE;
-	off_t target = base + position;
-	if (target < 0)
-		return B_BAD_VALUE;
-	fPosition = target;
+	off_t target = platform::detail::SeekTarget(position, seekMode, fPosition,
+		static_cast<off_t>(fLength));
+	if (target >= 0)
+		fPosition = target;
 	return target;
 }
 

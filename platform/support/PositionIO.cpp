@@ -2,26 +2,32 @@
 
 BPositionIO::~BPositionIO() = default;
 
-ssize_t BPositionIO::Read(void* buffer, size_t size)
+namespace {
+
+// Moves bytes at the stream's position with transfer, then advances past
+// what moved.
+template <typename Transfer>
+ssize_t AtPosition(BPositionIO& stream, Transfer transfer)
 {
-	off_t position = Position();
+	off_t position = stream.Position();
 	if (position < 0)
 		return position;
-	ssize_t moved = ReadAt(position, buffer, size);
+	ssize_t moved = transfer(position);
 	if (moved > 0)
-		Seek(position + moved, SEEK_SET);
+		stream.Seek(position + moved, SEEK_SET);
 	return moved;
+}
+
+}  // namespace
+
+ssize_t BPositionIO::Read(void* buffer, size_t size)
+{
+	return AtPosition(*this, [&](off_t position) { return ReadAt(position, buffer, size); });
 }
 
 ssize_t BPositionIO::Write(const void* buffer, size_t size)
 {
-	off_t position = Position();
-	if (position < 0)
-		return position;
-	ssize_t moved = WriteAt(position, buffer, size);
-	if (moved > 0)
-		Seek(position + moved, SEEK_SET);
-	return moved;
+	return AtPosition(*this, [&](off_t position) { return WriteAt(position, buffer, size); });
 }
 
 status_t BPositionIO::SetSize(off_t size)
