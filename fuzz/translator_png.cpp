@@ -1,17 +1,8 @@
-// Arbitrary bytes through the roster into a bitmap stream: any outcome but a
-// crash, a hang or a read outside the input is fine.
-#include <cstddef>
-#include <cstdint>
-#include <vector>
-
-#include <interface/Bitmap.h>
-#include <support/MemoryIO.h>
-#include <translation/BitmapStream.h>
-#include <translation/TranslatorRoster.h>
+// PNG through the roster, behind its signature.
+#include "TranslatorFuzz.h"
 
 namespace {
 
-constexpr size_t kMaxInput = 1 << 20;
 // Only inputs this translator claims get far: give them its signature.
 constexpr uint8_t kPrefix[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -19,19 +10,5 @@ constexpr uint8_t kPrefix[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-	if (size > kMaxInput)
-		return 0;
-	// The fuzzer's own bytes follow the signature, so that mutations explore
-	// the format rather than the sniffing.
-	std::vector<uint8_t> input(kPrefix, kPrefix + sizeof(kPrefix));
-	input.insert(input.end(), data, data + size);
-
-	BMemoryIO source(input.data(), input.size());
-	BBitmapStream stream;
-	BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
-		B_TRANSLATOR_BITMAP);
-	BBitmap* bitmap = nullptr;
-	if (stream.DetachBitmap(&bitmap) == B_OK)
-		delete bitmap;
-	return 0;
+	return translator_fuzz::Translate(kPrefix, data, size);
 }

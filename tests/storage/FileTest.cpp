@@ -1,10 +1,8 @@
 // BFile: open modes, statuses, and refusing what is not a regular file.
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 
 #include <storage/Directory.h>
 #include <storage/File.h>
@@ -188,33 +186,27 @@ TEST(File, ReadOnlyMountIsAReadOnlyDevice)
 	ScratchFolder folder;
 	std::string mountPoint = folder.Child("mnt");
 	ASSERT_EQ(0, mkdir(mountPoint.c_str(), 0755));
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-			|| mount("tamsel", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0)
-			_exit(77);
+	auto body = [&mountPoint] {
 		std::string path = mountPoint + "/file.rsrc";
 		{
 			BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
 			BResources resources(&file, true);
 			if (resources.InitCheck() != B_OK)
-				_exit(1);
+				return 1;
 		}
 		if (mount(nullptr, mountPoint.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-			_exit(77);
+			return kCannotMount;
 		if (BFile(path.c_str(), B_READ_WRITE).InitCheck() != B_READ_ONLY_DEVICE)
-			_exit(2);
+			return 2;
 		BFile reader(path.c_str(), B_READ_ONLY);
 		BResources resources(&reader, false);
-		_exit(resources.InitCheck() == B_OK ? 0 : 3);
-	}
-	int status = 0;
-	ASSERT_EQ(child, waitpid(child, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	if (WEXITSTATUS(status) == 77)
+		return resources.InitCheck() == B_OK ? 0 : 3;
+	};
+	int exitCode = 0;
+	ASSERT_NO_FATAL_FAILURE(RunWithPrivateMount(mountPoint, "tmpfs", "size=1m", body, &exitCode));
+	if (exitCode == kCannotMount)
 		GTEST_SKIP() << "no permission to make a private read-only mount here";
-	EXPECT_EQ(0, WEXITSTATUS(status));
+	EXPECT_EQ(0, exitCode);
 }
 
 TEST(File, OpensByRefEntryAndFolder)

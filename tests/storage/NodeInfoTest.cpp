@@ -1,7 +1,4 @@
 // BNodeInfo keeps the file type in the user.mime_type attribute.
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 
 #include <storage/File.h>
@@ -63,23 +60,17 @@ TEST(NodeInfo, FileSystemWithoutAttributesFailsBothWays)
 	ScratchFolder folder;
 	std::string mountPoint = folder.Child("mnt");
 	ASSERT_EQ(0, mkdir(mountPoint.c_str(), 0755));
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-			|| mount("tamsel", mountPoint.c_str(), "ramfs", 0, nullptr) != 0)
-			_exit(77);
+	auto body = [&mountPoint] {
 		BFile file((mountPoint + "/f").c_str(), B_READ_WRITE | B_CREATE_FILE);
 		BNodeInfo info(&file);
 		char type[B_MIME_TYPE_LENGTH];
 		bool setFails = info.SetType("application/x-be-resource") != B_OK;
 		bool getFails = info.GetType(type) != B_OK;
-		_exit(setFails && getFails ? 0 : 1);
-	}
-	int status = 0;
-	ASSERT_EQ(child, waitpid(child, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	if (WEXITSTATUS(status) == 77)
+		return setFails && getFails ? 0 : 1;
+	};
+	int exitCode = 0;
+	ASSERT_NO_FATAL_FAILURE(RunWithPrivateMount(mountPoint, "ramfs", nullptr, body, &exitCode));
+	if (exitCode == kCannotMount)
 		GTEST_SKIP() << "no permission to mount a file system without attributes here";
-	EXPECT_EQ(0, WEXITSTATUS(status));
+	EXPECT_EQ(0, exitCode);
 }

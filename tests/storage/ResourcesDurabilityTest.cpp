@@ -1,7 +1,5 @@
 // A resource file survives a process that dies at any moment of a change,
 // and a change that fails leaves the file as it was.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -274,12 +272,7 @@ TEST(ResourcesRealFailures, FullFileSystemLeavesTheFileAsItWas)
 	ScratchFolder folder;
 	std::string mountPoint = folder.Child("mnt");
 	ASSERT_EQ(0, mkdir(mountPoint.c_str(), 0755));
-	pid_t child = fork();
-	ASSERT_GE(child, 0);
-	if (child == 0) {
-		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-			|| mount("tamsel", mountPoint.c_str(), "tmpfs", 0, "size=256k") != 0)
-			_exit(77);
+	auto body = [&mountPoint] {
 		std::string path = mountPoint + "/full.rsrc";
 		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
 		BResources resources(&file, true);
@@ -295,21 +288,20 @@ TEST(ResourcesRealFailures, FullFileSystemLeavesTheFileAsItWas)
 			added++;
 		}
 		if (status != B_DEVICE_FULL || added == 0)
-			_exit(1);
+			return 1;
 		if (ReadBytes(path) != before || resources.CountResources() != added)
-			_exit(2);
+			return 2;
 		// Something small still fits.
 		if (resources.AddResource('SMAL', 1, "ok", 2, "small") != B_OK)
-			_exit(3);
+			return 3;
 		resources.Unset();
 		BFile reader(path.c_str(), B_READ_ONLY);
 		BResources reread(&reader, false);
-		_exit(reread.CountResources() == added + 1 ? 0 : 6);
-	}
-	int status = 0;
-	ASSERT_EQ(child, waitpid(child, &status, 0));
-	ASSERT_TRUE(WIFEXITED(status));
-	if (WEXITSTATUS(status) == 77)
+		return reread.CountResources() == added + 1 ? 0 : 6;
+	};
+	int exitCode = 0;
+	ASSERT_NO_FATAL_FAILURE(RunWithPrivateMount(mountPoint, "tmpfs", "size=256k", body, &exitCode));
+	if (exitCode == kCannotMount)
 		GTEST_SKIP() << "no permission to mount a small file system here";
-	EXPECT_EQ(0, WEXITSTATUS(status)) << "see the exit codes in the test";
+	EXPECT_EQ(0, exitCode) << "see the exit codes in the test";
 }

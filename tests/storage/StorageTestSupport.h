@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -68,6 +71,31 @@ inline bool Exists(const std::string& path)
 {
 	struct stat st;
 	return stat(path.c_str(), &st) == 0;
+}
+
+// The exit code of a child that lacks the right to mount what a test needs.
+constexpr int kCannotMount = 77;
+
+// Runs body in a child process with a private mount namespace and a fresh
+// file system of this type at mountPoint, so that nothing leaks out of the
+// test. body returns the child's exit code (kCannotMount when it finds it may
+// not go on); the child's exit code is put in *exitCode.
+template <typename Body>
+void RunWithPrivateMount(const std::string& mountPoint, const char* type, const char* options,
+	Body body, int* exitCode)
+{
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0) {
+		if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
+			|| mount("tamsel", mountPoint.c_str(), type, 0, options) != 0)
+			_exit(kCannotMount);
+		_exit(body());
+	}
+	int status = 0;
+	ASSERT_EQ(child, waitpid(child, &status, 0));
+	ASSERT_TRUE(WIFEXITED(status));
+	*exitCode = WEXITSTATUS(status);
 }
 
 // memcmp that accepts the null data of empty vectors.
