@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <memory>
 
-#include "Directory.h"
 #include "ErrnoStatus.h"
 #include "Path.h"
 #include "PathNames.h"

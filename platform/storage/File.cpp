@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <string>
 
-#include "Directory.h"
 #include "ErrnoStatus.h"
 #include "PathNames.h"
 

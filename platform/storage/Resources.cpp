@@ -27,30 +27,33 @@ void Report(const ResourceFile::Resource& resource, type_code* type, int32* id,
 		*length = resource.size;
 }
 
-// The position of the first resource with this type and id, or -1.
-int32 IndexOf(const ResourceFile* file, type_code type, int32 id)
+// The position of the first resource that matches, or -1.
+template <typename Match>
+int32 FirstIndex(const ResourceFile* file, Match match)
 {
 	if (file == nullptr)
 		return -1;
 	for (int32 i = 0; i < file->CountResources(); i++) {
-		const ResourceFile::Resource* resource = file->ResourceAt(i);
-		if (resource->type == type && resource->id == id)
+		if (match(*file->ResourceAt(i)))
 			return i;
 	}
 	return -1;
 }
 
-// The position of the first resource with this type and name, or -1.
+int32 IndexOf(const ResourceFile* file, type_code type, int32 id)
+{
+	return FirstIndex(file, [&](const ResourceFile::Resource& resource) {
+		return resource.type == type && resource.id == id;
+	});
+}
+
 int32 IndexOf(const ResourceFile* file, type_code type, const char* name)
 {
-	if (file == nullptr || name == nullptr)
+	if (name == nullptr)
 		return -1;
-	for (int32 i = 0; i < file->CountResources(); i++) {
-		const ResourceFile::Resource* resource = file->ResourceAt(i);
-		if (resource->type == type && resource->name == name)
-			return i;
-	}
-	return -1;
+	return FirstIndex(file, [&](const ResourceFile::Resource& resource) {
+		return resource.type == type && resource.name == name;
+	});
 }
 
 }  // namespace
