@@ -47,6 +47,8 @@ public:
 	virtual void ResizeWindow(int32 id, float width, float height) = 0;
 	virtual void SetTitle(int32 id, const std::string& title) = 0;
 	virtual void Raise(int32 id) = 0;
+	// Gives the window the keyboard, as far as the desktop lets a program.
+	virtual void Focus(int32 id) = 0;
 	// Makes a modal window transient for a window it blocks (-1: none).
 	virtual void SetModalFor(int32 id, int32 parent) = 0;
 	virtual void Present(int32 id, const Frame& frame) = 0;
@@ -61,6 +63,10 @@ public:
 	virtual BRect ScreenFrame() const = 0;
 	virtual void SetClipboardText(const std::string& text) = 0;
 	virtual std::string ClipboardText() = 0;
+
+	// Test support, any thread: the window the screen sends keys to (-1:
+	// none, or not known).
+	virtual int32 KeyboardWindow() const { return -1; }
 };
 
 }  // namespace platform::detail

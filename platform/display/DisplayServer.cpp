@@ -262,17 +262,17 @@ void DisplayServer::DestroyWindow(int32 id)
 		fStack.erase(std::remove(fStack.begin(), fStack.end(), id), fStack.end());
 		if (fGrab == id)
 			fGrab = -1;
-		if (fActive == id) {
-			fActive = -1;
-			ActivateFrontmostLocked();
-		}
+		Queue([this, id] { fBackend->DestroyWindow(id); });
+		// Without a window manager the keyboard of a window that goes away
+		// goes nowhere; it is handed on explicitly.
+		if (fActive == id)
+			ReplaceActiveLocked();
+		else
+			FocusActiveLocked();
 	}
 	// Once this returns the server never posts to the looper again.
-	{
-		std::lock_guard<std::mutex> lock(target->lock);
-		target->looper = nullptr;
-	}
-	Queue([this, id] { fBackend->DestroyWindow(id); });
+	std::lock_guard<std::mutex> lock(target->lock);
+	target->looper = nullptr;
 }
 
 void DisplayServer::ShowWindow(int32 id, bool show)
@@ -284,20 +284,26 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 			return;
 		record->visible = show;
 		record->nextPulse = system_time() + record->pulseRate;
+		// The screen window changes first: the keyboard can only be given
+		// to a window that is on the screen.
+		Queue([this, id, show] { fBackend->ShowWindow(id, show); });
 		if (show) {
 			RaiseLocked(id);
+			// A window that must not take the keyboard may still have got it
+			// from the desktop on showing; it goes back.
 			if (!record->spec.popup && !(record->spec.flags & B_AVOID_FOCUS))
 				ActivateLocked(id);
+			else
+				FocusActiveLocked();
 		} else {
 			if (fGrab == id)
 				fGrab = -1;
-			if (fActive == id) {
-				fActive = -1;
-				ActivateFrontmostLocked();
-			}
+			if (fActive == id)
+				ReplaceActiveLocked();
+			else
+				FocusActiveLocked();
 		}
 	}
-	Queue([this, id, show] { fBackend->ShowWindow(id, show); });
 }
 
 void DisplayServer::MoveWindow(int32 id, BPoint where)
@@ -350,7 +356,10 @@ void DisplayServer::Activate(int32 id)
 	const ScreenWindow* record = Find(id);
 	if (record == nullptr || !record->visible || record->spec.popup)
 		return;
-	RaiseLocked(id);
+	// A window a modal one blocks stays where it is; the modal one keeps
+	// the keyboard.
+	if (!IsBlocked(id))
+		RaiseLocked(id);
 	ActivateLocked(id);
 }
 
@@ -457,27 +466,25 @@ void DisplayServer::RaiseLocked(int32 id)
 	Queue([this, id] { fBackend->Raise(id); });
 }
 
-void DisplayServer::ActivateLocked(int32 id)
+void DisplayServer::ActivateLocked(int32 id, bool desktopGaveIt)
 {
+	const int32 asked = id;
 	if (IsBlocked(id))
 		id = TopModal();
-	if (id == fActive)
+	// Asking the desktop only for what it did not just do keeps the two
+	// from answering each other's focus changes for ever.
+	const bool focus = !desktopGaveIt || id != asked;
+	if (id == fActive) {
+		if (focus)
+			FocusActiveLocked();
 		return;
+	}
 	int32 previous = fActive;
 	fActive = id;
-	for (int32 which : {previous, id}) {
-		const ScreenWindow* record = Find(which);
-		if (record == nullptr)
-			continue;
-		auto message = std::make_shared<BMessage>(B_WINDOW_ACTIVATED);
-		message->AddBool("active", which == id);
-		auto target = record->target;
-		Queue([target, message] {
-			std::lock_guard<std::mutex> lock(target->lock);
-			if (target->looper != nullptr)
-				target->looper->PostMessage(message.get());
-		});
-	}
+	PostActivated(previous, false);
+	PostActivated(id, true);
+	if (focus)
+		FocusActiveLocked();
 	int32 modal = TopModal();
 	if (modal != -1) {
 		int32 below = -1;
@@ -502,6 +509,41 @@ void DisplayServer::ActivateFrontmostLocked()
 			return;
 		}
 	}
+}
+
+void DisplayServer::ReplaceActiveLocked()
+{
+	const int32 previous = fActive;
+	ActivateFrontmostLocked();
+	if (fActive != previous)
+		return;
+	// Nothing left to take the keyboard.
+	fActive = -1;
+	PostActivated(previous, false);
+}
+
+void DisplayServer::FocusActiveLocked()
+{
+	if (fActive == -1)
+		return;
+	const int32 id = fActive;
+	Queue([this, id] { fBackend->Focus(id); });
+}
+
+void DisplayServer::PostActivated(int32 id, bool active)
+{
+	const ScreenWindow* record = Find(id);
+	if (record == nullptr)
+		return;
+	auto message = std::make_shared<BMessage>(B_WINDOW_ACTIVATED);
+	message->AddBool("active", active);
+	auto target = record->target;
+	// Queued, so that it keeps its order with the rest of the server's work.
+	Queue([target, message] {
+		std::lock_guard<std::mutex> lock(target->lock);
+		if (target->looper != nullptr)
+			target->looper->PostMessage(message.get());
+	});
 }
 
 int32 DisplayServer::WindowAt(BPoint screen) const
@@ -691,6 +733,13 @@ void DisplayServer::HandleWindowEvent(const InputEvent& event)
 				message.AddInt64("when", system_time());
 				message.AddPoint("where", event.screen);
 				break;
+			case InputEvent::kFocusGained:
+				if (record->visible && !(record->spec.flags & B_AVOID_FOCUS)) {
+					if (!IsBlocked(event.window))
+						RaiseLocked(event.window);
+					ActivateLocked(event.window, true);
+				}
+				return;
 			case InputEvent::kFocusLost:
 				message.what = kMsgCloseMenus;
 				break;

@@ -32,7 +32,7 @@ enum : uint32 {
 struct InputEvent {
 	enum Type {
 		kMouseDown, kMouseUp, kMouseMoved, kWheel, kKeyDown, kKeyUp,
-		kCloseRequest, kResized, kMoved, kFocusLost
+		kCloseRequest, kResized, kMoved, kFocusGained, kFocusLost
 	};
 	Type type = kMouseMoved;
 	int32 window = -1;
@@ -94,6 +94,7 @@ public:
 	std::vector<platform::test::WindowInfo> Windows() const;
 	bool IsIdle() const;
 	bool CopyFrame(int32 id, Frame* frame) const;
+	int32 KeyboardWindow() const { return fBackend->KeyboardWindow(); }
 	bool ComposeScreen(Frame* frame) const;
 	void Shutdown();
 
@@ -134,8 +135,16 @@ private:
 	bool IsBlocked(int32 id) const;
 	int32 OwnerOf(int32 id) const;
 	void RaiseLocked(int32 id);
-	void ActivateLocked(int32 id);
+	// Makes id, or the modal window blocking it, the active window and tells
+	// the windows concerned. Unless the desktop has just given id the
+	// keyboard itself, the backend is asked to give it to the active window.
+	void ActivateLocked(int32 id, bool desktopGaveIt = false);
 	void ActivateFrontmostLocked();
+	// The active window lost its place (hidden or gone): the keyboard moves
+	// to the front-most window left, or to none.
+	void ReplaceActiveLocked();
+	void FocusActiveLocked();
+	void PostActivated(int32 id, bool active);
 	void RestackLocked();
 
 	void Post(int32 id, BMessage& message);

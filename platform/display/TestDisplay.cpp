@@ -228,6 +228,12 @@ void RequestClose(int32 windowId)
 	Send(event);
 }
 
+int32 KeyboardWindow()
+{
+	DisplayServer* server = Server();
+	return server != nullptr ? server->KeyboardWindow() : -1;
+}
+
 bool WaitForIdle(bigtime_t timeout)
 {
 	DisplayServer* server = Server();

@@ -60,6 +60,10 @@ void PressFunctionKey(int32 number, uint32 modifiers = 0);
 // Asks the window to close, as the window manager's close button does.
 void RequestClose(int32 windowId);
 
+// The window the screen itself sends keys to (-1: none). On a desktop
+// without a window manager only the program moves it.
+int32 KeyboardWindow();
+
 // Waits until the display server and every looper are idle and all pending
 // redraws are done. False on timeout.
 bool WaitForIdle(bigtime_t timeout = 5000000);

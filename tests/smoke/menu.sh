@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The SDL backend on a real X server: a demo window's menu opens in a popup
-# that shows on the screen, its item can be chosen, and Ctrl+Q quits.
+# The SDL backend on a real X server with no window manager: a demo window's
+# menu opens in a popup that shows on the screen and its item can be chosen; a
+# dialog appears where its window put it and takes the keyboard, which comes
+# back to the main window when the dialog hides or closes, so that F10 and
+# Ctrl+Q still work from the keyboard alone.
 # Usage: menu.sh <demo binary> <fixtures dir>
 set -u
 demo=$1
@@ -26,6 +29,7 @@ trap cleanup EXIT
 fail() {
 	echo "FAIL: $*"
 	echo "--- demo output"; cat "$work/out" 2>/dev/null
+	echo "--- demo errors"; cat "$work/err" 2>/dev/null
 	exit 1
 }
 
@@ -53,6 +57,32 @@ for _ in $(seq 1 100); do
 done
 xdotool search --name '^Demo$' >/dev/null 2>&1 || fail "the demo window did not appear"
 sleep 0.5
+
+# Waits until the demo has printed this line (count times, default once).
+wait_line() {
+	local want=${2:-1}
+	for _ in $(seq 1 100); do
+		[ "$(grep -cx "$1" "$work/out")" -ge "$want" ] && return 0
+		sleep 0.1
+	done
+	return 1
+}
+
+# Waits until the one window reported last that it has the keyboard and the
+# other (unless it is gone) that it has not. The two print from their own
+# threads, in any order.
+wait_active() {
+	local other=main
+	[ "$1" = main ] && other=dialog
+	[ "${2:-}" = gone ] && other=none
+	for _ in $(seq 1 100); do
+		[ "$(grep -E "^$1 (in)?active\$" "$work/out" | tail -1)" = "$1 active" ] \
+			&& [ "$(grep -E "^$other (in)?active\$" "$work/out" | tail -1)" != "$other active" ] \
+			&& return 0
+		sleep 0.1
+	done
+	return 1
+}
 
 # Colour of a screen pixel as "r g b".
 pixel() {
@@ -91,6 +121,36 @@ sleep 0.3
 import -window root "$work/closed.png"
 closed=$(pixel "$work/closed.png" "$mx" "$my")
 [ "$closed" = "216 216 216" ] || fail "the menu stayed on screen ('$closed')"
+
+# --- the keyboard across a dialog that hides, then closes
+xdotool key ctrl+d
+wait_active dialog || fail "Ctrl+D did not bring up an active dialog"
+dialog=$(xdotool search --onlyvisible --name '^Demo Dialog$' 2>/dev/null | tail -1)
+[ -n "$dialog" ] || fail "the dialog is not on the screen"
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+[ "$X,$Y" = "500,300" ] || fail "the dialog is at $X,$Y, not at its window's frame 500,300"
+xdotool key x
+wait_line "dialog key x" || fail "the dialog that was shown did not get the keyboard"
+xdotool key Escape
+wait_line "dialog hidden" || fail "Escape did not reach the dialog"
+wait_active main || fail "the main window was not activated when the dialog hid"
+xdotool key ctrl+d
+wait_line "dialog shown" 2 || fail "after the dialog hid, Ctrl+D did not reach the main window"
+wait_active dialog || fail "the dialog shown again is not active"
+xdotool key Return
+wait_line "dialog closed" || fail "Enter did not reach the dialog shown again"
+wait_active main gone || fail "the main window was not activated when the dialog closed"
+
+xdotool key F10
+sleep 0.7
+import -window root "$work/keymenu.png" || fail "no screenshot"
+keymenu=$(pixel "$work/keymenu.png" "$mx" "$my")
+case "$keymenu" in
+	"232 232 232"|"186 186 186") ;;
+	*) fail "after the dialog closed, F10 did not open the menu ('$keymenu' at $mx,$my)" ;;
+esac
+xdotool key Escape
+sleep 0.3
 
 xdotool key ctrl+q
 for _ in $(seq 1 50); do

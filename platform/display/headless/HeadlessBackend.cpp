@@ -9,6 +9,34 @@ status_t HeadlessBackend::Open(std::string*)
 	return B_OK;
 }
 
+void HeadlessBackend::DestroyWindow(int32 id)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (fKeyboard == id)
+		fKeyboard = -1;
+}
+
+void HeadlessBackend::ShowWindow(int32 id, bool show)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (show)
+		fKeyboard = id;
+	else if (fKeyboard == id)
+		fKeyboard = -1;
+}
+
+void HeadlessBackend::Focus(int32 id)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fKeyboard = id;
+}
+
+int32 HeadlessBackend::KeyboardWindow() const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fKeyboard;
+}
+
 void HeadlessBackend::WaitForEvents(DisplayServer&, bigtime_t timeout)
 {
 	std::unique_lock<std::mutex> lock(fLock);

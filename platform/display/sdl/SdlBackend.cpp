@@ -16,36 +16,112 @@ namespace platform::detail {
 
 namespace {
 
-// The desktop's font DPI from the X resources (Xft.dpi), read through a
-// libX11 loaded at run time so that the program does not link X11 itself.
-float DesktopScale()
+struct DesktopTraits {
+	float scale = 1.0f;
+	// Without one, nothing moves the keyboard between windows but the program.
+	bool windowManager = true;
+};
+
+float ScaleFromResources(const char* text)
 {
-	if (const char* forced = getenv("TAMSEL_SCALE"))
-		return atoi(forced) >= 2 ? 2.0f : 1.0f;
+	if (text == nullptr)
+		return 1.0f;
+	const char* dpi = strstr(text, "Xft.dpi:");
+	if (dpi == nullptr)
+		return 1.0f;
+	return atof(dpi + strlen("Xft.dpi:")) >= 144 ? 2.0f : 1.0f;
+}
+
+// The desktop's font DPI from the X resources (Xft.dpi) and whether a window
+// manager runs (it names itself on the root window), read through a libX11
+// loaded at run time so that the program does not link X11 itself. Without
+// X (Wayland) the compositor is the window manager.
+DesktopTraits ReadDesktopTraits()
+{
+	DesktopTraits traits;
 	void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
 	if (x11 == nullptr)
-		return 1.0f;
+		return traits;
 	using OpenFn = void* (*)(const char*);
 	using StringFn = char* (*)(void*);
 	using CloseFn = int (*)(void*);
+	using RootFn = unsigned long (*)(void*);
+	using AtomFn = unsigned long (*)(void*, const char*, int);
+	using PropertyFn = int (*)(void*, unsigned long, unsigned long, long, long, int,
+		unsigned long, unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
+	using FreeFn = int (*)(void*);
 	auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
 	auto resources = reinterpret_cast<StringFn>(dlsym(x11, "XResourceManagerString"));
 	auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
-	float scale = 1.0f;
-	if (open != nullptr && resources != nullptr && close != nullptr) {
-		if (void* display = open(nullptr)) {
-			if (const char* text = resources(display)) {
-				if (const char* dpi = strstr(text, "Xft.dpi:")) {
-					double value = atof(dpi + strlen("Xft.dpi:"));
-					if (value >= 144)
-						scale = 2.0f;
-				}
-			}
-			close(display);
+	auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
+	auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
+	auto property = reinterpret_cast<PropertyFn>(dlsym(x11, "XGetWindowProperty"));
+	auto release = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+	void* display = open != nullptr && close != nullptr ? open(nullptr) : nullptr;
+	if (display != nullptr) {
+		if (resources != nullptr)
+			traits.scale = ScaleFromResources(resources(display));
+		if (root != nullptr && atom != nullptr && property != nullptr && release != nullptr) {
+			// Only looked up, never created: no atom means no manager ever ran.
+			unsigned long check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1);
+			unsigned long type = 0, count = 0, after = 0;
+			int format = 0;
+			unsigned char* data = nullptr;
+			constexpr unsigned long kWindowType = 33;   // XA_WINDOW
+			traits.windowManager = check != 0
+				&& property(display, root(display), check, 0, 1, 0, kWindowType, &type, &format,
+					   &count, &after, &data) == 0
+				&& count == 1;
+			if (data != nullptr)
+				release(data);
 		}
+		close(display);
 	}
 	dlclose(x11);
-	return scale;
+	return traits;
+}
+
+// Xlib's error report, as far as it is read here.
+struct XErrorReport {
+	int type;
+	void* display;
+	unsigned long resource;
+	unsigned long serial;
+	unsigned char errorCode;
+	unsigned char requestCode;
+	unsigned char minorCode;
+};
+using XErrorHandlerFn = int (*)(void*, XErrorReport*);
+
+XErrorHandlerFn sNextErrorHandler = nullptr;
+
+int FilterLateWakeup(void* display, XErrorReport* error)
+{
+	constexpr unsigned char kBadWindow = 3;
+	constexpr unsigned char kSendEvent = 25;
+	// This program sends no X events itself; only SDL's wake-up does.
+	if (error->errorCode == kBadWindow && error->requestCode == kSendEvent)
+		return 0;
+	return sNextErrorHandler != nullptr ? sNextErrorHandler(display, error) : 0;
+}
+
+// SDL wakes its waiting thread by sending an event to its newest window over
+// a second connection. When the server thread destroys that window at the
+// same moment, X answers BadWindow, and Xlib's default handling of errors
+// ends the process. That one error is harmless and is let go.
+void FilterLateWakeups()
+{
+	// Kept loaded: the filter stays installed for the life of the process.
+	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	if (x11 == nullptr)
+		return;
+	using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
+	auto setHandler = reinterpret_cast<SetHandlerFn>(dlsym(x11, "XSetErrorHandler"));
+	if (setHandler == nullptr)
+		return;
+	XErrorHandlerFn previous = setHandler(FilterLateWakeup);
+	if (previous != FilterLateWakeup)
+		sNextErrorHandler = previous;
 }
 
 uint32 ModifiersFrom(uint16 mod)
@@ -121,6 +197,7 @@ public:
 	void ResizeWindow(int32 id, float width, float height) override;
 	void SetTitle(int32 id, const std::string& title) override;
 	void Raise(int32 id) override;
+	void Focus(int32 id) override;
 	void SetModalFor(int32 id, int32 parent) override;
 	void Present(int32 id, const Frame& frame) override;
 	void WaitForEvents(DisplayServer& server, bigtime_t timeout) override;
@@ -155,6 +232,7 @@ private:
 	std::map<int32, Window> fWindows;
 	std::map<uint32, int32> fIds;
 	float fScale = 1.0f;
+	bool fWindowManager = true;
 	BRect fScreen;
 	uint32 fWakeEvent = 0;
 	std::atomic<bool> fOpen{false};
@@ -172,7 +250,18 @@ status_t SdlBackend::Open(std::string* error)
 		*error = SDL_GetError();
 		return B_ERROR;
 	}
-	fScale = DesktopScale();
+	// Frames are finished pixels: X's own images take them as they are. An
+	// accelerated surface would also re-create each window on its first
+	// frame, putting it back where it was made and losing any move since.
+	if (const char* driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0) {
+		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+		FilterLateWakeups();
+	}
+	const DesktopTraits traits = ReadDesktopTraits();
+	fScale = traits.scale;
+	if (const char* forced = getenv("TAMSEL_SCALE"))
+		fScale = atoi(forced) >= 2 ? 2.0f : 1.0f;
+	fWindowManager = traits.windowManager;
 	SDL_Rect bounds;
 	if (SDL_GetDisplayBounds(0, &bounds) == 0)
 		fScreen = BRect(bounds.x / fScale, bounds.y / fScale, (bounds.x + bounds.w) / fScale - 1,
@@ -222,6 +311,10 @@ void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 		flags);
 	if (window == nullptr)
 		return;
+	// Whatever making the surface does to the window happens now, before
+	// the window is placed anywhere else.
+	SDL_GetWindowSurface(window);
+	SDL_SetWindowPosition(window, Pixels(spec.frame.left), Pixels(spec.frame.top));
 	fWindows[id] = Window{window, spec};
 	fIds[SDL_GetWindowID(window)] = id;
 }
@@ -235,10 +328,6 @@ void SdlBackend::DestroyWindow(int32 id)
 	ScreenWindowSpec spec = fWindows[id].spec;
 	fWindows.erase(id);
 	SDL_DestroyWindow(window);
-	// A popup may have held the keyboard; it goes back to the menu's window.
-	SDL_Window* owner = spec.popup ? Find(spec.owner) : nullptr;
-	if (owner != nullptr && (SDL_GetWindowFlags(owner) & SDL_WINDOW_SHOWN))
-		SDL_SetWindowInputFocus(owner);
 }
 
 void SdlBackend::ShowWindow(int32 id, bool show)
@@ -279,6 +368,24 @@ void SdlBackend::Raise(int32 id)
 	// window manager.
 	if (SDL_GetKeyboardFocus() != window && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
 		SDL_RaiseWindow(window);
+}
+
+void SdlBackend::Focus(int32 id)
+{
+	SDL_Window* window = Find(id);
+	if (window == nullptr || fWindows[id].spec.popup
+		|| !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+		return;
+	if (fWindowManager) {
+		// A request the window manager may refuse; it moves the keyboard
+		// itself when a window closes.
+		if (SDL_GetKeyboardFocus() != window)
+			SDL_RaiseWindow(window);
+		return;
+	}
+	// SDL's idea of the focus may lag behind X's (a window just shown took
+	// it), so X is told every time; focusing the focused window costs nothing.
+	SDL_SetWindowInputFocus(window);
 }
 
 void SdlBackend::SetModalFor(int32 id, int32 parent)
@@ -451,8 +558,8 @@ void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent&
 			input.screen = BPoint(std::floor(event.data1 / fScale), std::floor(event.data2 / fScale));
 			break;
 		case SDL_WINDOWEVENT_FOCUS_GAINED:
-			server.Activate(input.window);
-			return;
+			input.type = InputEvent::kFocusGained;
+			break;
 		case SDL_WINDOWEVENT_FOCUS_LOST:
 			// Showing a menu's popup may move the focus to it; that is no
 			// reason to close the menu.

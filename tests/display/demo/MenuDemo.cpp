@@ -1,18 +1,84 @@
-// A small program for the desktop smoke test: one window with a menu bar.
-// It reports on stdout what the user chose.
+// A small program for the desktop smoke test: one window with a menu bar and
+// a modal dialog that comes and goes from the keyboard. It reports on stdout
+// what the user chose and which window has the keyboard.
 #include <app/AppDefs.h>
 #include <app/Application.h>
 #include <app/Message.h>
+#include <app/Messenger.h>
+#include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuItem.h>
+#include <interface/View.h>
 #include <interface/Window.h>
 
 #include <cstdio>
 
 namespace {
 
-enum : uint32 { kMsgOpen = 'open' };
+enum : uint32 {
+	kMsgOpen = 'open',
+	kMsgDialog = 'dlog',
+	kMsgDialogGone = 'dgon',
+};
+
+// Where the dialog is put after it is made, as the file panels and alerts
+// are: its screen window must follow.
+const BPoint kDialogPlace(500, 300);
+
+void Say(const char* line)
+{
+	printf("%s\n", line);
+	fflush(stdout);
+}
+
+// Escape hides the dialog, Enter closes it, any other key is reported.
+class DialogView : public BView {
+public:
+	explicit DialogView(BRect frame)
+		: BView(frame, "keys", B_FOLLOW_ALL_SIDES, B_WILL_DRAW | B_NAVIGABLE) {}
+
+	void KeyDown(const char* bytes, int32 count) override
+	{
+		if (count == 1 && bytes[0] == B_ESCAPE) {
+			Say("dialog hidden");
+			Window()->Hide();
+			return;
+		}
+		if (count == 1 && bytes[0] == B_ENTER) {
+			Window()->PostMessage(B_QUIT_REQUESTED);
+			return;
+		}
+		printf("dialog key %.*s\n", static_cast<int>(count), bytes);
+		fflush(stdout);
+	}
+};
+
+class DialogWindow : public BWindow {
+public:
+	explicit DialogWindow(BMessenger owner)
+		: BWindow(BRect(0, 0, 199, 99), "Demo Dialog", B_MODAL_WINDOW_LOOK,
+			  B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE),
+		  fOwner(owner)
+	{
+		auto* view = new DialogView(Bounds());
+		AddChild(view);
+		view->MakeFocus(true);
+		MoveTo(kDialogPlace);
+	}
+
+	void WindowActivated(bool active) override { Say(active ? "dialog active" : "dialog inactive"); }
+
+	bool QuitRequested() override
+	{
+		Say("dialog closed");
+		fOwner.SendMessage(kMsgDialogGone);
+		return true;
+	}
+
+private:
+	BMessenger fOwner;
+};
 
 class DemoWindow : public BWindow {
 public:
@@ -21,6 +87,7 @@ public:
 		auto* bar = new BMenuBar(BRect(0, 0, 0, 0), "MB");
 		auto* file = new BMenu("File");
 		file->AddItem(new BMenuItem("Open", new BMessage(kMsgOpen)));
+		file->AddItem(new BMenuItem("Dialog", new BMessage(kMsgDialog), 'D'));
 		file->AddSeparatorItem();
 		file->AddItem(new BMenuItem("Quit", new BMessage(B_QUIT_REQUESTED), 'Q'));
 		bar->AddItem(file);
@@ -37,21 +104,51 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
-		if (message->what == kMsgOpen) {
-			printf("chose Open\n");
-			fflush(stdout);
-			return;
+		switch (message->what) {
+			case kMsgOpen:
+				Say("chose Open");
+				return;
+			case kMsgDialog:
+				ShowDialog();
+				return;
+			case kMsgDialogGone:
+				fDialog = nullptr;
+				return;
+			default:
+				BWindow::MessageReceived(message);
 		}
-		BWindow::MessageReceived(message);
 	}
+
+	void WindowActivated(bool active) override { Say(active ? "main active" : "main inactive"); }
 
 	bool QuitRequested() override
 	{
-		printf("quit\n");
-		fflush(stdout);
+		Say("quit");
 		be_app->PostMessage(B_QUIT_REQUESTED);
 		return true;
 	}
+
+private:
+	// The dialog tells this window when it has gone; until then it is only
+	// hidden and comes back.
+	void ShowDialog()
+	{
+		if (fDialog == nullptr) {
+			fDialog = new DialogWindow(BMessenger(this));
+			Say("dialog shown");
+			fDialog->Show();
+			return;
+		}
+		if (!fDialog->Lock())
+			return;
+		if (fDialog->IsHidden()) {
+			Say("dialog shown");
+			fDialog->Show();
+		}
+		fDialog->Unlock();
+	}
+
+	DialogWindow* fDialog = nullptr;
 };
 
 }  // namespace
