@@ -1,5 +1,6 @@
 // BTranslatorRoster: identifying sources, translating into a bitmap stream
 // or any other stream, and cleaning up after a failed attempt.
+#include <algorithm>
 #include <cstring>
 #include <thread>
 
@@ -179,8 +180,8 @@ TEST(Roster, ReadsFromTheSourcesCurrentPosition)
 	std::string path = Fixture("png/basn2c08.png");
 	SKIP_WITHOUT(path);
 	std::vector<uint8> image = ReadFile(path);
-	std::vector<uint8> bytes(100, 'x');
-	bytes.insert(bytes.end(), image.begin(), image.end());
+	std::vector<uint8> bytes(100 + image.size(), 'x');
+	std::copy(image.begin(), image.end(), bytes.begin() + 100);
 	BMemoryIO source(bytes.data(), bytes.size());
 	source.Seek(100, SEEK_SET);
 	BBitmapStream stream;
