@@ -488,7 +488,12 @@ bool WindowPrivate::HandleShortcut(const std::string& bytes, uint32 modifiers)
 	}
 	if (fFocus == nullptr || ShortcutModifiers(modifiers) != B_COMMAND_KEY)
 		return false;
-	fWindow->PostMessage(command, fFocus);
+	// Handled now rather than posted: the keys typed after this one are often
+	// queued already, and a posted command would reach the view after them
+	// (select all, then typing, would select the new text instead of
+	// replacing the old).
+	BMessage message(command);
+	fWindow->DispatchMessage(&message, fFocus);
 	return true;
 }
 
