@@ -340,24 +340,25 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 
 // ---- lines -----------------------------------------------------------------
 
-int32 TextLayout::ParagraphAt(int32 offset) const
+// The last paragraph whose key (start offset or first line) is at or
+// before target; the first paragraph when none is.
+int32 TextLayout::LastParagraphFrom(int64 target, int64 Paragraph::*key) const
 {
-	const int64 target = static_cast<int64>(offset) + fOffsetBase;
 	auto it = std::upper_bound(fParagraphs.begin(), fParagraphs.end(), target,
-		[](int64 value, const Paragraph& paragraph) { return value < paragraph.start; });
+		[key](int64 value, const Paragraph& paragraph) { return value < paragraph.*key; });
 	if (it == fParagraphs.begin())
 		return 0;
 	return static_cast<int32>(it - fParagraphs.begin()) - 1;
 }
 
+int32 TextLayout::ParagraphAt(int32 offset) const
+{
+	return LastParagraphFrom(static_cast<int64>(offset) + fOffsetBase, &Paragraph::start);
+}
+
 int32 TextLayout::ParagraphOfLine(int32 line) const
 {
-	const int64 target = static_cast<int64>(line) + fLineBase;
-	auto it = std::upper_bound(fParagraphs.begin(), fParagraphs.end(), target,
-		[](int64 value, const Paragraph& paragraph) { return value < paragraph.line; });
-	if (it == fParagraphs.begin())
-		return 0;
-	return static_cast<int32>(it - fParagraphs.begin()) - 1;
+	return LastParagraphFrom(static_cast<int64>(line) + fLineBase, &Paragraph::line);
 }
 
 int32 TextLayout::CountLines() const

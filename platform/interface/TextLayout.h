@@ -85,6 +85,7 @@ private:
 		LayoutPtr layout;                   // may be null (cache full)
 	};
 
+	int32 LastParagraphFrom(int64 target, int64 Paragraph::*key) const;
 	int32 ParagraphAt(int32 offset) const;
 	int32 ParagraphOfLine(int32 line) const;
 	int32 RealStart(const Paragraph& paragraph) const
