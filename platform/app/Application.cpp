@@ -47,6 +47,7 @@ BApplication::~BApplication()
 	// Windows still open when the application goes are closed, not left
 	// running against an application that no longer exists.
 	QuitRemainingWindows();
+	WaitForWindowsGone();
 	if (be_app == this) {
 		be_app = nullptr;
 		be_app_messenger = BMessenger();
@@ -177,6 +178,17 @@ void BApplication::QuitRemainingWindows()
 		if (IsRegistered(entry.window) && BLooper::LockByAddress(entry.looper, -1) == B_OK)
 			entry.looper->Quit();
 	}
+}
+
+// A window that quit by itself may still be deleting itself in its own
+// thread when Run returns; it unregisters at the end of its destructor and
+// still uses the application until then. Bounded, so that a window stuck in
+// its destructor cannot keep the process from ending.
+void BApplication::WaitForWindowsGone()
+{
+	const bigtime_t deadline = system_time() + 5000000;
+	while (CountWindows() > 0 && system_time() < deadline)
+		snooze(1000);
 }
 
 // ---- windows -------------------------------------------------------------------

@@ -38,6 +38,7 @@ public:
 	void UnregisterWindow(BWindow* window);
 
 private:
+	void WaitForWindowsGone();
 	struct WindowEntry {
 		BWindow* window;
 		BLooper* looper;
