@@ -73,6 +73,7 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 	if (fButtonCount > 0)
 		fButtons[fButtonCount - 1]->MakeDefault(true);
 
+	fWidth = width;
 	LayOut(width);
 }
 
@@ -166,6 +167,7 @@ int32 BAlert::Go()
 	{
 		const bool locked = Lock();
 		fReply = reply;
+		LayOut(fWidth);
 		PlaceOver(caller);
 		if (locked)
 			Unlock();
@@ -220,6 +222,7 @@ status_t BAlert::Go(BInvoker* invoker)
 		return B_ERROR;
 	delete fInvoker;
 	fInvoker = invoker;
+	LayOut(fWidth);
 	PlaceOver(CallingWindow());
 	Unlock();
 	Show();
@@ -264,14 +267,16 @@ void BAlert::DispatchMessage(BMessage* message, BHandler* handler)
 		const char* bytes = nullptr;
 		if (message->FindString("bytes", &bytes) == B_OK && bytes != nullptr && bytes[0] != '\0'
 			&& bytes[1] == '\0') {
-			if (bytes[0] == B_ENTER && fButtonCount > 0) {
-				// A button reached with Tab takes Enter; otherwise the default does.
-				int32 which = fButtonCount - 1;
+			if (bytes[0] == B_ENTER) {
+				// Enter is the default button's alone, wherever Tab has put the
+				// focus: a quick Enter must never take a choice the alert did
+				// not offer as its default. Space presses the focused button.
 				for (int32 i = 0; i < fButtonCount; i++) {
-					if (CurrentFocus() == fButtons[i])
-						which = i;
+					if (fButtons[i] == DefaultButton()) {
+						Answer(i);
+						return;
+					}
 				}
-				Answer(which);
 				return;
 			}
 			if (PressForKey(bytes[0]))

@@ -25,6 +25,8 @@ public:
 		button_width width = B_WIDTH_AS_USUAL, alert_type type = B_INFO_ALERT);
 	~BAlert() override;
 
+	// The last button is the default (Enter) unless another button is made
+	// the default before Go; a choice that destroys something should not be.
 	// Shows the alert and waits; returns the index of the pressed button and
 	// deletes the alert.
 	int32 Go();
@@ -51,6 +53,7 @@ private:
 	std::shared_ptr<platform::detail::AlertReply> fReply;   // the pending Go
 	BInvoker* fInvoker = nullptr;                           // owned
 	bool fAnswered = false;
+	button_width fWidth = B_WIDTH_AS_USUAL;
 
 	void LayOut(button_width width);
 	void PlaceOver(BWindow* caller);

@@ -35,8 +35,11 @@ void BButton::AttachedToWindow()
 
 void BButton::DetachedFromWindow()
 {
-	if (Window() != nullptr && Window()->DefaultButton() == this)
+	if (Window() != nullptr && Window()->DefaultButton() == this) {
+		// Still the default for the window it is added to next.
 		Window()->SetDefaultButton(nullptr);
+		fDefault = true;
+	}
 	BControl::DetachedFromWindow();
 }
 

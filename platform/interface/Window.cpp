@@ -428,11 +428,19 @@ void BWindow::SetKeyMenuBar(BMenuBar* bar)
 void BWindow::SetDefaultButton(BButton* button)
 {
 	BButton* previous = fPrivate->DefaultButton();
+	if (previous == button)
+		return;
 	fPrivate->SetDefaultButton(button);
-	if (previous != nullptr)
+	// One default per window: the buttons' own flags follow, so that each
+	// draws and sizes itself for what it is now.
+	if (previous != nullptr) {
+		previous->MakeDefault(false);
 		static_cast<BView*>(previous)->Invalidate();
-	if (button != nullptr)
+	}
+	if (button != nullptr) {
+		button->MakeDefault(true);
 		static_cast<BView*>(button)->Invalidate();
+	}
 }
 
 BButton* BWindow::DefaultButton() const

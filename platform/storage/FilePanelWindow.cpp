@@ -355,6 +355,10 @@ void FilePanelWindow::AskToReplace(const std::string& name)
 		+ "\" already exists. Do you want to replace it?";
 	auto* alert = new BAlert("Replace", text.c_str(), "Cancel", "Replace", nullptr,
 		B_WIDTH_AS_USUAL, B_WARNING_ALERT);
+	// Replacing loses the file: Enter, like Escape, keeps it, so that a run
+	// of Enters through the panel can never overwrite a file. Only a click
+	// on "Replace", or Space on it, replaces.
+	alert->ButtonAt(0)->MakeDefault(true);
 	// The answer comes back as a message, so the panel's thread never blocks
 	// and the panel can be taken down while the question is open.
 	alert->Go(new BInvoker(new BMessage(kMsgReplaceAnswer), this));
