@@ -122,6 +122,7 @@ void FilePanelList::SetEntries(std::vector<FilePanelEntry> entries, const char* 
 	fAnchor = fCursor;
 	fOffset = 0;
 	fTyped.clear();
+	fLastClickRow = -1;
 	Invalidate();
 }
 
@@ -196,6 +197,7 @@ void FilePanelList::MouseDown(BPoint where)
 		MakeFocus(true);
 
 	if (StripRect().Contains(where)) {
+		fLastClickRow = -1;
 		const BRect thumb = ThumbRect();
 		if (thumb.Contains(where)) {
 			fDraggingThumb = true;
@@ -213,13 +215,17 @@ void FilePanelList::MouseDown(BPoint where)
 		Window()->CurrentMessage()->FindInt32("clicks", &clicks);
 	const int32 mods = Modifiers();
 
+	// The desktop counts quick presses wherever they land; a double-click
+	// is two of them on one row. A quick press on another row only selects
+	// it, or a second file would be chosen that the user never opened.
+	const int32 previousRow = fLastClickRow;
+	fLastClickRow = row;
 	if (row < 0) {
 		ClearSelection();
 		Changed();
 		return;
 	}
-	if (clicks >= 2) {
-		// The second click acts on the row under it, whatever the first did.
+	if (clicks >= 2 && row == previousRow) {
 		if (!fSelected[static_cast<size_t>(row)])
 			SelectOnly(row);
 		fOwner->ListInvoked();

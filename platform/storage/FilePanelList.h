@@ -68,6 +68,7 @@ private:
 	float fThumbGrab = 0;
 	std::string fTyped;
 	bigtime_t fLastTyped = 0;
+	int32 fLastClickRow = -1;   // row of the last press in the list, -1: none
 };
 
 }  // namespace platform::detail

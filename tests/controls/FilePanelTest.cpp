@@ -4,6 +4,7 @@
 #include <interface/Alert.h>
 #include <interface/Button.h>
 #include <interface/Font.h>
+#include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <storage/FilePanel.h>
 #include <storage/FilePanelFolder.h>
@@ -116,6 +117,16 @@ struct PanelFixture {
 	}
 };
 
+std::string PanelName(PanelFixture& f)
+{
+	BWindow* window = f.panel->Window();
+	window->Lock();
+	auto* field = dynamic_cast<BTextControl*>(window->FindView("_name_"));
+	const std::string name = field != nullptr ? field->Text() : "<no name field>";
+	window->Unlock();
+	return name;
+}
+
 const std::vector<std::string> kThreeFiles = {"alpha.png", "Beta.txt", "gamma.rsrc"};
 
 }  // namespace
@@ -175,6 +186,7 @@ TEST(FilePanel, DoubleClickOpensAFolderAndBackspaceGoesBack)
 {
 	PanelFixture f(B_OPEN_PANEL);
 	f.Show();
+	Click(f.RowPoint(0), 1);
 	Click(f.RowPoint(0), 2);
 	ASSERT_TRUE(WaitForIdle());
 	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/sub");
@@ -315,6 +327,113 @@ TEST(FilePanel, SaveAsksBeforeReplacing)
 	EXPECT_FALSE(f.panel->IsShowing());
 }
 
+TEST(FilePanel, TheReplaceQuestionKeepsTheFileUnlessReplaceIsChosen)
+{
+	struct Case {
+		const char* name;
+		bool tabToReplace;   // move the focus to "Replace" with Tab first
+		uint32 key;
+		bool replaces;
+	};
+	const Case cases[] = {
+		{"Enter", false, B_ENTER, false},
+		{"Escape", false, B_ESCAPE, false},
+		{"Enter on Replace reached with Tab", true, B_ENTER, false},
+		{"Space on Replace reached with Tab", true, B_SPACE, true},
+	};
+	for (const Case& c : cases) {
+		PanelFixture f(B_SAVE_PANEL);
+		f.panel->SetSaveText("alpha.png");
+		f.Show();
+		PressKey(B_ENTER);
+		BAlert* alert = f.FindAlert("Replace");
+		ASSERT_NE(alert, nullptr) << c.name;
+		ASSERT_TRUE(WaitForIdle());
+		{
+			ASSERT_TRUE(alert->Lock());
+			EXPECT_STREQ(alert->ButtonAt(0)->Label(), "Cancel") << c.name;
+			EXPECT_STREQ(alert->ButtonAt(1)->Label(), "Replace") << c.name;
+			EXPECT_EQ(alert->DefaultButton(), alert->ButtonAt(0)) << c.name;
+			EXPECT_FALSE(alert->ButtonAt(1)->IsDefault()) << c.name;
+			alert->Unlock();
+		}
+		if (c.tabToReplace) {
+			bool reached = false;
+			for (int i = 0; i < 4 && !reached; i++) {
+				PressKey(B_TAB);
+				ASSERT_TRUE(WaitForIdle());
+				ASSERT_TRUE(alert->Lock());
+				reached = alert->CurrentFocus() == alert->ButtonAt(1);
+				alert->Unlock();
+			}
+			ASSERT_TRUE(reached) << c.name << ": Tab never reached \"Replace\"";
+		}
+		PressKey(c.key);
+		ASSERT_TRUE(WaitForWindowGone("Replace")) << c.name;
+		ASSERT_TRUE(WaitForIdle());
+		EXPECT_EQ(f.log->Count(B_SAVE_REQUESTED), c.replaces ? 1 : 0) << c.name;
+		EXPECT_EQ(f.panel->IsShowing(), !c.replaces) << c.name;
+	}
+}
+
+TEST(FilePanel, EnterEnterEnterAfterChoosingAFileNeverReplacesIt)
+{
+	struct Case {
+		const char* name;
+		void (*choose)();
+	};
+	const Case cases[] = {
+		// The list's selection copies the file's name into the name field.
+		{"Down", [] { PressKey(B_HOME); PressKey(B_DOWN_ARROW); }},
+		{"type-ahead", [] { TypeText("alp"); }},
+	};
+	for (const Case& c : cases) {
+		PanelFixture f(B_SAVE_PANEL);
+		f.Show();
+		ASSERT_TRUE(f.panel->Window()->Lock());
+		f.panel->Window()->FindView("_list_")->MakeFocus(true);
+		f.panel->Window()->Unlock();
+		c.choose();
+		ASSERT_TRUE(WaitForIdle());
+		ASSERT_EQ(PanelName(f), "alpha.png") << c.name;
+		ASSERT_TRUE(WaitForIdle());
+		for (int i = 0; i < 3; i++) {
+			PressKey(B_ENTER);
+			ASSERT_TRUE(WaitForIdle());
+		}
+		EXPECT_EQ(f.log->CountAll(), 0) << c.name;
+		EXPECT_TRUE(f.panel->IsShowing()) << c.name;
+		// The third Enter asked again; the question still waits for an answer.
+		ASSERT_NE(f.FindAlert("Replace"), nullptr) << c.name;
+		PressKey(B_ESCAPE);
+		ASSERT_TRUE(WaitForWindowGone("Replace")) << c.name;
+	}
+}
+
+TEST(FilePanel, QuickClicksOnTwoRowsAreTwoSingleClicks)
+{
+	PanelFixture f(B_OPEN_PANEL);
+	f.Show();
+	auto* list = dynamic_cast<FilePanelList*>(f.panel->Window()->FindView("_list_"));
+	ASSERT_NE(list, nullptr);
+	// The second press comes soon enough to count as the second of two
+	// clicks, but lands on another row.
+	Click(f.RowPoint(1), 1);
+	Click(f.RowPoint(2), 2);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(f.log->CountAll(), 0);
+	EXPECT_TRUE(f.panel->IsShowing());
+	ASSERT_TRUE(f.panel->Window()->Lock());
+	EXPECT_EQ(list->Selection(), std::vector<int32>{2});
+	f.panel->Window()->Unlock();
+
+	// A press on a row just clicked does choose it.
+	Click(f.RowPoint(2), 3);
+	ASSERT_TRUE(WaitForIdle());
+	ASSERT_EQ(f.log->CountAll(), 1);
+	EXPECT_EQ(f.RefNames(f.log->Messages()[0]), std::vector<std::string>{"Beta.txt"});
+}
+
 TEST(FilePanel, CancelAndEscapeSendNothing)
 {
 	PanelFixture f(B_SAVE_PANEL);
@@ -364,6 +483,7 @@ TEST(FilePanel, OpenAndSavePanelsWorkSideBySide)
 	EXPECT_FALSE(save->IsShowing());
 	EXPECT_TRUE(f.panel->IsShowing());
 
+	Click(f.RowPoint(2), 1);
 	Click(f.RowPoint(2), 2);
 	ASSERT_TRUE(WaitForIdle());
 	ASSERT_EQ(f.log->Count(B_REFS_RECEIVED), 1);
@@ -477,6 +597,7 @@ TEST(FilePanel, ALongListScrollsToKeepTheCursorInView)
 	f.panel->Window()->Lock();
 	const BRect bounds = list->Bounds();
 	f.panel->Window()->Unlock();
+	Click(ScreenPoint(list, BPoint(60, bounds.bottom - 6)), 1);
 	Click(ScreenPoint(list, BPoint(60, bounds.bottom - 6)), 2);
 	ASSERT_TRUE(WaitForIdle());
 	ASSERT_EQ(f.log->CountAll(), 1);
