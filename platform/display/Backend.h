@@ -46,6 +46,8 @@ public:
 	virtual void MoveWindow(int32 id, BPoint where) = 0;
 	virtual void ResizeWindow(int32 id, float width, float height) = 0;
 	virtual void SetTitle(int32 id, const std::string& title) = 0;
+	// The window's flags changed after it was made (B_NOT_CLOSABLE, ...).
+	virtual void SetFlags(int32, uint32) {}
 	virtual void Raise(int32 id) = 0;
 	// Gives the window the keyboard, as far as the desktop lets a program.
 	virtual void Focus(int32 id) = 0;

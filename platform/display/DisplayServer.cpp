@@ -345,9 +345,14 @@ void DisplayServer::SetTitle(int32 id, const std::string& title)
 
 void DisplayServer::SetWindowFlags(int32 id, uint32 flags)
 {
-	std::lock_guard<std::mutex> lock(fLock);
-	if (ScreenWindow* record = Find(id))
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		ScreenWindow* record = Find(id);
+		if (record == nullptr)
+			return;
 		record->spec.flags = flags;
+	}
+	Queue([this, id, flags] { fBackend->SetFlags(id, flags); });
 }
 
 void DisplayServer::Activate(int32 id)

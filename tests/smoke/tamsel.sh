@@ -2,7 +2,8 @@
 # The real binary on a real X server, driven by xdotool alone: a new file
 # through the save panel, a PNG added with an ID typed as four letters, Ctrl+Q;
 # then the file written is listed and checked. Also: with no display at all the
-# binary says so in one line and exits 1.
+# binary says so in one line and exits 1. The main window, which has no close
+# box, tells the window manager so; the save panel, which has one, does not.
 # Usage: tamsel.sh <tamsel binary> <fixtures dir>
 set -u
 tamsel=$1
@@ -10,6 +11,7 @@ fixtures=$2
 lister=${TAMSEL_LIST_RSRC:-$(dirname "$tamsel")/tests/smoke_list_rsrc}
 png=$fixtures/images/png/basn2c08.png
 
+command -v xprop >/dev/null 2>&1 || { echo "FAIL: xprop is not installed (scripts/setup.sh installs x11-utils)"; exit 1; }
 for tool in Xvfb xdotool xdpyinfo; do
 	if ! command -v "$tool" >/dev/null 2>&1; then
 		echo "skipped: $tool is not installed"
@@ -45,6 +47,23 @@ wait_window() {
 		sleep 0.1
 	done
 	return 1
+}
+
+# Whether the window manager is offered a close function for the window:
+# its _MOTIF_WM_HINTS (flags, functions, ...), where no functions item means
+# every function, and the "all" bit means all but those listed.
+offers_close() {
+	local hints flags functions
+	hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = //p')
+	[ -z "$hints" ] && return 0
+	flags=$(echo "$hints" | cut -d, -f1)
+	functions=$(echo "$hints" | cut -d, -f2)
+	[ $((flags & 1)) -eq 0 ] && return 0
+	if [ $((functions & 1)) -ne 0 ]; then
+		[ $((functions & 32)) -eq 0 ]
+	else
+		[ $((functions & 32)) -ne 0 ]
+	fi
 }
 
 # The visible window of the program with an empty title: the naming dialog.
@@ -87,6 +106,10 @@ apid=$!
 main=$(wait_window '^Tamsel$') || fail "the main window did not appear"
 sleep 0.3
 
+# --- the main window has no close box, and says so to the window manager
+offers_close "$main" \
+	&& fail "the main window offers a close function: $(xprop -id "$main" _MOTIF_WM_HINTS)"
+
 # --- File > New Resource (F10 opens "File" at its first item), then the path
 target=$work/home/smoke.rsrc
 xdotool windowfocus --sync "$main"
@@ -94,6 +117,9 @@ xdotool key F10
 sleep 0.3
 xdotool key Return
 panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
+# A panel's close box cancels it: that one is offered.
+offers_close "$panel" \
+	|| fail "the save panel offers no close function: $(xprop -id "$panel" _MOTIF_WM_HINTS)"
 xdotool windowfocus --sync "$panel"
 xdotool key ctrl+l ctrl+l
 xdotool type --delay 10 "$target"

@@ -8,6 +8,7 @@
 #include <map>
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include "../../interface/InterfaceDefs.h"
 #include "../DisplayServer.h"
@@ -124,6 +125,64 @@ void FilterLateWakeups()
 		sNextErrorHandler = previous;
 }
 
+// The Motif hints a window manager reads to learn which of its functions a
+// window offers (close, resize, ...) and which decorations it draws.
+constexpr unsigned long kMotifFunctions = 1 << 0;
+constexpr unsigned long kMotifDecorations = 1 << 1;
+constexpr unsigned long kMotifResize = 1 << 1;
+constexpr unsigned long kMotifMove = 1 << 2;
+constexpr unsigned long kMotifMinimize = 1 << 3;
+constexpr unsigned long kMotifMaximize = 1 << 4;
+constexpr unsigned long kMotifClose = 1 << 5;
+constexpr unsigned long kMotifAllDecorations = 1 << 0;
+
+// Tells the window manager what the window's flags allow, so that it offers
+// no close button on a window that cannot be closed. X only, through a
+// libX11 loaded at run time like the rest of this file's X calls.
+void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return;
+	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	if (x11 == nullptr)
+		return;
+	using AtomFn = unsigned long (*)(void*, const char*, int);
+	using ChangeFn = int (*)(void*, unsigned long, unsigned long, unsigned long, int, int,
+		const unsigned char*, int);
+	using FlushFn = int (*)(void*);
+	auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
+	auto change = reinterpret_cast<ChangeFn>(dlsym(x11, "XChangeProperty"));
+	auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+	if (atom == nullptr || change == nullptr || flush == nullptr)
+		return;
+	void* display = info.info.x11.display;
+	const unsigned long hintsAtom = atom(display, "_MOTIF_WM_HINTS", 0);
+	if (hintsAtom == 0)
+		return;
+	unsigned long functions = kMotifMove;
+	if (!(spec.flags & B_NOT_MINIMIZABLE))
+		functions |= kMotifMinimize;
+	if (!(spec.flags & B_NOT_RESIZABLE))
+		functions |= kMotifResize;
+	if (!(spec.flags & (B_NOT_RESIZABLE | B_NOT_ZOOMABLE)))
+		functions |= kMotifMaximize;
+	if (!(spec.flags & B_NOT_CLOSABLE))
+		functions |= kMotifClose;
+	const bool borderless = spec.look == B_NO_BORDER_WINDOW_LOOK
+		|| spec.look == B_BORDERED_WINDOW_LOOK;
+	// flags, functions, decorations, input mode, status: 32-bit items,
+	// which Xlib takes as longs.
+	const long hints[5] = {static_cast<long>(kMotifFunctions | kMotifDecorations),
+		static_cast<long>(functions), borderless ? 0L : static_cast<long>(kMotifAllDecorations),
+		0L, 0L};
+	constexpr int kReplace = 0;   // PropModeReplace
+	change(display, info.info.x11.window, hintsAtom, hintsAtom, 32, kReplace,
+		reinterpret_cast<const unsigned char*>(hints), 5);
+	flush(display);
+}
+
 uint32 ModifiersFrom(uint16 mod)
 {
 	uint32 result = 0;
@@ -196,6 +255,7 @@ public:
 	void MoveWindow(int32 id, BPoint where) override;
 	void ResizeWindow(int32 id, float width, float height) override;
 	void SetTitle(int32 id, const std::string& title) override;
+	void SetFlags(int32 id, uint32 flags) override;
 	void Raise(int32 id) override;
 	void Focus(int32 id) override;
 	void SetModalFor(int32 id, int32 parent) override;
@@ -315,6 +375,10 @@ void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 	// the window is placed anywhere else.
 	SDL_GetWindowSurface(window);
 	SDL_SetWindowPosition(window, Pixels(spec.frame.left), Pixels(spec.frame.top));
+	// Only windows that give up a function say so; SDL's own hints serve
+	// the others and the menus' popups.
+	if (!spec.popup && (spec.flags & B_NOT_CLOSABLE))
+		SetMotifHints(window, spec);
 	fWindows[id] = Window{window, spec};
 	fIds[SDL_GetWindowID(window)] = id;
 }
@@ -357,6 +421,17 @@ void SdlBackend::SetTitle(int32 id, const std::string& title)
 {
 	if (SDL_Window* window = Find(id))
 		SDL_SetWindowTitle(window, title.c_str());
+}
+
+void SdlBackend::SetFlags(int32 id, uint32 flags)
+{
+	auto it = fWindows.find(id);
+	if (it == fWindows.end() || it->second.spec.popup || it->second.spec.flags == flags)
+		return;
+	const bool hinted = (it->second.spec.flags & B_NOT_CLOSABLE) != 0;
+	it->second.spec.flags = flags;
+	if (hinted || (flags & B_NOT_CLOSABLE))
+		SetMotifHints(it->second.window, it->second.spec);
 }
 
 void SdlBackend::Raise(int32 id)
