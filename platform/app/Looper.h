@@ -13,11 +13,14 @@
 #include "Handler.h"
 #include "Message.h"
 
+class BLooper;
+
 namespace platform::detail {
 class BlockingWait;
 class LooperLock;
 class LooperQueue;
 struct QueuedMessage;
+bigtime_t LooperStalledSince(const BLooper* looper);
 }
 
 class BLooper : public BHandler {
@@ -84,6 +87,7 @@ private:
 	friend class BMessenger;
 	friend class BApplication;
 	friend class platform::detail::BlockingWait;
+	friend bigtime_t platform::detail::LooperStalledSince(const BLooper* looper);
 
 	static void ThreadMain(BLooper* looper);
 	// Posts a copy of message to looper, which may be gone; handler null and
@@ -122,6 +126,12 @@ namespace platform::detail {
 // True when no looper has a message queued or is dispatching one, counting a
 // looper whose thread waits inside a BlockingWait as idle. Tests wait on it.
 bool AllLoopersIdle();
+
+// Since when the looper has had messages waiting and taken none (-1: it is
+// keeping up, or waits in a BlockingWait). The display server asks it to
+// tell a window whose thread is stuck from one with nothing to do; the
+// caller makes sure the looper is alive.
+bigtime_t LooperStalledSince(const BLooper* looper);
 
 // Marks the calling thread's looper as waiting, not busy, for the life of the
 // object (an alert's Go, a modal wait).

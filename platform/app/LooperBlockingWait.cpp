@@ -1,4 +1,4 @@
-// BlockingWait and AllLoopersIdle, declared at the end of Looper.h.
+// BlockingWait, AllLoopersIdle and LooperStalledSince, declared at the end of Looper.h.
 #include "Looper.h"
 
 #include "LooperQueue.h"
@@ -9,6 +9,11 @@ namespace platform::detail {
 bool AllLoopersIdle()
 {
 	return LooperQueue::AllIdle();
+}
+
+bigtime_t LooperStalledSince(const BLooper* looper)
+{
+	return looper != nullptr ? looper->fQueue->StalledSince() : -1;
 }
 
 BlockingWait::BlockingWait()

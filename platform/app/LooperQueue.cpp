@@ -43,6 +43,8 @@ status_t LooperQueue::Post(std::unique_ptr<BMessage> message, BHandler* handler,
 	std::lock_guard<std::mutex> guard(fMutex);
 	if (fStop != LoopStop::kNotStopped)
 		return B_BAD_PORT_ID;
+	if (fMessages.empty())
+		fWaitingSince = system_time();
 	Update([&] { fMessages.push_back(QueuedMessage{std::move(message), handler, preferred}); });
 	fArrived.notify_one();
 	return B_OK;
@@ -59,6 +61,7 @@ bool LooperQueue::Next(QueuedMessage* next)
 		fMessages.pop_front();
 		fInFlight++;
 	});
+	fWaitingSince = system_time();
 	return true;
 }
 
@@ -73,6 +76,14 @@ bool LooperQueue::IsEmpty() const
 {
 	std::lock_guard<std::mutex> guard(fMutex);
 	return fMessages.empty();
+}
+
+bigtime_t LooperQueue::StalledSince() const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	if (fMessages.empty() || fBlockingWaits > 0 || fStop != LoopStop::kNotStopped)
+		return -1;
+	return fWaitingSince;
 }
 
 void LooperQueue::Stop(LoopStop how)

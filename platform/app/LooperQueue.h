@@ -42,6 +42,9 @@ public:
 	// The message taken by Next has been dealt with.
 	void Finished();
 	bool IsEmpty() const;
+	// Since when the loop has had a message waiting without taking one; -1
+	// while nothing waits or the loop's thread sits in a BlockingWait.
+	bigtime_t StalledSince() const;
 
 	// The first request wins; messages still waiting are dropped.
 	void Stop(LoopStop how);
@@ -65,6 +68,7 @@ private:
 	std::deque<QueuedMessage> fMessages;
 	int64 fInFlight = 0;
 	int32 fBlockingWaits = 0;
+	bigtime_t fWaitingSince = 0;   // the front message's arrival, or the last take
 	bool fRunning = false;
 	LoopStop fStop = LoopStop::kNotStopped;
 };

@@ -25,11 +25,13 @@ struct ScreenWindowSpec {
 };
 
 // A finished frame: premultiplied ARGB32 pixels in native byte order, rows
-// top first, width * 4 bytes per row.
+// top first, width * 4 bytes per row. Background is the opaque colour that
+// fills area the window grows by before the window draws it.
 struct Frame {
 	int32 width = 0;
 	int32 height = 0;
 	std::vector<uint32> pixels;
+	uint32 background = 0xffffffffu;
 };
 
 class Backend {
@@ -54,6 +56,9 @@ public:
 	// Makes a modal window transient for a window it blocks (-1: none).
 	virtual void SetModalFor(int32 id, int32 parent) = 0;
 	virtual void Present(int32 id, const Frame& frame) = 0;
+	// Shows the busy pointer (a window under it has stopped answering) or
+	// the usual one.
+	virtual void SetBusyCursor(bool) {}
 
 	// Waits up to timeout for input or a Wake, handing input to the server.
 	virtual void WaitForEvents(DisplayServer& server, bigtime_t timeout) = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,10 @@ std::once_flag sStartOnce;
 // Longest the server sleeps with nothing to do; bounds how late a timer
 // may fire if a wake-up is ever lost.
 constexpr bigtime_t kMaxWait = 50000;
+
+// A window that has drawn nothing and left its messages waiting this long
+// gets the busy pointer.
+constexpr bigtime_t kBusyAfter = 500000;
 
 bool EnvironmentAsksHeadless()
 {
@@ -157,6 +162,7 @@ void DisplayServer::Loop()
 		}
 		RunTasks();
 		FireTimers();
+		UpdateCursor();
 		bigtime_t timeout = std::clamp<bigtime_t>(NextDeadline() - system_time(), 0, kMaxWait);
 		{
 			std::lock_guard<std::mutex> lock(fTaskLock);
@@ -383,12 +389,65 @@ void DisplayServer::Present(int32 id, Frame&& frame)
 			return;
 		record->frame = std::move(frame);
 		record->redrawPending = false;
+		record->lastFrame = system_time();
+		// A frame drawn before the desktop resized the window keeps its
+		// place until the window draws one at the new size.
+		FitFrameLocked(*record);
 	}
 	Queue([this, id] {
 		std::lock_guard<std::mutex> lock(fLock);
 		if (const ScreenWindow* record = Find(id))
 			fBackend->Present(id, record->frame);
 	});
+}
+
+void DisplayServer::FitFrameLocked(ScreenWindow& record)
+{
+	Frame& frame = record.frame;
+	if (record.spec.popup || frame.pixels.empty())
+		return;
+	const BRect& bounds = record.spec.frame;
+	const int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
+	const int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
+	if (frame.width == width && frame.height == height)
+		return;
+	std::vector<uint32> pixels(size_t(width) * height, frame.background);
+	const int32 rows = std::min(height, frame.height);
+	const int32 columns = std::min(width, frame.width);
+	for (int32 y = 0; y < rows; y++)
+		std::copy_n(&frame.pixels[size_t(y) * frame.width], columns, &pixels[size_t(y) * width]);
+	frame.width = width;
+	frame.height = height;
+	frame.pixels = std::move(pixels);
+}
+
+void DisplayServer::UpdateCursor()
+{
+	std::shared_ptr<PostTarget> target;
+	bigtime_t lastFrame = 0;
+	{
+		std::lock_guard<std::mutex> lock(fLock);
+		const ScreenWindow* record = Find(OwnerOf(WindowAt(fMouse)));
+		if (record != nullptr && record->visible) {
+			target = record->target;
+			lastFrame = record->lastFrame;
+		}
+	}
+	bool busy = false;
+	if (target) {
+		// Drawing nothing is no sign of trouble in itself: an idle window
+		// draws nothing either. Messages left waiting as well are.
+		const bigtime_t now = system_time();
+		std::lock_guard<std::mutex> lock(target->lock);
+		if (target->looper != nullptr && now - lastFrame >= kBusyAfter) {
+			const bigtime_t stalled = LooperStalledSince(target->looper);
+			busy = stalled >= 0 && now - stalled >= kBusyAfter;
+		}
+	}
+	if (busy == fBusyCursor)
+		return;
+	fBusyCursor = busy;
+	fBackend->SetBusyCursor(busy);
 }
 
 void DisplayServer::PostAfter(int32 id, uint32 what, bigtime_t delay)
@@ -709,6 +768,16 @@ void DisplayServer::HandleKey(const InputEvent& event)
 
 void DisplayServer::HandleWindowEvent(const InputEvent& event)
 {
+	if (event.type == InputEvent::kExposed) {
+		// Shown again from what the server keeps, whether or not the
+		// window's thread is free to draw.
+		std::lock_guard<std::mutex> lock(fLock);
+		if (ScreenWindow* record = Find(event.window)) {
+			FitFrameLocked(*record);
+			fBackend->Present(event.window, record->frame);
+		}
+		return;
+	}
 	BMessage message;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
@@ -727,6 +796,14 @@ void DisplayServer::HandleWindowEvent(const InputEvent& event)
 			case InputEvent::kResized:
 				record->spec.frame.right = record->spec.frame.left + event.width;
 				record->spec.frame.bottom = record->spec.frame.top + event.height;
+				// The screen window shows the old picture at once, the new
+				// area in the window's background, until the window draws.
+				FitFrameLocked(*record);
+				Queue([this, id = event.window] {
+					std::lock_guard<std::mutex> lock(fLock);
+					if (const ScreenWindow* resized = Find(id))
+						fBackend->Present(id, resized->frame);
+				});
 				message.what = B_WINDOW_RESIZED;
 				message.AddInt64("when", system_time());
 				message.AddInt32("width", static_cast<int32>(event.width));
@@ -821,6 +898,12 @@ std::vector<platform::test::WindowInfo> DisplayServer::Windows() const
 	return list;
 }
 
+bool DisplayServer::TasksDone() const
+{
+	std::lock_guard<std::mutex> lock(fTaskLock);
+	return !fBusy && fTasks.empty();
+}
+
 bool DisplayServer::IsIdle() const
 {
 	{
@@ -840,6 +923,11 @@ bool DisplayServer::IsIdle() const
 			return false;
 	}
 	return true;
+}
+
+bool DisplayServer::BusyCursorShown() const
+{
+	return fBusyCursor;
 }
 
 bool DisplayServer::CopyFrame(int32 id, Frame* frame) const

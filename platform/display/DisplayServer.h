@@ -5,6 +5,7 @@
 // a looper's lock: it only posts.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -32,7 +33,8 @@ enum : uint32 {
 struct InputEvent {
 	enum Type {
 		kMouseDown, kMouseUp, kMouseMoved, kWheel, kKeyDown, kKeyUp,
-		kCloseRequest, kResized, kMoved, kFocusGained, kFocusLost
+		kCloseRequest, kResized, kMoved, kFocusGained, kFocusLost,
+		kExposed   // the screen lost what the window showed
 	};
 	Type type = kMouseMoved;
 	int32 window = -1;
@@ -93,7 +95,11 @@ public:
 	// Test support.
 	std::vector<platform::test::WindowInfo> Windows() const;
 	bool IsIdle() const;
+	// Nothing queued for the server thread and nothing running there.
+	bool TasksDone() const;
 	bool CopyFrame(int32 id, Frame* frame) const;
+	// The pointer shows that the window under it is busy.
+	bool BusyCursorShown() const;
 	int32 KeyboardWindow() const { return fBackend->KeyboardWindow(); }
 	bool ComposeScreen(Frame* frame) const;
 	void Shutdown();
@@ -111,6 +117,7 @@ private:
 		bool visible = false;
 		bool redrawPending = false;
 		Frame frame;
+		bigtime_t lastFrame = 0;   // when the window last handed over a frame
 		bigtime_t pulseRate = 0;
 		bigtime_t nextPulse = 0;
 	};
@@ -124,10 +131,16 @@ private:
 	void Loop();
 	void RunTasks();
 	void FireTimers();
+	// Shows the busy pointer over a window that has neither drawn nor taken
+	// its messages for a while, and the usual one elsewhere.
+	void UpdateCursor();
 	bigtime_t NextDeadline() const;
 	void Queue(std::function<void()> task);
 
 	// With fLock held.
+	// The window's last picture at the size its screen window has now; the
+	// backend is given it unless the window hands over a new frame first.
+	void FitFrameLocked(ScreenWindow& record);
 	ScreenWindow* Find(int32 id);
 	const ScreenWindow* Find(int32 id) const;
 	int32 WindowAt(BPoint screen) const;
@@ -166,6 +179,7 @@ private:
 	uint32 fButtons = 0;
 	uint32 fModifiers = 0;
 	std::multimap<bigtime_t, Timer> fTimers;
+	std::atomic<bool> fBusyCursor{false};
 
 	mutable std::mutex fTaskLock;
 	std::condition_variable fTaskCond;

@@ -228,6 +228,47 @@ void RequestClose(int32 windowId)
 	Send(event);
 }
 
+void ResizeFromDesktop(int32 windowId, float width, float height)
+{
+	InputEvent event;
+	event.type = InputEvent::kResized;
+	event.window = windowId;
+	event.width = width;
+	event.height = height;
+	Send(event);
+}
+
+void MoveFromDesktop(int32 windowId, BPoint where)
+{
+	InputEvent event;
+	event.type = InputEvent::kMoved;
+	event.window = windowId;
+	event.screen = where;
+	Send(event);
+}
+
+bool PointerShowsBusy()
+{
+	DisplayServer* server = Server();
+	return server != nullptr && server->BusyCursorShown();
+}
+
+bool WaitForDisplayServer(bigtime_t timeout)
+{
+	DisplayServer* server = Server();
+	if (server == nullptr)
+		return true;
+	const bigtime_t deadline = system_time() + timeout;
+	int stable = 0;
+	while (system_time() < deadline) {
+		stable = server->TasksDone() ? stable + 1 : 0;
+		if (stable >= 2)
+			return true;
+		snooze(kPollInterval);
+	}
+	return false;
+}
+
 int32 KeyboardWindow()
 {
 	DisplayServer* server = Server();

@@ -59,6 +59,16 @@ void PressKey(uint32 key, uint32 modifiers = 0);
 void PressFunctionKey(int32 number, uint32 modifiers = 0);
 // Asks the window to close, as the window manager's close button does.
 void RequestClose(int32 windowId);
+// The desktop resizes (content size, Width() convention) or moves a window,
+// as a user dragging its border or title bar does.
+void ResizeFromDesktop(int32 windowId, float width, float height);
+void MoveFromDesktop(int32 windowId, BPoint where);
+
+// The pointer shows that the window under it is busy.
+bool PointerShowsBusy();
+// Waits until the display server has handed on all input and requests it
+// was given, without waiting for the loopers that receive them.
+bool WaitForDisplayServer(bigtime_t timeout = 5000000);
 
 // The window the screen itself sends keys to (-1: none). On a desktop
 // without a window manager only the program moves it.

@@ -239,7 +239,25 @@ void WindowPrivate::PresentSurface(cairo_surface_t* surface, int32 id)
 	for (int32 y = 0; y < frame.height; y++)
 		memcpy(&frame.pixels[size_t(y) * frame.width], data + size_t(y) * stride,
 			size_t(frame.width) * 4);
+	const rgb_color grow = GrowColor();
+	frame.background = 0xff000000u | (uint32(grow.red) << 16) | (uint32(grow.green) << 8)
+		| grow.blue;
 	server->Present(id, std::move(frame));
+}
+
+rgb_color WindowPrivate::GrowColor() const
+{
+	// Space the window gains on the desktop's resize is filled, until the
+	// window draws it, in the colour of the view in its bottom-right
+	// corner: the view that grows into it.
+	const BRect bounds = fWindow->Bounds();
+	for (BView* view = fWindow->FindView(BPoint(bounds.right, bounds.bottom)); view != nullptr;
+		 view = view->Parent()) {
+		if (view->ViewColor() != B_TRANSPARENT_COLOR)
+			return view->ViewColor();
+	}
+	// What Redraw paints under every view.
+	return rgb_color{255, 255, 255, 255};
 }
 
 // ---- popups ----------------------------------------------------------------

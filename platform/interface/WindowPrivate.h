@@ -96,6 +96,7 @@ private:
 	void EnsureSurface();
 	void DrawTree(BView* view, cairo_t* cr, BRect clip, BPoint parentOrigin);
 	void PresentSurface(cairo_surface_t* surface, int32 id);
+	rgb_color GrowColor() const;
 	void RedrawPopup();
 	bool HandleShortcut(const std::string& bytes, uint32 modifiers);
 	bool MenuShortcut(BMenu* menu, char key, uint32 modifiers);

@@ -260,6 +260,7 @@ public:
 	void Focus(int32 id) override;
 	void SetModalFor(int32 id, int32 parent) override;
 	void Present(int32 id, const Frame& frame) override;
+	void SetBusyCursor(bool busy) override;
 	void WaitForEvents(DisplayServer& server, bigtime_t timeout) override;
 	void Wake() override;
 	float Scale() const override { return fScale; }
@@ -297,6 +298,8 @@ private:
 	uint32 fWakeEvent = 0;
 	std::atomic<bool> fOpen{false};
 	BPoint fLastMouse;
+	SDL_Cursor* fArrowCursor = nullptr;
+	SDL_Cursor* fBusyCursor = nullptr;
 };
 
 status_t SdlBackend::Open(std::string* error)
@@ -337,6 +340,9 @@ status_t SdlBackend::Open(std::string* error)
 void SdlBackend::Close()
 {
 	fOpen = false;
+	SDL_FreeCursor(fArrowCursor);
+	SDL_FreeCursor(fBusyCursor);
+	fArrowCursor = fBusyCursor = nullptr;
 	for (auto& [id, window] : fWindows)
 		SDL_DestroyWindow(window.window);
 	fWindows.clear();
@@ -488,6 +494,15 @@ void SdlBackend::Present(int32 id, const Frame& frame)
 	if (SDL_MUSTLOCK(surface))
 		SDL_UnlockSurface(surface);
 	SDL_UpdateWindowSurface(window);
+}
+
+void SdlBackend::SetBusyCursor(bool busy)
+{
+	SDL_Cursor*& cursor = busy ? fBusyCursor : fArrowCursor;
+	if (cursor == nullptr)
+		cursor = SDL_CreateSystemCursor(busy ? SDL_SYSTEM_CURSOR_WAIT : SDL_SYSTEM_CURSOR_ARROW);
+	if (cursor != nullptr)
+		SDL_SetCursor(cursor);
 }
 
 void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
@@ -643,9 +658,10 @@ void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent&
 			input.type = InputEvent::kFocusLost;
 			break;
 		case SDL_WINDOWEVENT_EXPOSED:
-			if (SDL_Window* window = Find(input.window); window && SDL_GetWindowSurface(window))
-				SDL_UpdateWindowSurface(window);
-			return;
+			// The server shows the last frame again itself: after a resize
+			// the window's surface is new and holds nothing.
+			input.type = InputEvent::kExposed;
+			break;
 		default:
 			return;
 	}
