@@ -30,10 +30,12 @@ inline bool Exists(const std::string& path)
 	return stat(path.c_str(), &info) == 0;
 }
 
-#define SKIP_WITHOUT(path) \
+// A missing fixture fails the test: a suite that passes without its
+// reference files has checked nothing.
+#define REQUIRE_FIXTURE(path) \
 	do { \
 		if (!imagetest::Exists(path)) \
-			GTEST_SKIP() << "fixture missing: " << (path); \
+			GTEST_FAIL() << "fixture missing: " << (path); \
 	} while (0)
 
 inline std::vector<uint8> ReadFile(const std::string& path)

@@ -60,7 +60,7 @@ bool AnyTransparent(const std::vector<int>& rgba)
 TEST(BMPSuite, GoodFilesDecodeAndMatchTheSuiteRendering)
 {
 	std::string folder = Fixture("bmp");
-	SKIP_WITHOUT(folder);
+	REQUIRE_FIXTURE(folder);
 	int compared = 0;
 	for (const std::string& file : FilesIn(folder, ".bmp")) {
 		if (file.rfind("bad-", 0) == 0)
@@ -91,7 +91,7 @@ TEST(BMPSuite, GoodFilesDecodeAndMatchTheSuiteRendering)
 TEST(BMPSuite, BadFilesAreHandledCleanly)
 {
 	std::string folder = Fixture("bmp");
-	SKIP_WITHOUT(folder);
+	REQUIRE_FIXTURE(folder);
 	for (const std::string& file : FilesIn(folder, ".bmp")) {
 		if (file.rfind("bad-", 0) != 0)
 			continue;
@@ -112,7 +112,7 @@ TEST(BMPSuite, BadFilesAreHandledCleanly)
 TEST(Grid, FormatsWithAlphaGiveIdenticalPixels)
 {
 	std::string reference = Fixture("other/grid.png");
-	SKIP_WITHOUT(reference);
+	REQUIRE_FIXTURE(reference);
 	Decoded png = TranslateFile(reference);
 	ASSERT_EQ(png.status, B_OK);
 	std::vector<int> expected = RGBA(*png.bitmap);
@@ -131,7 +131,7 @@ TEST(Grid, FormatsWithAlphaGiveIdenticalPixels)
 TEST(Grid, PPMHasTheSameColoursWithoutAlpha)
 {
 	std::string path = Fixture("other/grid.ppm");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded png = TranslateFile(Fixture("other/grid.png"));
 	Decoded ppm = TranslateFile(path);
 	ASSERT_EQ(ppm.status, B_OK);
@@ -145,7 +145,7 @@ TEST(Grid, PPMHasTheSameColoursWithoutAlpha)
 TEST(Grid, PGMDecodesAsGrey)
 {
 	std::string path = Fixture("other/grid.pgm");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded pgm = TranslateFile(path);
 	ASSERT_EQ(pgm.status, B_OK);
 	EXPECT_EQ(WidthOf(*pgm.bitmap), 16);
@@ -159,7 +159,7 @@ TEST(Grid, PGMDecodesAsGrey)
 TEST(JPEG, BaselineMatchesTheReferenceDecode)
 {
 	std::string path = Fixture("jpeg/testorig.jpg");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded jpeg = TranslateFile(path);
 	Decoded ppm = TranslateFile(Fixture("jpeg/testorig.ppm"));
 	ASSERT_EQ(jpeg.status, B_OK);
@@ -181,7 +181,7 @@ TEST(JPEG, BaselineMatchesTheReferenceDecode)
 TEST(JPEG, ProgressiveAndArithmeticDecodeTheSamePicture)
 {
 	std::string path = Fixture("jpeg/testorig.jpg");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded baseline = TranslateFile(path);
 	ASSERT_EQ(baseline.status, B_OK);
 	for (const char* name : {"testimgint.jpg", "testimgari.jpg"}) {
@@ -198,7 +198,7 @@ TEST(JPEG, ProgressiveAndArithmeticDecodeTheSamePicture)
 TEST(WebP, FilesDecodeWithTheirAlpha)
 {
 	std::string folder = Fixture("webp");
-	SKIP_WITHOUT(folder);
+	REQUIRE_FIXTURE(folder);
 	int compared = 0;
 	for (const std::string& file : FilesIn(folder, ".webp")) {
 		SCOPED_TRACE(file);
