@@ -1,4 +1,4 @@
-// BMP Suite, the grid in six formats, JPEG and WebP test images.
+// The grid in six formats, JPEG and WebP test images.
 #include <dirent.h>
 
 #include <algorithm>
@@ -30,22 +30,6 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& s
 	return names;
 }
 
-// RGBA pixels of a file as ImageMagick decodes it, or empty when it cannot.
-std::vector<int> MagickPixels(const std::string& path, size_t expectedBytes)
-{
-	std::string command = "convert '" + path + "' -depth 8 rgba:- 2>/dev/null";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return {};
-	std::vector<int> pixels;
-	for (int c; (c = std::fgetc(pipe)) != EOF;)
-		pixels.push_back(c);
-	pclose(pipe);
-	if (pixels.size() != expectedBytes)
-		return {};
-	return pixels;
-}
-
 bool AnyTransparent(const std::vector<int>& rgba)
 {
 	for (size_t i = 3; i < rgba.size(); i += 4) {
@@ -56,55 +40,6 @@ bool AnyTransparent(const std::vector<int>& rgba)
 }
 
 }  // namespace
-
-TEST(BMPSuite, GoodFilesDecodeAndMatchTheSuiteRendering)
-{
-	std::string folder = Fixture("bmp");
-	REQUIRE_FIXTURE(folder);
-	int compared = 0;
-	for (const std::string& file : FilesIn(folder, ".bmp")) {
-		if (file.rfind("bad-", 0) == 0)
-			continue;
-		SCOPED_TRACE(file);
-		Decoded decoded = TranslateFile(folder + "/" + file);
-		ASSERT_EQ(decoded.status, B_OK);
-		ASSERT_NE(decoded.bitmap, nullptr);
-		EXPECT_GT(WidthOf(*decoded.bitmap), 0);
-
-		std::string rendering = Fixture("bmp-expected/" + file.substr(0, file.size() - 4) + ".png");
-		if (!Exists(rendering))
-			continue;
-		Decoded expected = TranslateFile(rendering);
-		ASSERT_EQ(expected.status, B_OK);
-		ASSERT_EQ(decoded.bitmap->Bounds(), expected.bitmap->Bounds());
-		// Five-bit channels are widened by bit copying, the suite's rendering
-		// rounds: they may differ by one.
-		int tolerance = file.rfind("rgb16", 0) == 0 ? 1 : 0;
-		EXPECT_LE(MaxDifference(RGBA(*decoded.bitmap), RGBA(*expected.bitmap)), tolerance);
-		compared++;
-	}
-	EXPECT_EQ(compared, 12);
-}
-
-// Refused, or decoded without reading outside the file (the sanitizer build
-// watches the latter); never a crash.
-TEST(BMPSuite, BadFilesAreHandledCleanly)
-{
-	std::string folder = Fixture("bmp");
-	REQUIRE_FIXTURE(folder);
-	for (const std::string& file : FilesIn(folder, ".bmp")) {
-		if (file.rfind("bad-", 0) != 0)
-			continue;
-		SCOPED_TRACE(file);
-		Decoded decoded = TranslateFile(folder + "/" + file);
-		if (decoded.status == B_OK) {
-			ASSERT_NE(decoded.bitmap, nullptr);
-			EXPECT_TRUE(decoded.bitmap->IsValid());
-		} else {
-			EXPECT_EQ(decoded.bitmap, nullptr);
-		}
-	}
-}
 
 // The grid is one picture in six files, but they do not all hold the same
 // pixels: the PPM has no alpha channel (its colours agree), and the PGM is
@@ -172,7 +107,7 @@ TEST(JPEG, BaselineMatchesTheReferenceDecode)
 	// differ, nearly all by 1.
 	EXPECT_LE(MaxDifference(RGBA(*jpeg.bitmap), RGBA(*ppm.bitmap)), 3);
 
-	std::vector<int> magick = MagickPixels(path, RGBA(*jpeg.bitmap).size());
+	std::vector<int> magick = MagickRGBA(path, RGBA(*jpeg.bitmap).size());
 	if (!magick.empty()) {
 		EXPECT_EQ(RGBA(*jpeg.bitmap), magick);
 	}
@@ -214,7 +149,7 @@ TEST(WebP, FilesDecodeWithTheirAlpha)
 			EXPECT_FALSE(AnyTransparent(pixels));
 		}
 
-		std::vector<int> reference = MagickPixels(path, pixels.size());
+		std::vector<int> reference = MagickRGBA(path, pixels.size());
 		if (reference.empty())
 			continue;
 		EXPECT_EQ(MaxDifference(pixels, reference), 0);

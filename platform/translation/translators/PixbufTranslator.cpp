@@ -33,7 +33,7 @@ constexpr size_t kChunkSize = 64 * 1024;
 // Read natively, with their own translators.
 bool IsNative(const std::string& name)
 {
-	return name == "png" || name == "jpeg" || name == "webp";
+	return name == "png" || name == "jpeg" || name == "webp" || name == "bmp";
 }
 
 uint32 TypeCodeFor(const std::string& name)
