@@ -155,8 +155,7 @@ TEST(WebP, FilesDecodeWithTheirAlpha)
 		EXPECT_EQ(MaxDifference(pixels, reference), 0);
 		compared++;
 	}
-	if (compared == 0)
-		GTEST_SKIP() << "ImageMagick with WebP support is not installed; pixels not compared";
+	EXPECT_GT(compared, 0) << "ImageMagick read none of the WebP files; pixels not compared";
 }
 
 // Of an animation, the first frame (made here with ImageMagick, when present).
@@ -168,7 +167,7 @@ TEST(Animation, GIFGivesItsFirstFrame)
 	std::string command = "convert -size 6x4 xc:red xc:blue -loop 0 '" + path + "' 2>/dev/null";
 	if (std::system(command.c_str()) != 0 || !Exists(path)) {
 		rmdir(folder);
-		GTEST_SKIP() << "ImageMagick is not installed; no animation to read";
+		GTEST_FAIL() << "ImageMagick (convert) could not make " << path;
 	}
 	Decoded decoded = TranslateFile(path);
 	unlink(path.c_str());
@@ -179,4 +178,39 @@ TEST(Animation, GIFGivesItsFirstFrame)
 	for (size_t i = 0; i < pixels.size(); i += 4)
 		ASSERT_EQ((std::vector<int>(pixels.begin() + i, pixels.begin() + i + 4)),
 			(std::vector<int>{255, 0, 0, 255}));
+}
+
+// Of an animated WebP, the first frame, pixel for pixel as ImageMagick
+// decodes it. The frame is a gradient whose red and blue differ everywhere,
+// so a decode with the two swapped cannot match; the second frame differs,
+// so a decode of the wrong frame cannot either.
+TEST(Animation, WebPGivesItsFirstFrame)
+{
+	constexpr int kWidth = 24;
+	constexpr int kHeight = 12;
+	char folder[] = "/tmp/tamsel-webp-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	std::string path = std::string(folder) + "/two.webp";
+	std::string command = "convert -size " + std::to_string(kWidth) + "x"
+		+ std::to_string(kHeight) + " gradient:'#c83214-#f0a028' xc:'#32c864' -loop 0"
+		" -define webp:lossless=true '" + path + "' 2>/dev/null";
+	int made = std::system(command.c_str());
+	size_t bytes = static_cast<size_t>(kWidth) * kHeight * 4;
+	std::vector<int> first = MagickRGBA(path + "[0]", bytes);
+	std::vector<int> second = MagickRGBA(path + "[1]", bytes);
+	Decoded decoded = TranslateFile(path);
+	unlink(path.c_str());
+	rmdir(folder);
+	ASSERT_EQ(made, 0) << "ImageMagick (convert) could not make " << path;
+	ASSERT_FALSE(first.empty()) << "ImageMagick did not read the first frame back";
+	ASSERT_FALSE(second.empty()) << "ImageMagick did not read the second frame back";
+	ASSERT_NE(first, second);
+	for (size_t i = 0; i < first.size(); i += 4)
+		ASSERT_GT(std::abs(first[i] - first[i + 2]), 40) << "pixel " << i / 4;
+
+	ASSERT_EQ(decoded.status, B_OK);
+	ASSERT_NE(decoded.bitmap, nullptr);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, kWidth - 1, kHeight - 1));
+	EXPECT_EQ(decoded.bitmap->ColorSpace(), B_RGB32);
+	EXPECT_EQ(RGBA(*decoded.bitmap), first);
 }
