@@ -214,3 +214,47 @@ TEST(Animation, WebPGivesItsFirstFrame)
 	EXPECT_EQ(decoded.bitmap->ColorSpace(), B_RGB32);
 	EXPECT_EQ(RGBA(*decoded.bitmap), first);
 }
+
+// gdk-pixbuf's loaders must report every row before an image is taken; each
+// of them does for a whole file. The files are made by ImageMagick from the
+// grid and compared with its own decode of them. (Not TGA: this
+// ImageMagick reads and writes a bottom-up TGA upside down.)
+TEST(Pixbuf, WholeFilesOfEachLoaderAreTaken)
+{
+	std::string grid = Fixture("other/grid.png");
+	REQUIRE_FIXTURE(grid);
+	char folder[] = "/tmp/tamsel-pixbuf-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	for (const char* format : {"gif", "ico", "xpm", "ppm", "pbm", "pgm", "tiff"}) {
+		SCOPED_TRACE(format);
+		std::string path = std::string(folder) + "/grid." + format;
+		std::string command = "convert '" + grid + "' '" + path + "' 2>/dev/null";
+		int made = std::system(command.c_str());
+		Decoded decoded = TranslateFile(path);
+		std::vector<int> reference;
+		if (decoded.bitmap != nullptr)
+			reference = MagickRGBA(path, RGBA(*decoded.bitmap).size());
+		unlink(path.c_str());
+		ASSERT_EQ(made, 0) << "ImageMagick (convert) could not make " << path;
+		ASSERT_EQ(decoded.status, B_OK);
+		ASSERT_NE(decoded.bitmap, nullptr);
+		ASSERT_FALSE(reference.empty()) << "ImageMagick gave no picture of this size";
+		EXPECT_EQ(RGBA(*decoded.bitmap), reference);
+	}
+	rmdir(folder);
+
+	// A vector picture, drawn by the loader when it closes.
+	std::string svg = std::string(folder) + ".svg";
+	{
+		std::ofstream out(svg);
+		out << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'>"
+			"<rect width='8' height='4' fill='#c83214'/></svg>\n";
+	}
+	Decoded decoded = TranslateFile(svg);
+	unlink(svg.c_str());
+	ASSERT_EQ(decoded.status, B_OK);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, 7, 3));
+	std::vector<int> pixels = RGBA(*decoded.bitmap);
+	EXPECT_EQ((std::vector<int>(pixels.begin(), pixels.begin() + 4)),
+		(std::vector<int>{0xc8, 0x32, 0x14, 255}));
+}
