@@ -87,11 +87,13 @@ std::vector<uint8> EncodeWithRestarts()
 	return out;
 }
 
+enum Source { kBaseline, kProgressive, kRestarts };
+
 struct Mutant {
 	const char* what;
 	bool whole;   // every pixel is still decoded from the file
 	std::function<void(std::vector<uint8>&)> mutate;
-	bool restarts = false;   // made from the image with restart markers
+	Source source = kBaseline;
 };
 
 const Mutant kMutants[] = {
@@ -131,7 +133,20 @@ const Mutant kMutants[] = {
 			}
 			ADD_FAILURE() << "no restart marker";
 		},
-		true},
+		kRestarts},
+	// A progressive file is decoded whole before its first row comes out.
+	{"a marker inside a progressive scan", false,
+		[](std::vector<uint8>& b) {
+			size_t middle = (ScanStart(b) + b.size()) / 2;
+			b.insert(b.begin() + middle, {0xff, 0xd3});
+		},
+		kProgressive},
+	{"a hole cut out of a progressive scan", false,
+		[](std::vector<uint8>& b) {
+			size_t middle = (ScanStart(b) + b.size()) / 2;
+			b.erase(b.begin() + middle, b.begin() + middle + 600);
+		},
+		kProgressive},
 	{"stray bytes before a marker", true,
 		[](std::vector<uint8>& b) {
 			size_t dqt = FindMarker(b, 0xdb);
@@ -148,14 +163,16 @@ const Mutant kMutants[] = {
 
 TEST(CorruptJPEG, RefusedWhenPixelsAreMissingTakenWhenOnlyStrayBytes)
 {
-	std::string path = Fixture("jpeg/testorig.jpg");
-	REQUIRE_FIXTURE(path);
-	const std::vector<uint8> original = ReadFile(path);
-	const std::vector<uint8> withRestarts = EncodeWithRestarts();
+	std::string baseline = Fixture("jpeg/testorig.jpg");
+	std::string progressive = Fixture("jpeg/testimgint.jpg");
+	REQUIRE_FIXTURE(baseline);
+	REQUIRE_FIXTURE(progressive);
+	const std::vector<uint8> sources[] = {ReadFile(baseline), ReadFile(progressive),
+		EncodeWithRestarts()};
 
 	for (const Mutant& mutant : kMutants) {
 		SCOPED_TRACE(mutant.what);
-		const std::vector<uint8>& source = mutant.restarts ? withRestarts : original;
+		const std::vector<uint8>& source = sources[mutant.source];
 		Decoded reference = TranslateBytes(source.data(), source.size());
 		ASSERT_EQ(reference.status, B_OK);
 
