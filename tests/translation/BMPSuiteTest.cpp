@@ -178,6 +178,15 @@ TEST(BMPSuite, ChangedFilesAreDecodedAsTheirHeadersSayOrRefused)
 			[](std::vector<uint8>& b) { b[26] = 2; }},
 		{"overlapping channel masks", "rgb32bf.bmp", kRefused,
 			[](std::vector<uint8>& b) { WriteLE32(b, 58, 0x00ffff00); }},
+		{"overlapping channel masks in a common layout", "rgb16-565.bmp", kRefused,
+			[](std::vector<uint8>& b) { WriteLE32(b, 58, 0x0fe0); }},
+		{"a channel mask in two pieces", "rgb16-565.bmp", kRefused,
+			[](std::vector<uint8>& b) { WriteLE32(b, 62, 0x0015); }},
+		{"channel masks that give no colour", "rgb16-565.bmp", kRefused,
+			[](std::vector<uint8>& b) {
+				for (size_t at : {54, 58, 62})
+					WriteLE32(b, at, 0);
+			}},
 		{"an unknown compression", "rgb24.bmp", kRefused,
 			[](std::vector<uint8>& b) { WriteLE32(b, 30, 9); }},
 		// The fourth byte of a plain 32-bit pixel is unused: whatever it

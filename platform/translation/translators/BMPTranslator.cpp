@@ -39,6 +39,58 @@ bool IsInfoHeaderSize(uint32 size)
 	return size == 12 || size == 40 || size == 52 || size == 56 || size == 108 || size == 124;
 }
 
+// One channel of a bit-field pixel: where its mask sits and how wide it is.
+struct Channel {
+	uint32 mask = 0;
+	int shift = 0;
+	uint32 most = 0;   // the largest value the channel holds
+
+	bool Set(uint32 value, uint32 bitCount)
+	{
+		mask = value;
+		if (value == 0)
+			return true;
+		if (bitCount < 32 && (value >> bitCount) != 0)
+			return false;
+		while (((value >> shift) & 1) == 0)
+			shift++;
+		uint64 field = uint64(value) >> shift;
+		// The mask's bits must be one unbroken run.
+		if ((field & (field + 1)) != 0)
+			return false;
+		most = static_cast<uint32>(field);
+		return true;
+	}
+
+	uint8 Of(uint32 pixel) const
+	{
+		if (mask == 0)
+			return 0;
+		uint64 value = (pixel & mask) >> shift;
+		return static_cast<uint8>((value * 255 + most / 2) / most);
+	}
+};
+
+// Masks that each cover one unbroken run of bits inside the pixel, overlap
+// nowhere, and give at least one colour.
+bool MasksAreSound(const uint32 (&masks)[4], uint32 bitCount)
+{
+	for (uint32 mask : masks) {
+		Channel channel;
+		if (!channel.Set(mask, bitCount))
+			return false;
+	}
+	if ((masks[0] | masks[1] | masks[2]) == 0)
+		return false;
+	for (int i = 0; i < 4; i++) {
+		for (int j = i + 1; j < 4; j++) {
+			if ((masks[i] & masks[j]) != 0)
+				return false;
+		}
+	}
+	return true;
+}
+
 // What the headers say, checked against each other and against the file.
 struct Layout {
 	uint32 width = 0;
@@ -128,7 +180,7 @@ status_t ReadLayout(BPositionIO* source, off_t start, Layout* layout)
 				return B_ILLEGAL_DATA;
 			break;
 		case kBitFields:
-			if (bits != 16 && bits != 32)
+			if ((bits != 16 && bits != 32) || !MasksAreSound(layout->masks, bits))
 				return B_ILLEGAL_DATA;
 			break;
 		default:
@@ -359,55 +411,13 @@ status_t DecodeWithSDL(BPositionIO* source, off_t start, const Layout& layout, B
 	return sink.CommitImage();
 }
 
-// One channel of a bit-field pixel: where its mask sits and how wide it is.
-struct Channel {
-	uint32 mask = 0;
-	int shift = 0;
-	uint32 most = 0;   // the largest value the channel holds
-
-	bool Set(uint32 value, uint32 bitCount)
-	{
-		mask = value;
-		if (value == 0)
-			return true;
-		if (bitCount < 32 && (value >> bitCount) != 0)
-			return false;
-		while (((value >> shift) & 1) == 0)
-			shift++;
-		uint64 field = uint64(value) >> shift;
-		// The mask's bits must be one unbroken run.
-		if ((field & (field + 1)) != 0)
-			return false;
-		most = static_cast<uint32>(field);
-		return true;
-	}
-
-	uint8 Of(uint32 pixel) const
-	{
-		if (mask == 0)
-			return 0;
-		uint64 value = (pixel & mask) >> shift;
-		return static_cast<uint8>((value * 255 + most / 2) / most);
-	}
-};
-
 // Bit-field layouts SDL has no pixel format for, such as channels in an
 // unusual order, decoded here from the masks the header gives.
 status_t DecodeBitFields(BPositionIO* source, off_t start, const Layout& layout, BitmapSink& sink)
 {
 	Channel channels[4];
-	for (int i = 0; i < 4; i++) {
-		if (!channels[i].Set(layout.masks[i], layout.bitCount))
-			return B_ILLEGAL_DATA;
-	}
-	if (channels[0].mask == 0 && channels[1].mask == 0 && channels[2].mask == 0)
-		return B_ILLEGAL_DATA;
-	for (int i = 0; i < 4; i++) {
-		for (int j = i + 1; j < 4; j++) {
-			if ((layout.masks[i] & layout.masks[j]) != 0)
-				return B_ILLEGAL_DATA;
-		}
-	}
+	for (int i = 0; i < 4; i++)
+		channels[i].Set(layout.masks[i], layout.bitCount);   // checked with the header
 
 	uint32 bytes = layout.bitCount / 8;
 	std::vector<uint8> stored(layout.rowBytes);
