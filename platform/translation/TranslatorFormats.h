@@ -22,4 +22,5 @@ enum {
 	B_PNG_FORMAT = 'PNG ',
 	B_JPEG_FORMAT = 'JPEG',
 	B_WEBP_FORMAT = 'WEBP',
+	B_BMP_FORMAT = 'BMP ',
 };

@@ -6,6 +6,7 @@
 #include "BitmapStream.h"
 #include "BitmapStreamAccess.h"
 #include "Translator.h"
+#include "translators/BMPTranslator.h"
 #include "translators/BitsTranslator.h"
 #include "translators/JPEGTranslator.h"
 #include "translators/PAMTranslator.h"
@@ -39,6 +40,7 @@ BTranslatorRoster::BTranslatorRoster()
 	fTranslators.push_back(std::make_unique<platform::detail::JPEGTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::WebPTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::BitsTranslator>());
+	fTranslators.push_back(std::make_unique<platform::detail::BMPTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::PAMTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::PixbufTranslator>());
 }

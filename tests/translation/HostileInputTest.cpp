@@ -91,6 +91,8 @@ TEST(HostileInput, TextAndEmptyFilesAreNotImages)
 	EXPECT_EQ(decoded.bitmap, nullptr);
 }
 
+// Each cut is made from the whole file. Cutting 1, 4 or 12 bytes from a PNG
+// takes away part or all of its closing chunk, after the last row.
 TEST(HostileInput, TruncatedImagesAreRefused)
 {
 	for (const char* name : {"png/basn2c08.png", "png/basi6a08.png", "jpeg/testorig.jpg",
@@ -98,21 +100,58 @@ TEST(HostileInput, TruncatedImagesAreRefused)
 			"other/grid.pam"}) {
 		SCOPED_TRACE(name);
 		std::string path = Fixture(name);
-		SKIP_WITHOUT(path);
-		std::vector<uint8> bytes = ReadFile(path);
-		for (size_t keep : {bytes.size() / 2, bytes.size() - 1, size_t(40)}) {
+		REQUIRE_FIXTURE(path);
+		const std::vector<uint8> whole = ReadFile(path);
+		ASSERT_GT(whole.size(), 100u);
+		for (size_t keep : {whole.size() / 2, whole.size() - 1, whole.size() - 4,
+				whole.size() - 12, size_t(40)}) {
 			SCOPED_TRACE(keep);
-			bytes.resize(std::min(keep, bytes.size()));
-			Decoded decoded = TranslateBytes(bytes.data(), bytes.size());
+			std::vector<uint8> cut(whole.begin(), whole.begin() + keep);
+			Decoded decoded = TranslateBytes(cut.data(), cut.size());
 			EXPECT_NE(decoded.status, B_OK);
 			EXPECT_EQ(decoded.bitmap, nullptr);
 		}
 	}
 }
 
+// Formats read through gdk-pixbuf whose loaders close a cut-short file
+// without an error: the file ends before its first full row, or part way.
+TEST(HostileInput, TruncatedPixbufImagesAreRefused)
+{
+	for (const char* name : {"other/grid.ppm", "other/grid.pgm", "other/grid.tiff"}) {
+		SCOPED_TRACE(name);
+		std::string path = Fixture(name);
+		REQUIRE_FIXTURE(path);
+		const std::vector<uint8> whole = ReadFile(path);
+		ASSERT_EQ(TranslateBytes(whole.data(), whole.size()).status, B_OK);
+		for (size_t keep : {size_t(20), whole.size() / 2, whole.size() - 1}) {
+			SCOPED_TRACE(keep);
+			std::vector<uint8> cut(whole.begin(), whole.begin() + keep);
+			Decoded decoded = TranslateBytes(cut.data(), cut.size());
+			EXPECT_NE(decoded.status, B_OK);
+			EXPECT_EQ(decoded.bitmap, nullptr);
+		}
+	}
+}
+
+// A 119-byte PPM whose header claims the largest picture the import limit
+// allows: without its rows it is no picture, and no gigabyte bitmap is made.
+// (gdk-pixbuf reserves its own image as soon as it has read the header; the
+// memory is never touched, but the sanitizer build's shadow of it is, so no
+// memory bound is checked here.)
+TEST(HostileInput, PPMWithoutItsRowsIsRefused)
+{
+	std::string header = "P6\n16384 16384\n255\n";
+	std::vector<uint8> bytes(header.begin(), header.end());
+	bytes.resize(119, 0x80);
+	Decoded decoded = TranslateBytes(bytes.data(), bytes.size());
+	EXPECT_NE(decoded.status, B_OK);
+	EXPECT_EQ(decoded.bitmap, nullptr);
+}
+
 TEST(HostileInput, HugePNGIsRefusedFromItsHeader)
 {
-	SKIP_WITHOUT(Fixture("png/basn2c08.png"));
+	REQUIRE_FIXTURE(Fixture("png/basn2c08.png"));
 	ExpectRefusedCheaply(HugePNG(100000, 100000));
 	// Within the pixel limit but not the byte limit is refused as well.
 	ExpectRefusedCheaply(HugePNG(1u << 14, (1u << 14) + 1));
@@ -120,14 +159,14 @@ TEST(HostileInput, HugePNGIsRefusedFromItsHeader)
 
 TEST(HostileInput, HugeBMPIsRefusedFromItsHeader)
 {
-	SKIP_WITHOUT(Fixture("bmp/rgb24.bmp"));
+	REQUIRE_FIXTURE(Fixture("bmp/rgb24.bmp"));
 	ExpectRefusedCheaply(HugeBMP(100000, 100000));
 }
 
 // JPEG sizes are 16-bit: 65,500 x 65,500 is as large as it can claim.
 TEST(HostileInput, HugeJPEGIsRefusedFromItsHeader)
 {
-	SKIP_WITHOUT(Fixture("jpeg/testorig.jpg"));
+	REQUIRE_FIXTURE(Fixture("jpeg/testorig.jpg"));
 	ExpectRefusedCheaply(HugeJPEG(65500, 65500));
 }
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -30,10 +31,12 @@ inline bool Exists(const std::string& path)
 	return stat(path.c_str(), &info) == 0;
 }
 
-#define SKIP_WITHOUT(path) \
+// A missing fixture fails the test: a suite that passes without its
+// reference files has checked nothing.
+#define REQUIRE_FIXTURE(path) \
 	do { \
 		if (!imagetest::Exists(path)) \
-			GTEST_SKIP() << "fixture missing: " << (path); \
+			GTEST_FAIL() << "fixture missing: " << (path); \
 	} while (0)
 
 inline std::vector<uint8> ReadFile(const std::string& path)
@@ -125,6 +128,23 @@ inline int MaxDifference(const std::vector<int>& a, const std::vector<int>& b)
 	for (size_t i = 0; i < a.size() && i < b.size(); i++)
 		worst = std::max(worst, std::abs(a[i] - b[i]));
 	return worst;
+}
+
+// RGBA pixels of a file as ImageMagick decodes it, or empty when it cannot
+// or gives another size: a decoder independent of the kit's.
+inline std::vector<int> MagickRGBA(const std::string& path, size_t expectedBytes)
+{
+	std::string command = "convert '" + path + "' -depth 8 rgba:- 2>/dev/null";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr)
+		return {};
+	std::vector<int> pixels;
+	for (int c; (c = std::fgetc(pipe)) != EOF;)
+		pixels.push_back(c);
+	pclose(pipe);
+	if (pixels.size() != expectedBytes)
+		return {};
+	return pixels;
 }
 
 inline long PeakKiB()

@@ -68,16 +68,27 @@ TEST(JPEGColour, GreyscaleBecomesGreyPixels)
 	ExpectUniform(EncodeUniform(JCS_GRAYSCALE, 1, grey, false), 90, 90, 90);
 }
 
+// Colours whose red and blue differ widely, so that a decoder that swaps
+// them cannot pass.
+TEST(JPEGColour, ColourImagesKeepRedAndBlueApart)
+{
+	const uint8 brick[3] = {200, 60, 20};
+	ExpectUniform(EncodeUniform(JCS_RGB, 3, brick, false), 200, 60, 20);
+	const uint8 sky[3] = {30, 110, 230};
+	ExpectUniform(EncodeUniform(JCS_RGB, 3, sky, false), 30, 110, 230);
+}
+
 // Adobe's applications store CMYK inverted (0 is full ink) and say so with
 // their marker; without the marker the values are taken as plain ink.
 TEST(JPEGColour, CMYKWithAndWithoutAdobesInversion)
 {
-	const uint8 sample[4] = {255, 0, 255, 255};
-	// Inverted: no cyan or yellow ink, full magenta, no black: magenta.
-	ExpectUniform(EncodeUniform(JCS_CMYK, 4, sample, true), 255, 0, 255);
-	// Plain: full cyan, yellow and black: black.
-	ExpectUniform(EncodeUniform(JCS_CMYK, 4, sample, false), 0, 0, 0);
-
-	const uint8 halfBlack[4] = {0, 0, 0, 128};
-	ExpectUniform(EncodeUniform(JCS_CMYK, 4, halfBlack, false), 127, 127, 127);
+	// Inverted: no cyan ink, a little magenta, much yellow, a little black.
+	const uint8 inverted[4] = {255, 200, 40, 230};
+	ExpectUniform(EncodeUniform(JCS_CMYK, 4, inverted, true), 230, 180, 36);
+	// Plain: the same kind of orange from ink amounts.
+	const uint8 plain[4] = {20, 80, 200, 30};
+	ExpectUniform(EncodeUniform(JCS_CMYK, 4, plain, false), 207, 154, 49);
+	// Plain, blue: full cyan and magenta, no yellow.
+	const uint8 blue[4] = {255, 255, 0, 0};
+	ExpectUniform(EncodeUniform(JCS_CMYK, 4, blue, false), 0, 0, 255);
 }

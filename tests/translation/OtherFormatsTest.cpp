@@ -1,4 +1,4 @@
-// BMP Suite, the grid in six formats, JPEG and WebP test images.
+// The grid in six formats, JPEG and WebP test images.
 #include <dirent.h>
 
 #include <algorithm>
@@ -30,22 +30,6 @@ std::vector<std::string> FilesIn(const std::string& folder, const std::string& s
 	return names;
 }
 
-// RGBA pixels of a file as ImageMagick decodes it, or empty when it cannot.
-std::vector<int> MagickPixels(const std::string& path, size_t expectedBytes)
-{
-	std::string command = "convert '" + path + "' -depth 8 rgba:- 2>/dev/null";
-	FILE* pipe = popen(command.c_str(), "r");
-	if (pipe == nullptr)
-		return {};
-	std::vector<int> pixels;
-	for (int c; (c = std::fgetc(pipe)) != EOF;)
-		pixels.push_back(c);
-	pclose(pipe);
-	if (pixels.size() != expectedBytes)
-		return {};
-	return pixels;
-}
-
 bool AnyTransparent(const std::vector<int>& rgba)
 {
 	for (size_t i = 3; i < rgba.size(); i += 4) {
@@ -57,62 +41,13 @@ bool AnyTransparent(const std::vector<int>& rgba)
 
 }  // namespace
 
-TEST(BMPSuite, GoodFilesDecodeAndMatchTheSuiteRendering)
-{
-	std::string folder = Fixture("bmp");
-	SKIP_WITHOUT(folder);
-	int compared = 0;
-	for (const std::string& file : FilesIn(folder, ".bmp")) {
-		if (file.rfind("bad-", 0) == 0)
-			continue;
-		SCOPED_TRACE(file);
-		Decoded decoded = TranslateFile(folder + "/" + file);
-		ASSERT_EQ(decoded.status, B_OK);
-		ASSERT_NE(decoded.bitmap, nullptr);
-		EXPECT_GT(WidthOf(*decoded.bitmap), 0);
-
-		std::string rendering = Fixture("bmp-expected/" + file.substr(0, file.size() - 4) + ".png");
-		if (!Exists(rendering))
-			continue;
-		Decoded expected = TranslateFile(rendering);
-		ASSERT_EQ(expected.status, B_OK);
-		ASSERT_EQ(decoded.bitmap->Bounds(), expected.bitmap->Bounds());
-		// Five-bit channels are widened by bit copying, the suite's rendering
-		// rounds: they may differ by one.
-		int tolerance = file.rfind("rgb16", 0) == 0 ? 1 : 0;
-		EXPECT_LE(MaxDifference(RGBA(*decoded.bitmap), RGBA(*expected.bitmap)), tolerance);
-		compared++;
-	}
-	EXPECT_EQ(compared, 12);
-}
-
-// Refused, or decoded without reading outside the file (the sanitizer build
-// watches the latter); never a crash.
-TEST(BMPSuite, BadFilesAreHandledCleanly)
-{
-	std::string folder = Fixture("bmp");
-	SKIP_WITHOUT(folder);
-	for (const std::string& file : FilesIn(folder, ".bmp")) {
-		if (file.rfind("bad-", 0) != 0)
-			continue;
-		SCOPED_TRACE(file);
-		Decoded decoded = TranslateFile(folder + "/" + file);
-		if (decoded.status == B_OK) {
-			ASSERT_NE(decoded.bitmap, nullptr);
-			EXPECT_TRUE(decoded.bitmap->IsValid());
-		} else {
-			EXPECT_EQ(decoded.bitmap, nullptr);
-		}
-	}
-}
-
 // The grid is one picture in six files, but they do not all hold the same
 // pixels: the PPM has no alpha channel (its colours agree), and the PGM is
 // a different, 16 x 40 grey picture.
 TEST(Grid, FormatsWithAlphaGiveIdenticalPixels)
 {
 	std::string reference = Fixture("other/grid.png");
-	SKIP_WITHOUT(reference);
+	REQUIRE_FIXTURE(reference);
 	Decoded png = TranslateFile(reference);
 	ASSERT_EQ(png.status, B_OK);
 	std::vector<int> expected = RGBA(*png.bitmap);
@@ -131,7 +66,7 @@ TEST(Grid, FormatsWithAlphaGiveIdenticalPixels)
 TEST(Grid, PPMHasTheSameColoursWithoutAlpha)
 {
 	std::string path = Fixture("other/grid.ppm");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded png = TranslateFile(Fixture("other/grid.png"));
 	Decoded ppm = TranslateFile(path);
 	ASSERT_EQ(ppm.status, B_OK);
@@ -145,7 +80,7 @@ TEST(Grid, PPMHasTheSameColoursWithoutAlpha)
 TEST(Grid, PGMDecodesAsGrey)
 {
 	std::string path = Fixture("other/grid.pgm");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded pgm = TranslateFile(path);
 	ASSERT_EQ(pgm.status, B_OK);
 	EXPECT_EQ(WidthOf(*pgm.bitmap), 16);
@@ -159,7 +94,7 @@ TEST(Grid, PGMDecodesAsGrey)
 TEST(JPEG, BaselineMatchesTheReferenceDecode)
 {
 	std::string path = Fixture("jpeg/testorig.jpg");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded jpeg = TranslateFile(path);
 	Decoded ppm = TranslateFile(Fixture("jpeg/testorig.ppm"));
 	ASSERT_EQ(jpeg.status, B_OK);
@@ -172,7 +107,7 @@ TEST(JPEG, BaselineMatchesTheReferenceDecode)
 	// differ, nearly all by 1.
 	EXPECT_LE(MaxDifference(RGBA(*jpeg.bitmap), RGBA(*ppm.bitmap)), 3);
 
-	std::vector<int> magick = MagickPixels(path, RGBA(*jpeg.bitmap).size());
+	std::vector<int> magick = MagickRGBA(path, RGBA(*jpeg.bitmap).size());
 	if (!magick.empty()) {
 		EXPECT_EQ(RGBA(*jpeg.bitmap), magick);
 	}
@@ -181,7 +116,7 @@ TEST(JPEG, BaselineMatchesTheReferenceDecode)
 TEST(JPEG, ProgressiveAndArithmeticDecodeTheSamePicture)
 {
 	std::string path = Fixture("jpeg/testorig.jpg");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded baseline = TranslateFile(path);
 	ASSERT_EQ(baseline.status, B_OK);
 	for (const char* name : {"testimgint.jpg", "testimgari.jpg"}) {
@@ -198,7 +133,7 @@ TEST(JPEG, ProgressiveAndArithmeticDecodeTheSamePicture)
 TEST(WebP, FilesDecodeWithTheirAlpha)
 {
 	std::string folder = Fixture("webp");
-	SKIP_WITHOUT(folder);
+	REQUIRE_FIXTURE(folder);
 	int compared = 0;
 	for (const std::string& file : FilesIn(folder, ".webp")) {
 		SCOPED_TRACE(file);
@@ -214,14 +149,13 @@ TEST(WebP, FilesDecodeWithTheirAlpha)
 			EXPECT_FALSE(AnyTransparent(pixels));
 		}
 
-		std::vector<int> reference = MagickPixels(path, pixels.size());
+		std::vector<int> reference = MagickRGBA(path, pixels.size());
 		if (reference.empty())
 			continue;
 		EXPECT_EQ(MaxDifference(pixels, reference), 0);
 		compared++;
 	}
-	if (compared == 0)
-		GTEST_SKIP() << "ImageMagick with WebP support is not installed; pixels not compared";
+	EXPECT_GT(compared, 0) << "ImageMagick read none of the WebP files; pixels not compared";
 }
 
 // Of an animation, the first frame (made here with ImageMagick, when present).
@@ -233,7 +167,7 @@ TEST(Animation, GIFGivesItsFirstFrame)
 	std::string command = "convert -size 6x4 xc:red xc:blue -loop 0 '" + path + "' 2>/dev/null";
 	if (std::system(command.c_str()) != 0 || !Exists(path)) {
 		rmdir(folder);
-		GTEST_SKIP() << "ImageMagick is not installed; no animation to read";
+		GTEST_FAIL() << "ImageMagick (convert) could not make " << path;
 	}
 	Decoded decoded = TranslateFile(path);
 	unlink(path.c_str());
@@ -244,4 +178,83 @@ TEST(Animation, GIFGivesItsFirstFrame)
 	for (size_t i = 0; i < pixels.size(); i += 4)
 		ASSERT_EQ((std::vector<int>(pixels.begin() + i, pixels.begin() + i + 4)),
 			(std::vector<int>{255, 0, 0, 255}));
+}
+
+// Of an animated WebP, the first frame, pixel for pixel as ImageMagick
+// decodes it. The frame is a gradient whose red and blue differ everywhere,
+// so a decode with the two swapped cannot match; the second frame differs,
+// so a decode of the wrong frame cannot either.
+TEST(Animation, WebPGivesItsFirstFrame)
+{
+	constexpr int kWidth = 24;
+	constexpr int kHeight = 12;
+	char folder[] = "/tmp/tamsel-webp-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	std::string path = std::string(folder) + "/two.webp";
+	std::string command = "convert -size " + std::to_string(kWidth) + "x"
+		+ std::to_string(kHeight) + " gradient:'#c83214-#f0a028' xc:'#32c864' -loop 0"
+		" -define webp:lossless=true '" + path + "' 2>/dev/null";
+	int made = std::system(command.c_str());
+	size_t bytes = static_cast<size_t>(kWidth) * kHeight * 4;
+	std::vector<int> first = MagickRGBA(path + "[0]", bytes);
+	std::vector<int> second = MagickRGBA(path + "[1]", bytes);
+	Decoded decoded = TranslateFile(path);
+	unlink(path.c_str());
+	rmdir(folder);
+	ASSERT_EQ(made, 0) << "ImageMagick (convert) could not make " << path;
+	ASSERT_FALSE(first.empty()) << "ImageMagick did not read the first frame back";
+	ASSERT_FALSE(second.empty()) << "ImageMagick did not read the second frame back";
+	ASSERT_NE(first, second);
+	for (size_t i = 0; i < first.size(); i += 4)
+		ASSERT_GT(std::abs(first[i] - first[i + 2]), 40) << "pixel " << i / 4;
+
+	ASSERT_EQ(decoded.status, B_OK);
+	ASSERT_NE(decoded.bitmap, nullptr);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, kWidth - 1, kHeight - 1));
+	EXPECT_EQ(decoded.bitmap->ColorSpace(), B_RGB32);
+	EXPECT_EQ(RGBA(*decoded.bitmap), first);
+}
+
+// gdk-pixbuf's loaders must report every row before an image is taken; each
+// of them does for a whole file. The files are made by ImageMagick from the
+// grid and compared with its own decode of them. (Not TGA: this
+// ImageMagick reads and writes a bottom-up TGA upside down.)
+TEST(Pixbuf, WholeFilesOfEachLoaderAreTaken)
+{
+	std::string grid = Fixture("other/grid.png");
+	REQUIRE_FIXTURE(grid);
+	char folder[] = "/tmp/tamsel-pixbuf-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	for (const char* format : {"gif", "ico", "xpm", "ppm", "pbm", "pgm", "tiff"}) {
+		SCOPED_TRACE(format);
+		std::string path = std::string(folder) + "/grid." + format;
+		std::string command = "convert '" + grid + "' '" + path + "' 2>/dev/null";
+		int made = std::system(command.c_str());
+		Decoded decoded = TranslateFile(path);
+		std::vector<int> reference;
+		if (decoded.bitmap != nullptr)
+			reference = MagickRGBA(path, RGBA(*decoded.bitmap).size());
+		unlink(path.c_str());
+		ASSERT_EQ(made, 0) << "ImageMagick (convert) could not make " << path;
+		ASSERT_EQ(decoded.status, B_OK);
+		ASSERT_NE(decoded.bitmap, nullptr);
+		ASSERT_FALSE(reference.empty()) << "ImageMagick gave no picture of this size";
+		EXPECT_EQ(RGBA(*decoded.bitmap), reference);
+	}
+	rmdir(folder);
+
+	// A vector picture, drawn by the loader when it closes.
+	std::string svg = std::string(folder) + ".svg";
+	{
+		std::ofstream out(svg);
+		out << "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='4'>"
+			"<rect width='8' height='4' fill='#c83214'/></svg>\n";
+	}
+	Decoded decoded = TranslateFile(svg);
+	unlink(svg.c_str());
+	ASSERT_EQ(decoded.status, B_OK);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, 7, 3));
+	std::vector<int> pixels = RGBA(*decoded.bitmap);
+	EXPECT_EQ((std::vector<int>(pixels.begin(), pixels.begin() + 4)),
+		(std::vector<int>{0xc8, 0x32, 0x14, 255}));
 }

@@ -39,7 +39,7 @@ bool IsSixteenBit(const std::string& name)
 TEST(PNGSuite, EveryImageDecodesToItsExpectedPixels)
 {
 	std::string folder = Fixture("png");
-	SKIP_WITHOUT(folder);
+	REQUIRE_FIXTURE(folder);
 	int checked = 0;
 	for (const std::string& name : SuiteFiles(folder)) {
 		if (name[0] == 'x')
@@ -79,7 +79,7 @@ TEST(PNGSuite, CorruptImagesAreRefused)
 	for (const char* name : {"xcrn0g04", "xd0n2c08", "xhdn0g08", "xs1n0g01"}) {
 		SCOPED_TRACE(name);
 		std::string path = Fixture(std::string("png/") + name + ".png");
-		SKIP_WITHOUT(path);
+		REQUIRE_FIXTURE(path);
 		Decoded decoded = TranslateFile(path);
 		EXPECT_NE(decoded.status, B_OK);
 		EXPECT_EQ(decoded.bitmap, nullptr);
@@ -103,7 +103,7 @@ TEST(PNGSuite, ColourSpaceFollowsTransparency)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string path = Fixture(std::string("png/") + c.name + ".png");
-		SKIP_WITHOUT(path);
+		REQUIRE_FIXTURE(path);
 		Decoded decoded = TranslateFile(path);
 		ASSERT_EQ(decoded.status, B_OK);
 		EXPECT_EQ(decoded.bitmap->ColorSpace(), c.expected);

@@ -71,7 +71,7 @@ TEST(Roster, IdentifiesEachFormatWithoutMovingTheSource)
 	for (const Case& c : cases) {
 		SCOPED_TRACE(c.file);
 		std::string path = Fixture(c.file);
-		SKIP_WITHOUT(path);
+		REQUIRE_FIXTURE(path);
 		std::vector<uint8> bytes = ReadFile(path);
 		BMemoryIO source(bytes.data(), bytes.size());
 		source.Seek(0, SEEK_SET);
@@ -97,7 +97,7 @@ TEST(Roster, AnyStreamReceivesTheSameBitmapStreamForm)
 			"webp/lossy_alpha1.webp", "bmp/pal8.bmp", "other/grid.pam"}) {
 		SCOPED_TRACE(name);
 		std::string path = Fixture(name);
-		SKIP_WITHOUT(path);
+		REQUIRE_FIXTURE(path);
 		Decoded decoded = TranslateFile(path);
 		ASSERT_EQ(decoded.status, B_OK);
 		std::vector<uint8> expected = StreamBytes(decoded.bitmap.release());
@@ -114,7 +114,7 @@ TEST(Roster, AnyStreamReceivesTheSameBitmapStreamForm)
 TEST(Roster, BitmapStreamFilesTranslateBackToTheSameBitmap)
 {
 	std::string path = Fixture("png/basn6a08.png");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	Decoded decoded = TranslateFile(path);
 	ASSERT_EQ(decoded.status, B_OK);
 	std::vector<int> pixels = RGBA(*decoded.bitmap);
@@ -132,7 +132,7 @@ TEST(Roster, BitmapStreamFilesTranslateBackToTheSameBitmap)
 TEST(Roster, TranslatesWithTheTranslatorIdentified)
 {
 	std::string path = Fixture("png/basn2c08.png");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	BFile file(path.c_str(), B_READ_ONLY);
 	ASSERT_EQ(file.InitCheck(), B_OK);
 	translator_info info{};
@@ -156,7 +156,7 @@ TEST(Roster, TranslatesWithTheTranslatorIdentified)
 TEST(Roster, RefusesOtherOutputTypesAndMissingStreams)
 {
 	std::string path = Fixture("png/basn2c08.png");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	std::vector<uint8> bytes = ReadFile(path);
 	BMemoryIO source(bytes.data(), bytes.size());
 	BBitmapStream stream;
@@ -178,7 +178,7 @@ TEST(Roster, RefusesOtherOutputTypesAndMissingStreams)
 TEST(Roster, ReadsFromTheSourcesCurrentPosition)
 {
 	std::string path = Fixture("png/basn2c08.png");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	std::vector<uint8> image = ReadFile(path);
 	std::vector<uint8> bytes(100 + image.size(), 'x');
 	std::copy(image.begin(), image.end(), bytes.begin() + 100);
@@ -192,7 +192,7 @@ TEST(Roster, ReadsFromTheSourcesCurrentPosition)
 TEST(Roster, FailedTranslationLeavesTheDestinationAsItWas)
 {
 	std::string path = Fixture("png/basn2c08.png");
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	std::vector<uint8> bytes = ReadFile(path);
 	bytes.resize(bytes.size() - 40);   // the header and some rows survive
 
@@ -222,7 +222,7 @@ TEST(Roster, TranslatesFromSeveralThreadsAtOnce)
 	for (const char* name : {"png/basi6a08.png", "jpeg/testimgint.jpg", "webp/lossy_alpha1.webp",
 			"bmp/pal8.bmp"}) {
 		paths.push_back(Fixture(name));
-		SKIP_WITHOUT(paths.back());
+		REQUIRE_FIXTURE(paths.back());
 	}
 	std::vector<std::vector<int>> expected;
 	for (const std::string& path : paths)

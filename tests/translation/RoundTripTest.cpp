@@ -29,7 +29,7 @@ TEST(RoundTrip, ImageToFlattenedArchiveAndBack)
 			"bmp/pal8.bmp"}) {
 		SCOPED_TRACE(name);
 		std::string path = Fixture(name);
-		SKIP_WITHOUT(path);
+		REQUIRE_FIXTURE(path);
 		Decoded decoded = TranslateFile(path);
 		ASSERT_EQ(decoded.status, B_OK);
 
@@ -57,7 +57,7 @@ TEST(RoundTrip, ImageToFlattenedArchiveAndBack)
 TEST(RoundTrip, PlatformBitmapArchivesRebuildByteForByte)
 {
 	std::string path = std::string(TAMSEL_FIXTURES) + "/rsrc/begadu.rsrc";
-	SKIP_WITHOUT(path);
+	REQUIRE_FIXTURE(path);
 	BFile file(path.c_str(), B_READ_ONLY);
 	ASSERT_EQ(file.InitCheck(), B_OK);
 	BResources resources;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "../../support/PositionIO.h"
 #include "../BitmapSink.h"
@@ -30,6 +31,8 @@ struct Decode {
 	BitmapSink* sink = nullptr;
 	JOCTET buffer[kBufferSize];
 	bool endReached = false;
+	// Set by a warning that means pixels were not decoded from the file.
+	bool damaged = false;
 	status_t status = B_ILLEGAL_DATA;
 };
 
@@ -45,6 +48,29 @@ void OnErrorExit(j_common_ptr cinfo)
 
 void OnMessage(j_common_ptr)
 {
+}
+
+// libjpeg reports damaged entropy data as warnings and goes on, filling what
+// it could not decode with grey or with guesses. Only the warnings that leave
+// every pixel decoded from the file let an image through.
+bool LeavesPixelsWhole(int code)
+{
+	switch (code) {
+		case JWRN_EXTRANEOUS_DATA:   // stray bytes before a marker, skipped
+		case JWRN_JFIF_MAJOR:        // a JFIF version number from the future
+		case JWRN_BOGUS_ICC:         // a colour profile the kit does not use
+			return true;
+		default:
+			return false;
+	}
+}
+
+void OnEmitMessage(j_common_ptr cinfo, int level)
+{
+	if (level >= 0)
+		return;
+	if (!LeavesPixelsWhole(cinfo->err->msg_code))
+		static_cast<Decode*>(cinfo->client_data)->damaged = true;
 }
 
 void InitSource(j_decompress_ptr)
@@ -127,7 +153,7 @@ void Run(Decode& decode)
 	bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 	cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;
 	jpeg_start_decompress(&cinfo);
-	if (cinfo.output_components != 4 || decode.endReached)
+	if (cinfo.output_components != 4 || decode.endReached || decode.damaged)
 		return;
 
 	decode.status = decode.sink->Begin(cinfo.output_width, cinfo.output_height, B_RGB32);
@@ -139,7 +165,7 @@ void Run(Decode& decode)
 			decode.status = B_NO_MEMORY;
 			return;
 		}
-		if (jpeg_read_scanlines(&cinfo, &row, 1) != 1 || decode.endReached) {
+		if (jpeg_read_scanlines(&cinfo, &row, 1) != 1 || decode.endReached || decode.damaged) {
 			decode.status = B_ILLEGAL_DATA;
 			return;
 		}
@@ -173,6 +199,7 @@ status_t JPEGTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	cinfo.err = jpeg_std_error(&decode->errors);
 	decode->errors.error_exit = OnErrorExit;
 	decode->errors.output_message = OnMessage;
+	decode->errors.emit_message = OnEmitMessage;
 	cinfo.client_data = decode.get();
 	if (setjmp(decode->jump) != 0)
 		return B_NO_MEMORY;

@@ -125,8 +125,16 @@ void Run(png_structp png, png_infop info, Decode& decode)
 	decode.status = decode.sink->Begin(width, height, alpha ? B_RGBA32 : B_RGB32);
 	if (decode.status != B_OK)
 		return;
-	decode.status = ReadRows(png, decode, interlaced);
-	// The image is complete; what follows it (text, time) is of no use here.
+	status_t status = ReadRows(png, decode, interlaced);
+	if (status != B_OK) {
+		decode.status = status;
+		return;
+	}
+	// Read on to the end chunk: a file cut short after its last row, or whose
+	// closing chunks fail their checksums, is not a whole file.
+	decode.status = B_ILLEGAL_DATA;
+	png_read_end(png, nullptr);
+	decode.status = B_OK;
 }
 
 }  // namespace

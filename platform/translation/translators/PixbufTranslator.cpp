@@ -33,7 +33,7 @@ constexpr size_t kChunkSize = 64 * 1024;
 // Read natively, with their own translators.
 bool IsNative(const std::string& name)
 {
-	return name == "png" || name == "jpeg" || name == "webp";
+	return name == "png" || name == "jpeg" || name == "webp" || name == "bmp";
 }
 
 uint32 TypeCodeFor(const std::string& name)
@@ -103,16 +103,15 @@ struct PixbufDeleter {
 
 struct LoadWatch {
 	bool tooLarge = false;
-	// Rows the loader reported as decoded; a loader that reports none is
-	// taken at its word when it closes without an error.
+	// Rows the loader reported as decoded. Several loaders close without an
+	// error on a file that ends early, some before reporting a single row,
+	// and hand over an image whose missing rows are blank: only an image
+	// every row of which was reported is whole.
 	std::vector<bool> rowsDone;
-	bool anyUpdate = false;
 
 	bool Complete(int height) const
 	{
-		if (!anyUpdate)
-			return true;
-		if (rowsDone.size() < static_cast<size_t>(height))
+		if (height <= 0 || rowsDone.size() < static_cast<size_t>(height))
 			return false;
 		return std::find(rowsDone.begin(), rowsDone.begin() + height, false)
 			== rowsDone.begin() + height;
@@ -144,7 +143,6 @@ uint8 Unpremultiply(uint8 value, uint8 alpha, bool premultiplied)
 void OnAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer data)
 {
 	auto* watch = static_cast<LoadWatch*>(data);
-	watch->anyUpdate = true;
 	if (y < 0 || height <= 0 || y > INT32_MAX - height)
 		return;
 	size_t end = static_cast<size_t>(y) + static_cast<size_t>(height);

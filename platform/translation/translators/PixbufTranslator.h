@@ -1,5 +1,5 @@
 // Every other image format: whatever the installed gdk-pixbuf loaders read
-// (GIF, BMP, TIFF, TGA, ICO, PNM, XPM, SVG, ...). Of an animation, the first
+// (GIF, TIFF, TGA, ICO, PNM, XPM, SVG, ...). Of an animation, the first
 // frame. Formats the kit reads natively are left to their own translators.
 #pragma once
 

@@ -1,0 +1,20 @@
+// Windows and OS/2 bitmaps ("BM"). SDL's loader decodes them; this
+// translator first checks the headers, the sizes against the file and the
+// run-length data against the picture, so that a damaged file is refused
+// instead of coming out clipped or partly blank, and decodes itself the
+// colour masks SDL has no pixel format for.
+#pragma once
+
+#include "../Translator.h"
+
+namespace platform::detail {
+
+class BMPTranslator : public Translator {
+public:
+	const char* Name() const override { return "BMP images"; }
+	const char* Info() const override { return "Reads Windows and OS/2 bitmaps"; }
+	bool Identify(const uint8* header, size_t length, translator_info* info) const override;
+	status_t Translate(BPositionIO* source, BPositionIO* destination) const override;
+};
+
+}  // namespace platform::detail
