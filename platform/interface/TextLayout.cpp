@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "TextWidthTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,6 +109,18 @@ void TextLayout::SetFont(const char* family, float size, bool bold)
 	pango_font_description_set_absolute_size(fFont, std::max(1.0f, size) * PANGO_SCALE);
 	pango_font_description_set_weight(fFont, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
 	UpdateMetrics();
+	fWidths = fUseWidths ? TextWidthTable::For(fContext, fFont) : nullptr;
+	if (fWidths && !fWidths->Usable())
+		fWidths.reset();
+	RelayoutAll();
+}
+
+void TextLayout::UseWidthTable(bool use)
+{
+	fUseWidths = use;
+	fWidths = fUseWidths ? TextWidthTable::For(fContext, fFont) : nullptr;
+	if (fWidths && !fWidths->Usable())
+		fWidths.reset();
 	RelayoutAll();
 }
 
@@ -159,8 +173,16 @@ void TextLayout::LayOut(Paragraph& paragraph, const char* text, int32 length)
 {
 	paragraph.layout.reset();
 	paragraph.lineStarts.assign(1, 0);
+	paragraph.width = -1;
 	if (length == 0)
 		return;
+	if (fWidths) {
+		paragraph.width = fWidths->Width(text, length);
+		// Pango breaks a paragraph only where it is wider than the layout.
+		if (paragraph.width >= 0
+			&& (!fWrap || paragraph.width <= static_cast<int64>(static_cast<int>(fWidth * PANGO_SCALE))))
+			return;
+	}
 	PangoLayout* layout = MakeLayout(text, length);
 	paragraph.lineStarts.clear();
 	for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr; item = item->next) {
@@ -201,6 +223,11 @@ PangoLayout* TextLayout::LayoutFor(const Paragraph& paragraph) const
 {
 	if (paragraph.layout)
 		return paragraph.layout.get();
+	if (fCachedLayouts < kMaxCachedLayouts) {
+		paragraph.layout.reset(MakeLayout(Text() + RealStart(paragraph), VisibleLength(paragraph)));
+		++fCachedLayouts;
+		return paragraph.layout.get();
+	}
 	if (fScratch && fScratchStart == paragraph.start)
 		return fScratch.get();
 	fScratch.reset();
@@ -252,6 +279,7 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 	// (a newline typed at its end, for instance).
 	const std::string oldFirstText(Text() + regionStart, VisibleLength(fParagraphs[first]));
 	LayoutPtr oldFirstLayout = std::move(fParagraphs[first].layout);
+	const int64 oldFirstWidth = fParagraphs[first].width;
 	std::vector<int32> oldFirstLines = std::move(fParagraphs[first].lineStarts);
 	const int64 oldFirstStart = fParagraphs[first].start;
 	const int64 oldFirstLine = fParagraphs[first].line;
@@ -287,10 +315,11 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		paragraph.length = pieceLength;
 		paragraph.layout = LayoutPtr(nullptr, TextLayoutDeleter{&fCachedLayouts});
 		const int32 visible = atNewline ? pieceLength - 1 : pieceLength;
-		if (made.empty() && oldFirstLayout && visible == static_cast<int32>(oldFirstText.size())
+		if (made.empty() && visible > 0 && visible == static_cast<int32>(oldFirstText.size())
 			&& oldFirstText.compare(0, std::string::npos, region + pieceStart, visible) == 0) {
 			paragraph.lineStarts = std::move(oldFirstLines);
 			paragraph.layout = std::move(oldFirstLayout);
+			paragraph.width = oldFirstWidth;
 		} else {
 			LayOut(paragraph, region + pieceStart, visible);
 		}
@@ -419,6 +448,11 @@ PangoLayout* TextLayout::LineOf(int32 line, int32* indexInParagraph,
 
 float TextLayout::LineWidth(int32 line) const
 {
+	if (line >= 0 && line < CountLines()) {
+		const Paragraph& known = fParagraphs[ParagraphOfLine(line)];
+		if (known.width >= 0 && known.lineStarts.size() == 1)
+			return known.width / float(PANGO_SCALE);
+	}
 	int32 index = 0;
 	const Paragraph* paragraph = nullptr;
 	PangoLayout* layout = LineOf(line, &index, &paragraph);

@@ -3,7 +3,9 @@
 // lays out again only the paragraphs it touches; lines and offsets are
 // found by binary search over the paragraphs, whose positions are kept
 // relative to moving bases so that cutting the front of a long text does
-// not renumber what stays.
+// not renumber what stays. A paragraph of printable ASCII that the width
+// table shows to fit on one line is not shaped at all until it is drawn
+// or hit-tested: its lines are known without Pango.
 #pragma once
 
 #include <deque>
@@ -20,6 +22,8 @@ struct _PangoFontMap;
 struct _cairo;
 
 namespace platform::detail {
+
+class TextWidthTable;
 
 // Frees a paragraph's Pango layout and keeps the count of those alive.
 struct TextLayoutDeleter {
@@ -73,6 +77,9 @@ public:
 	// tests see that an edit re-lays out only what it touches.
 	int32 CountParagraphs() const { return static_cast<int32>(fParagraphs.size()); }
 	int64 LayoutsMade() const { return fLayoutsMade; }
+	// Off, every paragraph is shaped by Pango to find its lines: lets tests
+	// hold the table's answers against Pango's own.
+	void UseWidthTable(bool use);
 
 private:
 	using LayoutPtr = std::unique_ptr<_PangoLayout, TextLayoutDeleter>;
@@ -81,8 +88,9 @@ private:
 		int64 start = 0;   // virtual byte offset; real = start - fOffsetBase
 		int64 line = 0;    // virtual first line; real = line - fLineBase
 		int32 length = 0;  // bytes, with the final newline
+		int64 width = -1;   // on one line, in Pango units, when the table knows it
 		std::vector<int32> lineStarts{0};   // relative to start
-		LayoutPtr layout;                   // may be null (cache full)
+		mutable LayoutPtr layout;           // made when first needed; null past the cache
 	};
 
 	int32 LastParagraphFrom(int64 target, int64 Paragraph::*key) const;
@@ -101,6 +109,8 @@ private:
 	void UpdateMetrics();
 	void CompactFront();
 
+	std::shared_ptr<const TextWidthTable> fWidths;   // null: shape every paragraph
+	bool fUseWidths = true;
 	std::string fText;
 	size_t fFront = 0;   // bytes cut from the front but not yet moved
 	mutable int32 fCachedLayouts = 0;
