@@ -89,10 +89,20 @@ private:
 		int64 line = 0;    // virtual first line; real = line - fLineBase
 		int32 length = 0;  // bytes, with the final newline
 		int64 width = -1;   // on one line, in Pango units, when the table knows it
-		std::vector<int32> lineStarts{0};   // relative to start
+		// Where the lines after the first begin, relative to start: empty
+		// for the one-line paragraphs that most are, so they allocate nothing.
+		std::vector<int32> wraps;
 		mutable LayoutPtr layout;           // made when first needed; null past the cache
 	};
 
+	static int64 LinesOf(const Paragraph& paragraph)
+	{
+		return 1 + static_cast<int64>(paragraph.wraps.size());
+	}
+	static int32 LineOffsetIn(const Paragraph& paragraph, int64 index)
+	{
+		return index <= 0 ? 0 : paragraph.wraps[index - 1];
+	}
 	int32 LastParagraphFrom(int64 target, int64 Paragraph::*key) const;
 	int32 ParagraphAt(int32 offset) const;
 	int32 ParagraphOfLine(int32 line) const;
@@ -111,6 +121,7 @@ private:
 
 	std::shared_ptr<const TextWidthTable> fWidths;   // null: shape every paragraph
 	bool fUseWidths = true;
+	std::vector<Paragraph> fMade;   // reused by each edit for the paragraphs it makes
 	std::string fText;
 	size_t fFront = 0;   // bytes cut from the front but not yet moved
 	mutable int32 fCachedLayouts = 0;
