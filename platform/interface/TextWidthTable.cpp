@@ -145,17 +145,113 @@ public:
 		}
 	}
 
+	// The glyph's class under the class definition at the offset; 0 for
+	// a glyph it does not list.
+	uint32 ClassOf(uint32 at, uint32 glyph)
+	{
+		const uint32 format = U16(at);
+		if (format == 1) {
+			const uint32 start = U16(at + 2);
+			if (glyph >= start && glyph - start < U16(at + 4))
+				return U16(at + 6 + 2 * (glyph - start));
+			return 0;
+		}
+		if (format != 2) {
+			fOk = false;
+			return 0;
+		}
+		const uint32 count = U16(at + 2);
+		for (uint32 i = 0; fOk && i < count; i++) {
+			if (glyph >= U16(at + 4 + 6 * i) && glyph <= U16(at + 6 + 6 * i))
+				return U16(at + 8 + 6 * i);
+		}
+		return 0;
+	}
+
+	// The classes the glyphs fall in under the class definition.
+	void ClassesOf(uint32 at, const hb_set_t* glyphs, hb_set_t* classes)
+	{
+		hb_codepoint_t glyph = HB_SET_VALUE_INVALID;
+		while (fOk && hb_set_next(glyphs, &glyph))
+			hb_set_add(classes, ClassOf(at, glyph));
+	}
+
+	// Whether each of the count values at the offset is in the set.
+	bool AllIn(uint32 at, uint32 count, const hb_set_t* values)
+	{
+		for (uint32 i = 0; fOk && i < count; i++) {
+			if (!hb_set_has(values, U16(at + 2 * i)))
+				return false;
+		}
+		return fOk;
+	}
+
 private:
 	const char* fData = nullptr;
 	uint64 fSize = 0;
 	bool fOk = true;
 };
 
-// Adds the glyphs at which a substitution lookup can begin to act: every
-// kind of substitution, contextual ones too, starts at a glyph of the
-// subtable's (first input) coverage, so a text without any of them goes
-// through the lookup unchanged.
-bool AddSubstitutionStarts(TableReader& gsub, uint32 lookup, hb_set_t* starts)
+// Whether a contextual subtable given by glyphs (format 1) or by classes
+// (format 2) has a rule that a text of the given glyphs could match: each
+// glyph or class a rule asks for must be one the text can have. The
+// dotless i that only an accent after it calls for is such a rule.
+bool ContextCanMatch(TableReader& gsub, uint32 subtable, bool chained, const hb_set_t* textGlyphs)
+{
+	const uint32 format = gsub.U16(subtable);
+	// What each part of a rule is drawn from: glyphs, or the text's classes
+	// under the backtrack, input and lookahead class definitions.
+	hb_set_t* sets[3] = {hb_set_create(), hb_set_create(), hb_set_create()};
+	uint32 setCountAt = subtable + 4;
+	if (format == 1) {
+		for (hb_set_t* set : sets)
+			hb_set_union(set, textGlyphs);
+	} else if (chained) {
+		for (int32 i = 0; i < 3; i++)
+			gsub.ClassesOf(subtable + gsub.U16(subtable + 4 + 2 * i), textGlyphs, sets[i]);
+		setCountAt = subtable + 10;
+	} else {
+		for (hb_set_t* set : sets)
+			gsub.ClassesOf(subtable + gsub.U16(subtable + 4), textGlyphs, set);
+		setCountAt = subtable + 6;
+	}
+	bool canMatch = false;
+	const uint32 setCount = gsub.U16(setCountAt);
+	for (uint32 i = 0; gsub.Ok() && !canMatch && i < setCount; i++) {
+		const uint32 setOffset = gsub.U16(setCountAt + 2 + 2 * i);
+		// A class set serves the first glyphs of its class alone.
+		if (setOffset == 0 || (format == 2 && !hb_set_has(sets[1], i)))
+			continue;
+		const uint32 ruleSet = subtable + setOffset;
+		const uint32 ruleCount = gsub.U16(ruleSet);
+		for (uint32 r = 0; gsub.Ok() && !canMatch && r < ruleCount; r++) {
+			const uint32 rule = ruleSet + gsub.U16(ruleSet + 2 + 2 * r);
+			if (chained) {
+				const uint32 backtrack = rule;
+				const uint32 input = backtrack + 2 + 2 * gsub.U16(backtrack);
+				const uint32 inputCount = gsub.U16(input);
+				const uint32 lookahead = input + 2 + 2 * (inputCount > 0 ? inputCount - 1 : 0);
+				canMatch = gsub.AllIn(backtrack + 2, gsub.U16(backtrack), sets[0])
+					&& gsub.AllIn(input + 2, inputCount > 0 ? inputCount - 1 : 0, sets[1])
+					&& gsub.AllIn(lookahead + 2, gsub.U16(lookahead), sets[2]);
+			} else {
+				const uint32 inputCount = gsub.U16(rule);
+				canMatch = gsub.AllIn(rule + 4, inputCount > 0 ? inputCount - 1 : 0, sets[1]);
+			}
+		}
+	}
+	for (hb_set_t* set : sets)
+		hb_set_destroy(set);
+	return canMatch || !gsub.Ok();
+}
+
+// Adds the glyphs at which a substitution lookup can begin to act on a
+// text of the given glyphs: every kind of substitution, contextual ones
+// too, starts at a glyph of the subtable's (first input) coverage, so a
+// text without any of them goes through the lookup unchanged. A context
+// that such a text cannot match adds nothing.
+bool AddSubstitutionStarts(TableReader& gsub, uint32 lookup, const hb_set_t* textGlyphs,
+	hb_set_t* starts)
 {
 	constexpr uint32 kContext = 5;
 	constexpr uint32 kChainedContext = 6;
@@ -165,23 +261,58 @@ bool AddSubstitutionStarts(TableReader& gsub, uint32 lookup, hb_set_t* starts)
 	std::vector<std::pair<uint32, uint32>> subtables;
 	if (!gsub.Lookup(lookup, kExtension, &type, &flags, &subtables))
 		return false;
+	hb_set_t* coverage = hb_set_create();
+	// Whether every coverage of a list (count, then offsets from the
+	// subtable) holds a glyph of the text.
+	auto allMet = [&](uint32 subtable, uint32 countAt, uint32 offsetsAt) {
+		const uint32 count = gsub.U16(countAt);
+		for (uint32 i = 0; gsub.Ok() && i < count; i++) {
+			hb_set_clear(coverage);
+			gsub.Coverage(subtable + gsub.U16(offsetsAt + 2 * i), coverage);
+			hb_set_intersect(coverage, textGlyphs);
+			if (hb_set_is_empty(coverage))
+				return false;
+		}
+		return true;
+	};
+	bool ok = true;
 	for (const auto& [subtableType, subtable] : subtables) {
 		const uint32 format = gsub.U16(subtable);
-		uint32 coverage = subtable + gsub.U16(subtable + 2);
-		if (subtableType == kContext && format == 3) {
-			coverage = subtable + gsub.U16(subtable + 6);
-		} else if (subtableType == kChainedContext && format == 3) {
-			const uint32 backtrack = gsub.U16(subtable + 2);
-			const uint32 input = subtable + 4 + 2 * backtrack;
-			if (gsub.U16(input) == 0)
-				return false;
-			coverage = subtable + gsub.U16(input + 2);
-		} else if (subtableType < 1 || subtableType > 8 || subtableType == kExtension) {
-			return false;
+		uint32 first = subtable + gsub.U16(subtable + 2);
+		const bool contextual = subtableType == kContext || subtableType == kChainedContext;
+		if (contextual && format == 3) {
+			if (subtableType == kContext) {
+				if (gsub.U16(subtable + 2) == 0) {
+					ok = false;
+					break;
+				}
+				if (!allMet(subtable, subtable + 2, subtable + 6))
+					continue;
+				first = subtable + gsub.U16(subtable + 6);
+			} else {
+				const uint32 backtrack = subtable + 2;
+				const uint32 input = backtrack + 2 + 2 * gsub.U16(backtrack);
+				const uint32 lookahead = input + 2 + 2 * gsub.U16(input);
+				if (gsub.U16(input) == 0) {
+					ok = false;
+					break;
+				}
+				if (!allMet(subtable, backtrack, backtrack + 2) || !allMet(subtable, input, input + 2)
+					|| !allMet(subtable, lookahead, lookahead + 2))
+					continue;
+				first = subtable + gsub.U16(input + 2);
+			}
+		} else if (contextual && (format == 1 || format == 2)) {
+			if (!ContextCanMatch(gsub, subtable, subtableType == kChainedContext, textGlyphs))
+				continue;
+		} else if (contextual || subtableType < 1 || subtableType > 8 || subtableType == kExtension) {
+			ok = false;
+			break;
 		}
-		gsub.Coverage(coverage, starts);
+		gsub.Coverage(first, starts);
 	}
-	return gsub.Ok();
+	hb_set_destroy(coverage);
+	return ok && gsub.Ok();
 }
 
 // Whether a positioning lookup acts on glyphs that are not marks only by
@@ -257,20 +388,33 @@ public:
 		TableReader gsub(blob);
 		hb_set_t* lookups = hb_set_create();
 		hb_set_t* starts = hb_set_create();
+		hb_set_t* textGlyphs = hb_set_create();
 		hb_ot_shape_plan_collect_lookups(fPlan, HB_OT_TAG_GSUB, lookups);
 		bool ok = true;
-		hb_codepoint_t lookup = HB_SET_VALUE_INVALID;
-		while (ok && hb_set_next(lookups, &lookup))
-			ok = AddSubstitutionStarts(gsub, lookup, starts);
-		std::string kept;
-		for (char c : *alphabet) {
-			hb_codepoint_t glyph = 0;
-			if (!Glyph(c, &glyph))
-				ok = false;
-			else if (!hb_set_has(starts, glyph))
-				kept += c;
+		// Leaving characters out can only keep more contexts from matching,
+		// so this settles in a few rounds.
+		for (bool changed = true; ok && changed;) {
+			hb_set_clear(textGlyphs);
+			for (char c : *alphabet) {
+				hb_codepoint_t glyph = 0;
+				if (!Glyph(c, &glyph))
+					ok = false;
+				hb_set_add(textGlyphs, glyph);
+			}
+			hb_set_clear(starts);
+			hb_codepoint_t lookup = HB_SET_VALUE_INVALID;
+			while (ok && hb_set_next(lookups, &lookup))
+				ok = AddSubstitutionStarts(gsub, lookup, textGlyphs, starts);
+			std::string kept;
+			for (char c : *alphabet) {
+				hb_codepoint_t glyph = 0;
+				if (Glyph(c, &glyph) && !hb_set_has(starts, glyph))
+					kept += c;
+			}
+			changed = kept != *alphabet;
+			*alphabet = kept;
 		}
-		*alphabet = kept;
+		hb_set_destroy(textGlyphs);
 		hb_set_destroy(starts);
 		hb_set_destroy(lookups);
 		hb_blob_destroy(blob);
