@@ -109,19 +109,30 @@ void TextLayout::SetFont(const char* family, float size, bool bold)
 	pango_font_description_set_absolute_size(fFont, std::max(1.0f, size) * PANGO_SCALE);
 	pango_font_description_set_weight(fFont, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
 	UpdateMetrics();
-	fWidths = fUseWidths ? TextWidthTable::For(fContext, fFont) : nullptr;
-	if (fWidths && !fWidths->Usable())
-		fWidths.reset();
+	fWidths.reset();
+	fWidthsLooked = false;
 	RelayoutAll();
 }
 
 void TextLayout::UseWidthTable(bool use)
 {
 	fUseWidths = use;
-	fWidths = fUseWidths ? TextWidthTable::For(fContext, fFont) : nullptr;
-	if (fWidths && !fWidths->Usable())
-		fWidths.reset();
+	fWidths.reset();
+	fWidthsLooked = false;
 	RelayoutAll();
+}
+
+const TextWidthTable* TextLayout::Widths()
+{
+	// Measuring a font takes milliseconds: a view that never holds text
+	// never pays for it.
+	if (!fWidthsLooked && fUseWidths) {
+		fWidths = TextWidthTable::For(fContext, fFont);
+		if (!fWidths->Usable())
+			fWidths.reset();
+	}
+	fWidthsLooked = true;
+	return fWidths.get();
 }
 
 void TextLayout::SetWrap(bool wrap, float width)
@@ -176,8 +187,8 @@ void TextLayout::LayOut(Paragraph& paragraph, const char* text, int32 length)
 	paragraph.width = -1;
 	if (length == 0)
 		return;
-	if (fWidths) {
-		paragraph.width = fWidths->Width(text, length);
+	if (const TextWidthTable* widths = Widths(); widths != nullptr) {
+		paragraph.width = widths->Width(text, length);
 		// Pango breaks a paragraph only where it is wider than the layout.
 		if (paragraph.width >= 0
 			&& (!fWrap || paragraph.width <= static_cast<int64>(static_cast<int>(fWidth * PANGO_SCALE))))

@@ -116,11 +116,13 @@ private:
 	_PangoLayout* LayoutFor(const Paragraph& paragraph) const;
 	_PangoLayout* LineOf(int32 line, int32* indexInParagraph, const Paragraph** paragraph) const;
 	void RelayoutAll();
+	const TextWidthTable* Widths();
 	void UpdateMetrics();
 	void CompactFront();
 
 	std::shared_ptr<const TextWidthTable> fWidths;   // null: shape every paragraph
 	bool fUseWidths = true;
+	bool fWidthsLooked = false;   // fWidths is set for the current font
 	std::vector<Paragraph> fMade;   // reused by each edit for the paragraphs it makes
 	std::string fText;
 	size_t fFront = 0;   // bytes cut from the front but not yet moved

@@ -482,7 +482,9 @@ std::shared_ptr<const TextWidthTable> TextWidthTable::For(PangoContext* context,
 	static std::map<std::string, std::shared_ptr<const TextWidthTable>> tables;
 	char* description = pango_font_description_to_string(font);
 	const char* language = pango_language_to_string(pango_context_get_language(context));
-	const std::string key = std::string(description) + "|" + (language != nullptr ? language : "");
+	const cairo_font_options_t* options = pango_cairo_context_get_font_options(context);
+	const std::string key = std::string(description) + "|" + (language != nullptr ? language : "")
+		+ "|" + std::to_string(options != nullptr ? cairo_font_options_hash(options) : 0);
 	g_free(description);
 	std::lock_guard<std::mutex> hold(lock);
 	std::shared_ptr<const TextWidthTable>& table = tables[key];
@@ -524,40 +526,42 @@ bool TextWidthTable::Measure(PangoContext* context, const PangoFontDescription* 
 
 	// The font and plan Pango picks for such a text, and what of the
 	// alphabet no substitution can start at.
-	PangoLayout* layout = LayOutLine(context, font, EveryPair(alphabet));
-	PangoGlyphItem* run = OnlyRun(layout);
-	bool ok = run != nullptr && run->item->analysis.script == script;
+	PangoLayout* sample = LayOutLine(context, font, letters ? "a" : "0");
+	PangoGlyphItem* sampleRun = OnlyRun(sample);
+	bool ok = sampleRun != nullptr && sampleRun->item->analysis.script == script;
 	if (ok) {
-		const Shaping shaping(run->item, letters ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
+		const Shaping shaping(sampleRun->item, letters ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
 		ok = shaping.Valid() && shaping.RemoveSubstitutionStarts(&alphabet)
-			&& shaping.ShapesByPairs(alphabet);
+			&& shaping.ShapesByPairs(alphabet) && !alphabet.empty();
 	}
-	g_object_unref(layout);
-	if (!ok || alphabet.empty())
-		return false;
 
-	const std::string pairs = EveryPair(alphabet);
+	// Every pair in one text, shaped as one run in the sample's font.
+	const std::string pairs = ok ? EveryPair(alphabet) : std::string();
 	std::vector<int32> widths;
 	PangoItem* item = nullptr;
-	layout = LayOutLine(context, font, pairs);
-	ok = GlyphWidths(layout, static_cast<int32>(pairs.size()), &widths, &item)
-		&& item->analysis.script == script;
+	PangoLayout* layout = LayOutLine(context, font, pairs);
+	ok = ok && GlyphWidths(layout, static_cast<int32>(pairs.size()), &widths, &item)
+		&& item->analysis.script == script && item->analysis.font == sampleRun->item->analysis.font;
 	for (size_t i = 0; ok && i + 1 < pairs.size(); i++) {
 		ok = record(static_cast<unsigned char>(pairs[i]),
 			static_cast<unsigned char>(pairs[i + 1]) - kFirst, widths[i]);
 	}
 	g_object_unref(layout);
 
-	// Only the last glyph of a text is followed by nothing: one short text
-	// per character, after one of the same kind so that the script stays.
-	const char lead = alphabet[alphabet.size() / 2];
+	// Only the last glyph of a text is followed by nothing: each character
+	// shaped alone, as the layout shapes a run.
+	const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
+		? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
+	PangoGlyphString* glyphs = pango_glyph_string_new();
 	for (size_t i = 0; ok && i < alphabet.size(); i++) {
-		const std::string text = std::string(1, lead) + alphabet[i];
-		layout = LayOutLine(context, font, text);
-		ok = GlyphWidths(layout, 2, &widths, &item) && item->analysis.script == script
-			&& record(static_cast<unsigned char>(alphabet[i]), kEnd, widths[1]);
-		g_object_unref(layout);
+		const char* text = alphabet.data() + i;
+		pango_shape_with_flags(text, 1, text, 1, &sampleRun->item->analysis, glyphs, flags);
+		ok = glyphs->num_glyphs == 1 && glyphs->glyphs[0].geometry.x_offset == 0
+			&& record(static_cast<unsigned char>(alphabet[i]), kEnd, glyphs->glyphs[0].geometry.width);
 	}
+	pango_glyph_string_free(glyphs);
+	g_object_unref(sample);
+
 	for (size_t i = 0; ok && i < alphabet.size(); i++) {
 		for (size_t j = 0; ok && j < alphabet.size(); j++)
 			ok = seen[Index(static_cast<unsigned char>(alphabet[i]) - kFirst,
