@@ -1,7 +1,9 @@
 // Lines found from the width table, without shaping, must be the lines
 // Pango makes: every case here holds a layout that uses the table against
 // one that shapes every paragraph.
+#include <interface/ScrollView.h>
 #include <interface/TextLayout.h>
+#include <interface/TextView.h>
 #include <interface/TextWidthTable.h>
 
 #include <pango/pangocairo.h>
@@ -11,6 +13,7 @@
 #include <cairo.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -256,4 +259,46 @@ TEST(LazyLayout, AppendingALogLineShapesNothing)
 	EXPECT_EQ(layout.LayoutsMade(), before);
 	EXPECT_EQ(layout.CountLines(), 301);
 	EXPECT_EQ(layout.LineStart(300), layout.Length());
+}
+
+// The log as its window drives it - appends with the 128-line trim, some
+// lines too wide for the text rect, the text rect narrowed and widened as
+// the window is resized - counts the lines Pango makes at the text rect's
+// width, and each line begins where Pango begins it.
+TEST(LazyLayout, TheLogsLinesAreThoseOfItsTextRectsWidth)
+{
+	const BRect frame(0, 20, 299 - B_V_SCROLL_BAR_WIDTH, 219);
+	BRect textRect = frame;
+	textRect.OffsetTo(0, 0);
+	auto* text = new BTextView(frame, "text_view", textRect, B_FOLLOW_ALL_SIDES,
+		B_WILL_DRAW | B_PULSE_NEEDED);
+	BScrollView scroll("scroll_view", text, B_FOLLOW_ALL_SIDES, 0, false, true, B_NO_BORDER);
+	text->MakeSelectable(false);
+	text->MakeEditable(false);
+	auto append = [text](const std::string& line) {
+		text->Select(text->TextLength(), text->TextLength());
+		text->Insert(line.c_str());
+		if (text->CountLines() > 128) {
+			text->Delete(0, text->OffsetAt(32));
+			text->Select(text->TextLength(), text->TextLength());
+		}
+		text->ScrollToSelection();
+		text->Insert("\n");
+	};
+	const float rights[] = {285, 283, 150, 400, 60};
+	for (int32 round = 0; round < 5; round++) {
+		BRect rect = text->TextRect();
+		rect.right = rect.left + rights[round];
+		text->SetTextRect(rect);
+		for (int32 i = 0; i < 90; i++) {
+			std::string line = "Index = " + std::to_string(round * 100 + i) + "  Length = 64";
+			if (i % 9 == 0)
+				line += "  Name  = a resource whose name runs on past the edge of the log";
+			append(line);
+		}
+		const std::vector<int32> shaped = ShapedLineStarts(text->Text(), text->TextRect().Width());
+		ASSERT_EQ(text->CountLines(), static_cast<int32>(shaped.size())) << "round " << round;
+		for (int32 line = 0; line < text->CountLines(); line++)
+			ASSERT_EQ(text->OffsetAt(line), shaped[line]) << "round " << round << " line " << line;
+	}
 }
