@@ -5,6 +5,7 @@
 #include <hb.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 #include <string>
@@ -145,6 +146,24 @@ public:
 		}
 	}
 
+	// The glyphs of the coverage table at the offset, in coverage order.
+	void CoverageList(uint32 at, std::vector<uint32>* glyphs)
+	{
+		glyphs->clear();
+		const uint32 format = U16(at);
+		const uint32 count = U16(at + 2);
+		for (uint32 i = 0; fOk && i < count; i++) {
+			if (format == 1) {
+				glyphs->push_back(U16(at + 4 + 2 * i));
+			} else if (format == 2) {
+				for (uint32 glyph = U16(at + 4 + 6 * i); fOk && glyph <= U16(at + 6 + 6 * i); glyph++)
+					glyphs->push_back(glyph);
+			} else {
+				fOk = false;
+			}
+		}
+	}
+
 	// The glyph's class under the class definition at the offset; 0 for
 	// a glyph it does not list.
 	uint32 ClassOf(uint32 at, uint32 glyph)
@@ -249,10 +268,14 @@ bool ContextCanMatch(TableReader& gsub, uint32 subtable, bool chained, const hb_
 // text of the given glyphs: every kind of substitution, contextual ones
 // too, starts at a glyph of the subtable's (first input) coverage, so a
 // text without any of them goes through the lookup unchanged. A context
-// that such a text cannot match adds nothing.
+// that such a text cannot match adds nothing, and a ligature of two or
+// more glyphs adds the pair it begins with instead of its first glyph:
+// fi forms only where f stands before i.
 bool AddSubstitutionStarts(TableReader& gsub, uint32 lookup, const hb_set_t* textGlyphs,
-	hb_set_t* starts)
+	hb_set_t* starts, std::vector<std::pair<uint32, uint32>>* ligaturePairs)
 {
+	constexpr uint32 kLigature = 4;
+	constexpr uint32 kIgnoreBaseGlyphs = 0x0002;
 	constexpr uint32 kContext = 5;
 	constexpr uint32 kChainedContext = 6;
 	constexpr uint32 kExtension = 7;
@@ -276,9 +299,27 @@ bool AddSubstitutionStarts(TableReader& gsub, uint32 lookup, const hb_set_t* tex
 		return true;
 	};
 	bool ok = true;
+	std::vector<uint32> firstGlyphs;
 	for (const auto& [subtableType, subtable] : subtables) {
 		const uint32 format = gsub.U16(subtable);
 		uint32 first = subtable + gsub.U16(subtable + 2);
+		if (subtableType == kLigature && format == 1 && (flags & kIgnoreBaseGlyphs) == 0) {
+			gsub.CoverageList(first, &firstGlyphs);
+			for (uint32 i = 0; gsub.Ok() && i < firstGlyphs.size() && i < gsub.U16(subtable + 4); i++) {
+				if (!hb_set_has(textGlyphs, firstGlyphs[i]))
+					continue;
+				const uint32 set = subtable + gsub.U16(subtable + 6 + 2 * i);
+				const uint32 count = gsub.U16(set);
+				for (uint32 j = 0; gsub.Ok() && j < count; j++) {
+					const uint32 ligature = set + gsub.U16(set + 2 + 2 * j);
+					if (gsub.U16(ligature + 2) < 2)
+						hb_set_add(starts, firstGlyphs[i]);
+					else
+						ligaturePairs->emplace_back(firstGlyphs[i], gsub.U16(ligature + 4));
+				}
+			}
+			continue;
+		}
 		const bool contextual = subtableType == kContext || subtableType == kChainedContext;
 		if (contextual && format == 3) {
 			if (subtableType == kContext) {
@@ -382,13 +423,15 @@ public:
 
 	// Removes from the alphabet every character at which a substitution
 	// of the plan can begin; false when the table cannot be read.
-	bool RemoveSubstitutionStarts(std::string* alphabet) const
+	bool RemoveSubstitutionStarts(std::string* alphabet,
+		std::vector<std::pair<char, char>>* ligaturePairs) const
 	{
 		hb_blob_t* blob = hb_face_reference_table(fFace, HB_OT_TAG_GSUB);
 		TableReader gsub(blob);
 		hb_set_t* lookups = hb_set_create();
 		hb_set_t* starts = hb_set_create();
 		hb_set_t* textGlyphs = hb_set_create();
+		std::vector<std::pair<uint32, uint32>> glyphPairs;
 		hb_ot_shape_plan_collect_lookups(fPlan, HB_OT_TAG_GSUB, lookups);
 		bool ok = true;
 		// Leaving characters out can only keep more contexts from matching,
@@ -402,9 +445,10 @@ public:
 				hb_set_add(textGlyphs, glyph);
 			}
 			hb_set_clear(starts);
+			glyphPairs.clear();
 			hb_codepoint_t lookup = HB_SET_VALUE_INVALID;
 			while (ok && hb_set_next(lookups, &lookup))
-				ok = AddSubstitutionStarts(gsub, lookup, textGlyphs, starts);
+				ok = AddSubstitutionStarts(gsub, lookup, textGlyphs, starts, &glyphPairs);
 			std::string kept;
 			for (char c : *alphabet) {
 				hb_codepoint_t glyph = 0;
@@ -413,6 +457,21 @@ public:
 			}
 			changed = kept != *alphabet;
 			*alphabet = kept;
+		}
+		ligaturePairs->clear();
+		for (char first : *alphabet) {
+			for (char second : *alphabet) {
+				hb_codepoint_t firstGlyph = 0;
+				hb_codepoint_t secondGlyph = 0;
+				Glyph(first, &firstGlyph);
+				Glyph(second, &secondGlyph);
+				for (const auto& [a, b] : glyphPairs) {
+					if (a == firstGlyph && b == secondGlyph) {
+						ligaturePairs->emplace_back(first, second);
+						break;
+					}
+				}
+			}
 		}
 		hb_set_destroy(textGlyphs);
 		hb_set_destroy(starts);
@@ -496,8 +555,8 @@ std::shared_ptr<const TextWidthTable> TextWidthTable::For(PangoContext* context,
 TextWidthTable::TextWidthTable(PangoContext* context, const PangoFontDescription* font)
 	: fLatin(Index(kCount, 0), 0),
 	  fCommon(Index(kCount, 0), 0),
-	  fLatinMeasured(kCount, false),
-	  fCommonMeasured(kCount, false)
+	  fLatinKnown(Index(kCount, 0), false),
+	  fCommonKnown(Index(kCount, 0), false)
 {
 	fUsable = Measure(context, font, true) && Measure(context, font, false);
 	fUsable = fUsable && Verify(context, font);
@@ -512,63 +571,86 @@ bool TextWidthTable::Measure(PangoContext* context, const PangoFontDescription* 
 			alphabet += static_cast<char>(c);
 	}
 	std::vector<int32>& table = letters ? fLatin : fCommon;
-	std::vector<bool>& measured = letters ? fLatinMeasured : fCommonMeasured;
+	std::vector<bool>& known = letters ? fLatinKnown : fCommonKnown;
 	const PangoScript script = letters ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
-	std::vector<bool> seen(table.size(), false);
-	auto record = [&](int32 first, int32 second, int32 width) {
-		const int32 index = Index(first - kFirst, second);
-		if (seen[index] && table[index] != width)
+	auto record = [&](char first, int32 second, int32 width) {
+		const int32 index = Index(static_cast<unsigned char>(first) - kFirst, second);
+		if (known[index] && table[index] != width)
 			return false;
-		seen[index] = true;
+		known[index] = true;
 		table[index] = width;
 		return true;
 	};
+	auto code = [](char c) { return static_cast<unsigned char>(c) - kFirst; };
 
-	// The font and plan Pango picks for such a text, and what of the
-	// alphabet no substitution can start at.
+	// The font and plan Pango picks for such a text, what of the alphabet
+	// no substitution can start at, and the pairs that begin a ligature.
 	PangoLayout* sample = LayOutLine(context, font, letters ? "a" : "0");
 	PangoGlyphItem* sampleRun = OnlyRun(sample);
+	std::vector<std::pair<char, char>> ligaturePairs;
 	bool ok = sampleRun != nullptr && sampleRun->item->analysis.script == script;
 	if (ok) {
 		const Shaping shaping(sampleRun->item, letters ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
-		ok = shaping.Valid() && shaping.RemoveSubstitutionStarts(&alphabet)
+		ok = shaping.Valid() && shaping.RemoveSubstitutionStarts(&alphabet, &ligaturePairs)
 			&& shaping.ShapesByPairs(alphabet) && !alphabet.empty();
 	}
+	std::vector<bool> ligatureStart(kCount, false);
+	std::vector<bool> ligaturePair(Index(kCount, 0), false);
+	for (const auto& [first, second] : ligaturePairs) {
+		ligatureStart[code(first)] = true;
+		ligaturePair[Index(code(first), code(second))] = true;
+	}
+	std::string core;
+	for (char c : alphabet) {
+		if (!ligatureStart[code(c)])
+			core += c;
+	}
 
-	// Every pair in one text, shaped as one run in the sample's font.
-	const std::string pairs = ok ? EveryPair(alphabet) : std::string();
+	// Every pair of the characters that begin no ligature in one text,
+	// shaped as one run in the sample's font.
+	const std::string pairs = ok && !core.empty() ? EveryPair(core) : std::string();
 	std::vector<int32> widths;
 	PangoItem* item = nullptr;
 	PangoLayout* layout = LayOutLine(context, font, pairs);
 	ok = ok && GlyphWidths(layout, static_cast<int32>(pairs.size()), &widths, &item)
 		&& item->analysis.script == script && item->analysis.font == sampleRun->item->analysis.font;
-	for (size_t i = 0; ok && i + 1 < pairs.size(); i++) {
-		ok = record(static_cast<unsigned char>(pairs[i]),
-			static_cast<unsigned char>(pairs[i + 1]) - kFirst, widths[i]);
-	}
+	for (size_t i = 0; ok && i + 1 < pairs.size(); i++)
+		ok = record(pairs[i], code(pairs[i + 1]), widths[i]);
 	g_object_unref(layout);
 
-	// Only the last glyph of a text is followed by nothing: each character
-	// shaped alone, as the layout shapes a run.
+	// The rest shaped as the layout shapes a run: each character alone,
+	// for the last glyph of a text, which nothing follows, and each pair
+	// with a character that begins a ligature, unless it is the ligature's.
 	const PangoShapeFlags flags = pango_context_get_round_glyph_positions(context)
 		? PANGO_SHAPE_ROUND_POSITIONS : PANGO_SHAPE_NONE;
 	PangoGlyphString* glyphs = pango_glyph_string_new();
-	for (size_t i = 0; ok && i < alphabet.size(); i++) {
-		const char* text = alphabet.data() + i;
-		pango_shape_with_flags(text, 1, text, 1, &sampleRun->item->analysis, glyphs, flags);
-		ok = glyphs->num_glyphs == 1 && glyphs->glyphs[0].geometry.x_offset == 0
-			&& record(static_cast<unsigned char>(alphabet[i]), kEnd, glyphs->glyphs[0].geometry.width);
+	auto shape = [&](const std::string& text) {
+		pango_shape_with_flags(text.data(), static_cast<int>(text.size()), text.data(),
+			static_cast<int>(text.size()), &sampleRun->item->analysis, glyphs, flags);
+		if (glyphs->num_glyphs != static_cast<int>(text.size()))
+			return false;
+		for (int32 i = 0; i < glyphs->num_glyphs; i++) {
+			if (glyphs->log_clusters[i] != i || glyphs->glyphs[i].geometry.x_offset != 0
+				|| glyphs->glyphs[i].geometry.y_offset != 0)
+				return false;
+		}
+		return true;
+	};
+	for (size_t i = 0; ok && i < alphabet.size(); i++)
+		ok = shape(alphabet.substr(i, 1)) && record(alphabet[i], kEnd, glyphs->glyphs[0].geometry.width);
+	for (char first : alphabet) {
+		for (char second : alphabet) {
+			if (!ok || (!ligatureStart[code(first)] && !ligatureStart[code(second)])
+				|| ligaturePair[Index(code(first), code(second))])
+				continue;
+			ok = shape(std::string(1, first) + second)
+				&& record(first, code(second), glyphs->glyphs[0].geometry.width);
+		}
 	}
 	pango_glyph_string_free(glyphs);
 	g_object_unref(sample);
-
-	for (size_t i = 0; ok && i < alphabet.size(); i++) {
-		for (size_t j = 0; ok && j < alphabet.size(); j++)
-			ok = seen[Index(static_cast<unsigned char>(alphabet[i]) - kFirst,
-				static_cast<unsigned char>(alphabet[j]) - kFirst)];
-	}
-	for (char c : alphabet)
-		measured[static_cast<unsigned char>(c) - kFirst] = ok;
+	if (!ok)
+		std::fill(known.begin(), known.end(), false);
 	return ok;
 }
 
@@ -581,10 +663,10 @@ bool TextWidthTable::Verify(PangoContext* context, const PangoFontDescription* f
 		return (state >> 16) & 0x7FFF;
 	};
 	for (int32 round = 0; round < 16; round++) {
-		const std::vector<bool>& measured = round % 2 == 0 ? fLatinMeasured : fCommonMeasured;
+		const std::vector<bool>& known = round % 2 == 0 ? fLatinKnown : fCommonKnown;
 		std::string pool;
 		for (int32 c = 0; c < kCount; c++) {
-			if (measured[c])
+			if (known[Index(c, kEnd)])
 				pool += static_cast<char>(kFirst + c);
 		}
 		std::string text;
@@ -622,9 +704,9 @@ int64 TextWidthTable::Width(const char* text, int32 length) const
 				return -1;
 		}
 		letter = letter || IsAsciiLetter(static_cast<unsigned char>(text[i]));
-		latinKnown = latinKnown && fLatinMeasured[current];
-		commonKnown = commonKnown && fCommonMeasured[current];
 		const int32 index = Index(current, next);
+		latinKnown = latinKnown && fLatinKnown[index];
+		commonKnown = commonKnown && fCommonKnown[index];
 		latin += fLatin[index];
 		common += fCommon[index];
 	}

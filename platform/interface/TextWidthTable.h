@@ -6,7 +6,8 @@
 // table is measured from Pango's own layouts of texts holding every pair,
 // and is used only when the font's layout tables show that nothing beyond
 // pairs can act on these characters; characters at which a substitution
-// can begin are left out, and a text holding one is shaped as before.
+// can begin, and pairs that begin a ligature, are left out, and a text
+// holding one is shaped as before.
 #pragma once
 
 #include <memory>
@@ -49,10 +50,11 @@ private:
 	// Pango shapes the two with different scripts.
 	std::vector<int32> fLatin;
 	std::vector<int32> fCommon;
-	// The characters each table holds: none at which a substitution (a
-	// ligature, say) can begin; a text with any other is shaped instead.
-	std::vector<bool> fLatinMeasured;
-	std::vector<bool> fCommonMeasured;
+	// The pairs each table holds: none with a character at which a
+	// substitution can begin, nor the first two of a ligature; a text with
+	// any other is shaped instead.
+	std::vector<bool> fLatinKnown;
+	std::vector<bool> fCommonKnown;
 };
 
 }  // namespace platform::detail

@@ -102,7 +102,7 @@ TEST(WidthTable, KnowsTheLogsLinesToThePangoUnit)
 	const std::vector<std::string> lines = {"Index =   1  Length = 64", "Type  = B_RAW_TYPE",
 		"ID    = ", "Name  = resource 9999", "ID    = ABCD", "Resources Found In: list10000.rsrc",
 		"Error Code = -5", "New BBitmap Added:", "New BPicture Added:", "Created File: Untitled.rsrc",
-		"  ", "=", "0123456789", "AV To Wa yo LT 11 ..", "~`!@#$%^&*()_+-={}[]|\\:;\"'<>,.?/"};
+		"Name  = leaf of a tree", "  ", "=", "0123456789", "AV To Wa yo LT 11 ..", "~`!@#$%^&*()_+-={}[]|\\:;\"'<>,.?/"};
 	for (const std::string& line : lines) {
 		const int64 width = table->Width(line.data(), static_cast<int32>(line.size()));
 		ASSERT_GE(width, 0) << line;
@@ -177,6 +177,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, WrapAtTheEdge,
 		WrapCase{"digits_only", "1234567890 0987654321"},
 		WrapCase{"kerned_pairs", "AVAVAV To Wa Yo LT"},
 		WrapCase{"ligature_starts", "fifteen office flows"},
+		WrapCase{"f_without_ligature", "leaf of a tree, half a loaf"},
 		WrapCase{"accents", "r\xc3\xa9sum\xc3\xa9 na\xc3\xafve caf\xc3\xa9"}));
 
 // The log's life: lines appended at the end, some too wide for one line,
