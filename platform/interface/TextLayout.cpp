@@ -303,7 +303,7 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		fFront += end;
 		CompactFront();
 	} else {
-		fText.replace(fFront + start, end - start, text, length);
+		fText.replace(fFront + start, end - start, text != nullptr ? text : "", length);
 	}
 	if (fScratchStart >= oldFirstStart) {
 		fScratch.reset();
