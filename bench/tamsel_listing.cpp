@@ -124,7 +124,7 @@ void BM_ListIntoAString(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ListThroughTheWindow)->Arg(16)->Arg(200)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ListIntoAString)->Arg(16)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListThroughTheWindow)->Arg(16)->Arg(200)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListIntoAString)->Arg(16)->Arg(200)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

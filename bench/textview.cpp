@@ -101,6 +101,9 @@ void BM_LogAppendFirstVsLast(benchmark::State& state)
 BENCHMARK(BM_LogAppendFirstVsLast)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // An untrimmed text of n lines, then one more line: stays flat as n grows.
+// Each round also cuts the oldest line, so that the text holds n lines at
+// every round and the sizes compare texts of n lines, not of n plus the
+// rounds run so far.
 void BM_AppendToLongText(benchmark::State& state)
 {
 	platform::detail::TextLayout layout;
@@ -109,14 +112,18 @@ void BM_AppendToLongText(benchmark::State& state)
 		const std::string line = LineText(index) + "\n";
 		layout.Replace(layout.Length(), layout.Length(), line.data(), static_cast<int32>(line.size()));
 	}
+	const int32 lines = layout.CountLines();
 	int64 index = 0;
 	for (auto _ : state) {
 		const std::string line = LineText(index++) + "\n";
 		layout.Replace(layout.Length(), layout.Length(), line.data(), static_cast<int32>(line.size()));
 		benchmark::DoNotOptimize(layout.LineStart(layout.CountLines() - 1));
+		layout.Replace(0, layout.LineStart(1), nullptr, 0);
 	}
+	if (layout.CountLines() != lines)
+		state.SkipWithError("the text did not keep its size");
 }
-BENCHMARK(BM_AppendToLongText)->Arg(100)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendToLongText)->Arg(100)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 // Redrawing the visible part of a full log in a 300 x 200 window: the
 // background, then each visible line, as the view's Draw does.

@@ -2,6 +2,8 @@
 
 #include <pango/pangocairo.h>
 
+#include "TextWidthTable.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -107,7 +109,30 @@ void TextLayout::SetFont(const char* family, float size, bool bold)
 	pango_font_description_set_absolute_size(fFont, std::max(1.0f, size) * PANGO_SCALE);
 	pango_font_description_set_weight(fFont, bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
 	UpdateMetrics();
+	fWidths.reset();
+	fWidthsLooked = false;
 	RelayoutAll();
+}
+
+void TextLayout::UseWidthTable(bool use)
+{
+	fUseWidths = use;
+	fWidths.reset();
+	fWidthsLooked = false;
+	RelayoutAll();
+}
+
+const TextWidthTable* TextLayout::Widths()
+{
+	// Measuring a font takes milliseconds: a view that never holds text
+	// never pays for it.
+	if (!fWidthsLooked && fUseWidths) {
+		fWidths = TextWidthTable::For(fContext, fFont);
+		if (!fWidths->Usable())
+			fWidths.reset();
+	}
+	fWidthsLooked = true;
+	return fWidths.get();
 }
 
 void TextLayout::SetWrap(bool wrap, float width)
@@ -158,17 +183,23 @@ PangoLayout* TextLayout::MakeLayout(const char* text, int32 length) const
 void TextLayout::LayOut(Paragraph& paragraph, const char* text, int32 length)
 {
 	paragraph.layout.reset();
-	paragraph.lineStarts.assign(1, 0);
+	paragraph.wraps.clear();
+	paragraph.width = -1;
 	if (length == 0)
 		return;
+	if (const TextWidthTable* widths = Widths(); widths != nullptr) {
+		paragraph.width = widths->Width(text, length);
+		// Pango breaks a paragraph only where it is wider than the layout.
+		if (paragraph.width >= 0
+			&& (!fWrap || paragraph.width <= static_cast<int64>(static_cast<int>(fWidth * PANGO_SCALE))))
+			return;
+	}
 	PangoLayout* layout = MakeLayout(text, length);
-	paragraph.lineStarts.clear();
 	for (GSList* item = pango_layout_get_lines_readonly(layout); item != nullptr; item = item->next) {
 		const auto* line = static_cast<PangoLayoutLine*>(item->data);
-		paragraph.lineStarts.push_back(line->start_index);
+		if (line->start_index > 0)
+			paragraph.wraps.push_back(line->start_index);
 	}
-	if (paragraph.lineStarts.empty() || paragraph.lineStarts.front() != 0)
-		paragraph.lineStarts.insert(paragraph.lineStarts.begin(), 0);
 	if (fCachedLayouts < kMaxCachedLayouts) {
 		paragraph.layout = LayoutPtr(layout, TextLayoutDeleter{&fCachedLayouts});
 		++fCachedLayouts;
@@ -185,7 +216,7 @@ void TextLayout::RelayoutAll()
 	for (Paragraph& paragraph : fParagraphs) {
 		LayOut(paragraph, Text() + RealStart(paragraph), VisibleLength(paragraph));
 		paragraph.line = line;
-		line += static_cast<int64>(paragraph.lineStarts.size());
+		line += LinesOf(paragraph);
 	}
 }
 
@@ -201,6 +232,11 @@ PangoLayout* TextLayout::LayoutFor(const Paragraph& paragraph) const
 {
 	if (paragraph.layout)
 		return paragraph.layout.get();
+	if (fCachedLayouts < kMaxCachedLayouts) {
+		paragraph.layout.reset(MakeLayout(Text() + RealStart(paragraph), VisibleLength(paragraph)));
+		++fCachedLayouts;
+		return paragraph.layout.get();
+	}
 	if (fScratch && fScratchStart == paragraph.start)
 		return fScratch.get();
 	fScratch.reset();
@@ -249,30 +285,33 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 	const int32 newRegionLength = (start - regionStart) + length + (oldRegionEnd - end);
 
 	// The first paragraph keeps its lines when its own text does not change
-	// (a newline typed at its end, for instance).
-	const std::string oldFirstText(Text() + regionStart, VisibleLength(fParagraphs[first]));
+	// (a newline typed at its end, for instance): the edit begins past its
+	// visible text, which is therefore still in place, and the new first
+	// paragraph is as long.
+	const int32 oldFirstVisible = VisibleLength(fParagraphs[first]);
+	const bool firstKept = start >= regionStart + oldFirstVisible;
 	LayoutPtr oldFirstLayout = std::move(fParagraphs[first].layout);
-	std::vector<int32> oldFirstLines = std::move(fParagraphs[first].lineStarts);
+	const int64 oldFirstWidth = fParagraphs[first].width;
+	std::vector<int32> oldFirstWraps = std::move(fParagraphs[first].wraps);
 	const int64 oldFirstStart = fParagraphs[first].start;
 	const int64 oldFirstLine = fParagraphs[first].line;
-	int64 oldLines = 0;
-	for (int32 i = first; i <= last; i++)
-		oldLines += (i == first) ? static_cast<int64>(oldFirstLines.size())
-			: static_cast<int64>(fParagraphs[i].lineStarts.size());
+	int64 oldLines = 1 + static_cast<int64>(oldFirstWraps.size());
+	for (int32 i = first + 1; i <= last; i++)
+		oldLines += LinesOf(fParagraphs[i]);
 
 	if (start == 0 && length == 0) {
 		fFront += end;
 		CompactFront();
 	} else {
-		const std::string inserted(text, length);
-		fText.replace(fFront + start, end - start, inserted);
+		fText.replace(fFront + start, end - start, text != nullptr ? text : "", length);
 	}
 	if (fScratchStart >= oldFirstStart) {
 		fScratch.reset();
 		fScratchStart = -1;
 	}
 
-	std::vector<Paragraph> made;
+	std::vector<Paragraph>& made = fMade;
+	made.clear();
 	const char* region = Text() + regionStart;
 	int32 pieceStart = 0;
 	for (int32 i = 0; i <= newRegionLength; i++) {
@@ -287,10 +326,10 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		paragraph.length = pieceLength;
 		paragraph.layout = LayoutPtr(nullptr, TextLayoutDeleter{&fCachedLayouts});
 		const int32 visible = atNewline ? pieceLength - 1 : pieceLength;
-		if (made.empty() && oldFirstLayout && visible == static_cast<int32>(oldFirstText.size())
-			&& oldFirstText.compare(0, std::string::npos, region + pieceStart, visible) == 0) {
-			paragraph.lineStarts = std::move(oldFirstLines);
+		if (made.empty() && firstKept && visible > 0 && visible == oldFirstVisible) {
+			paragraph.wraps = std::move(oldFirstWraps);
 			paragraph.layout = std::move(oldFirstLayout);
+			paragraph.width = oldFirstWidth;
 		} else {
 			LayOut(paragraph, region + pieceStart, visible);
 		}
@@ -302,7 +341,7 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 
 	int64 newLines = 0;
 	for (const Paragraph& paragraph : made)
-		newLines += static_cast<int64>(paragraph.lineStarts.size());
+		newLines += LinesOf(paragraph);
 
 	// Place the new paragraphs in virtual coordinates. Cutting the front
 	// moves the bases instead of every paragraph behind the cut.
@@ -326,7 +365,7 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		paragraph.start = placeStart;
 		paragraph.line = placeLine;
 		placeStart += paragraph.length;
-		placeLine += static_cast<int64>(paragraph.lineStarts.size());
+		placeLine += LinesOf(paragraph);
 	}
 
 	fParagraphs.erase(fParagraphs.begin() + first, fParagraphs.begin() + last + 1);
@@ -336,6 +375,7 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		fParagraphs.insert(fParagraphs.begin() + first, std::make_move_iterator(made.begin()),
 			std::make_move_iterator(made.end()));
 	}
+	made.clear();
 }
 
 // ---- lines -----------------------------------------------------------------
@@ -353,18 +393,23 @@ int32 TextLayout::LastParagraphFrom(int64 target, int64 Paragraph::*key) const
 
 int32 TextLayout::ParagraphAt(int32 offset) const
 {
+	// Most questions are about the end, where the log grows.
+	if (static_cast<int64>(offset) + fOffsetBase >= fParagraphs.back().start)
+		return CountParagraphs() - 1;
 	return LastParagraphFrom(static_cast<int64>(offset) + fOffsetBase, &Paragraph::start);
 }
 
 int32 TextLayout::ParagraphOfLine(int32 line) const
 {
+	if (static_cast<int64>(line) + fLineBase >= fParagraphs.back().line)
+		return CountParagraphs() - 1;
 	return LastParagraphFrom(static_cast<int64>(line) + fLineBase, &Paragraph::line);
 }
 
 int32 TextLayout::CountLines() const
 {
 	const Paragraph& last = fParagraphs.back();
-	return static_cast<int32>(last.line - fLineBase + static_cast<int64>(last.lineStarts.size()));
+	return static_cast<int32>(last.line - fLineBase + LinesOf(last));
 }
 
 int32 TextLayout::LineAt(int32 offset) const
@@ -372,9 +417,9 @@ int32 TextLayout::LineAt(int32 offset) const
 	offset = std::clamp(offset, 0, Length());
 	const Paragraph& paragraph = fParagraphs[ParagraphAt(offset)];
 	const int32 relative = offset - RealStart(paragraph);
-	auto it = std::upper_bound(paragraph.lineStarts.begin(), paragraph.lineStarts.end(), relative);
-	const int64 index = (it - paragraph.lineStarts.begin()) - 1;
-	return static_cast<int32>(paragraph.line - fLineBase + std::max<int64>(0, index));
+	auto it = std::upper_bound(paragraph.wraps.begin(), paragraph.wraps.end(), relative);
+	const int64 index = it - paragraph.wraps.begin();
+	return static_cast<int32>(paragraph.line - fLineBase + index);
 }
 
 int32 TextLayout::LineStart(int32 line) const
@@ -385,7 +430,7 @@ int32 TextLayout::LineStart(int32 line) const
 		return Length();
 	const Paragraph& paragraph = fParagraphs[ParagraphOfLine(line)];
 	const int64 index = line - (paragraph.line - fLineBase);
-	return RealStart(paragraph) + paragraph.lineStarts[index];
+	return RealStart(paragraph) + LineOffsetIn(paragraph, index);
 }
 
 int32 TextLayout::LineEnd(int32 line) const
@@ -419,6 +464,11 @@ PangoLayout* TextLayout::LineOf(int32 line, int32* indexInParagraph,
 
 float TextLayout::LineWidth(int32 line) const
 {
+	if (line >= 0 && line < CountLines()) {
+		const Paragraph& known = fParagraphs[ParagraphOfLine(line)];
+		if (known.width >= 0 && known.wraps.empty())
+			return known.width / float(PANGO_SCALE);
+	}
 	int32 index = 0;
 	const Paragraph* paragraph = nullptr;
 	PangoLayout* layout = LineOf(line, &index, &paragraph);

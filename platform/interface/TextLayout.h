@@ -3,7 +3,9 @@
 // lays out again only the paragraphs it touches; lines and offsets are
 // found by binary search over the paragraphs, whose positions are kept
 // relative to moving bases so that cutting the front of a long text does
-// not renumber what stays.
+// not renumber what stays. A paragraph of printable ASCII that the width
+// table shows to fit on one line is not shaped at all until it is drawn
+// or hit-tested: its lines are known without Pango.
 #pragma once
 
 #include <deque>
@@ -20,6 +22,8 @@ struct _PangoFontMap;
 struct _cairo;
 
 namespace platform::detail {
+
+class TextWidthTable;
 
 // Frees a paragraph's Pango layout and keeps the count of those alive.
 struct TextLayoutDeleter {
@@ -73,6 +77,9 @@ public:
 	// tests see that an edit re-lays out only what it touches.
 	int32 CountParagraphs() const { return static_cast<int32>(fParagraphs.size()); }
 	int64 LayoutsMade() const { return fLayoutsMade; }
+	// Off, every paragraph is shaped by Pango to find its lines: lets tests
+	// hold the table's answers against Pango's own.
+	void UseWidthTable(bool use);
 
 private:
 	using LayoutPtr = std::unique_ptr<_PangoLayout, TextLayoutDeleter>;
@@ -81,10 +88,21 @@ private:
 		int64 start = 0;   // virtual byte offset; real = start - fOffsetBase
 		int64 line = 0;    // virtual first line; real = line - fLineBase
 		int32 length = 0;  // bytes, with the final newline
-		std::vector<int32> lineStarts{0};   // relative to start
-		LayoutPtr layout;                   // may be null (cache full)
+		int64 width = -1;   // on one line, in Pango units, when the table knows it
+		// Where the lines after the first begin, relative to start: empty
+		// for the one-line paragraphs that most are, so they allocate nothing.
+		std::vector<int32> wraps;
+		mutable LayoutPtr layout;           // made when first needed; null past the cache
 	};
 
+	static int64 LinesOf(const Paragraph& paragraph)
+	{
+		return 1 + static_cast<int64>(paragraph.wraps.size());
+	}
+	static int32 LineOffsetIn(const Paragraph& paragraph, int64 index)
+	{
+		return index <= 0 ? 0 : paragraph.wraps[index - 1];
+	}
 	int32 LastParagraphFrom(int64 target, int64 Paragraph::*key) const;
 	int32 ParagraphAt(int32 offset) const;
 	int32 ParagraphOfLine(int32 line) const;
@@ -98,9 +116,14 @@ private:
 	_PangoLayout* LayoutFor(const Paragraph& paragraph) const;
 	_PangoLayout* LineOf(int32 line, int32* indexInParagraph, const Paragraph** paragraph) const;
 	void RelayoutAll();
+	const TextWidthTable* Widths();
 	void UpdateMetrics();
 	void CompactFront();
 
+	std::shared_ptr<const TextWidthTable> fWidths;   // null: shape every paragraph
+	bool fUseWidths = true;
+	bool fWidthsLooked = false;   // fWidths is set for the current font
+	std::vector<Paragraph> fMade;   // reused by each edit for the paragraphs it makes
 	std::string fText;
 	size_t fFront = 0;   // bytes cut from the front but not yet moved
 	mutable int32 fCachedLayouts = 0;

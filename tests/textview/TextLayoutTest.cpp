@@ -191,6 +191,11 @@ TEST(TextLayout, RandomEditsMatchAFreshLayout)
 		fresh.SetWrap(true, 70);
 		SetText(fresh, model);
 		ASSERT_EQ(LineStarts(layout), LineStarts(fresh)) << "step " << step;
+		TextLayout shaped;
+		shaped.UseWidthTable(false);
+		shaped.SetWrap(true, 70);
+		SetText(shaped, model);
+		ASSERT_EQ(LineStarts(layout), LineStarts(shaped)) << "step " << step;
 		for (int32 offset = 0; offset <= length; offset += 7)
 			ASSERT_EQ(layout.LineAt(offset), fresh.LineAt(offset)) << "step " << step;
 	}
