@@ -262,6 +262,18 @@ std::vector<uint8> BuildInfoTable(const std::vector<ResourceFile::Resource>& res
 	return table;
 }
 
+ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
+{
+	ResourceFile::Resource copy;
+	copy.type = resource.type;
+	copy.id = resource.id;
+	copy.name = resource.name;
+	copy.named = resource.named;
+	copy.offset = resource.offset;
+	copy.size = resource.size;
+	return copy;
+}
+
 // ---- reading -----------------------------------------------------------------
 
 struct Info {
@@ -276,11 +288,27 @@ bool IsSeparator(const uint8* at)
 	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
 }
 
-// Reads the info table into infos by 1-based index. Infos that name no
-// index entry are skipped; a second info for one index, a truncated info,
-// leftover bytes or a wrong checksum make the table unreadable.
-status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
-	std::map<uint32, Info>* infos)
+// Where and why a file fails the reader's rules.
+struct Fault {
+	std::string reason;
+	uint64 offset = 0;   // from the start of the file
+};
+
+status_t Refuse(Fault* fault, const char* reason, uint64 offset)
+{
+	if (fault != nullptr) {
+		fault->reason = reason;
+		fault->offset = offset;
+	}
+	return B_BAD_DATA;
+}
+
+// Reads the info table, which lies at file offset origin, into infos by
+// 1-based index. Infos that name no index entry are skipped (refused when
+// strict); a second info for one index, a truncated info, leftover bytes or a
+// wrong checksum make the table unreadable.
+status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
+	std::map<uint32, Info>* infos, Fault* fault)
 {
 	const uint8* bytes = table.data();
 	size_t size = table.size();
@@ -289,7 +317,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 		size_t left = size - at;
 		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
 			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
-				return B_BAD_DATA;
+				return Refuse(fault, "the info table's checksum does not match", origin + at);
 			return B_OK;
 		}
 		if (left >= 8 && IsSeparator(bytes + at)) {
@@ -297,7 +325,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 			continue;
 		}
 		if (left < 12)
-			return B_BAD_DATA;
+			return Refuse(fault, "bytes left over after the last info", origin + at);
 		type_code type = ReadLE32(bytes + at);
 		at += 4;
 		while (true) {
@@ -306,22 +334,134 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 				break;
 			}
 			if (size - at < 10)
-				return B_BAD_DATA;
+				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
+			uint64 infoAt = origin + at;
 			int32 id = int32(ReadLE32(bytes + at));
 			uint32 index = ReadLE32(bytes + at + 4);
 			uint16 nameSize = ReadLE16(bytes + at + 8);
 			at += 10;
 			if (nameSize > size - at)
-				return B_BAD_DATA;
+				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
 			const char* name = reinterpret_cast<const char*>(bytes + at);
 			Info info{type, id, std::string(name, strnlen(name, nameSize)), nameSize > 0};
 			at += nameSize;
-			if (index < 1 || index > count)
+			if (index < 1 || index > count) {
+				if (strict)
+					return Refuse(fault, "an info names no index entry", infoAt + 4);
 				continue;
+			}
 			if (!infos->emplace(index, std::move(info)).second)
-				return B_BAD_DATA;
+				return Refuse(fault, "two infos name one index entry", infoAt + 4);
 		}
 	}
+	return B_OK;
+}
+
+// What the header, index and info table say, checked against the file.
+struct Layout {
+	std::vector<ResourceFile::Resource> resources;
+	uint32 headerCount = 0;
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+};
+
+// The reader's rules. strict also refuses what the reader passes over: an
+// info that names no index entry, an index entry that no info names.
+status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Fault* fault)
+{
+	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
+	if (fileSize == 0)
+		return Refuse(fault, "the file is empty", 0);
+	if (fileSize < sizeof(start))
+		return Refuse(fault, "the file ends inside the header", fileSize);
+	if (status_t status = ReadAt(fd, 0, start, sizeof(start)); status != B_OK)
+		return status;
+	const uint8* area = start + kBase;
+	if (memcmp(start, kFileMagic, 4) != 0)
+		return Refuse(fault, "no resource file magic", 0);
+	if (ReadLE32(area) != kResourcesMagic)
+		return Refuse(fault, "no resources header magic", kBase);
+	uint32 count = ReadLE32(area + kCountField);
+	if (count > kMaxResources)
+		return Refuse(fault, "the resource count is too large", kBase + kCountField);
+	uint32 indexSize = IndexSectionSize(count);
+	struct Field {
+		uint32 at;
+		uint32 expected;
+		const char* reason;
+	};
+	const Field fields[] = {
+		{8, kIndexOffset, "the index section offset is wrong"},
+		{12, kIndexOffset + indexSize, "the admin section size does not fit the count"},
+		{kIndexOffset, kIndexOffset, "the index section's own offset is wrong"},
+		{kIndexOffset + 4, indexSize, "the index section size does not fit the count"},
+		{kIndexOffset + 12, kIndexOffset + indexSize, "the unknown section offset is wrong"},
+		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
+	};
+	for (const Field& field : fields) {
+		if (ReadLE32(area + field.at) != field.expected)
+			return Refuse(fault, field.reason, kBase + field.at);
+	}
+
+	uint64 areaSize = fileSize - kBase;
+	uint32 tableOffset = ReadLE32(area + kTablePointer);
+	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
+	if (EntryOffset(count) > areaSize)
+		return Refuse(fault, "the index entries run past the end of the file", fileSize);
+	if (uint64(tableOffset) + tableSize > areaSize)
+		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
+
+	// Both sizes are now known to fit in the file.
+	std::vector<uint8> entries(kEntrySize * size_t(count));
+	if (status_t status = ReadAt(fd, kBase + EntryOffset(0), entries.data(), entries.size());
+		status != B_OK)
+		return status;
+	uint32 entryCount = count;
+	for (uint32 i = 0; i < count; i++) {
+		const uint8* entry = entries.data() + kEntrySize * i;
+		uint64 at = EntryOffset(i);
+		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
+			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
+			if (strict)
+				return Refuse(fault, "the index ends before the count", kBase + at);
+			entryCount = i;
+			break;
+		}
+		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
+			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
+	}
+
+	std::vector<uint8> table(tableSize);
+	if (status_t status = ReadAt(fd, kBase + tableOffset, table.data(), table.size());
+		status != B_OK)
+		return status;
+	std::map<uint32, Info> infos;
+	if (status_t status
+		= ParseInfoTable(table, kBase + tableOffset, entryCount, strict, &infos, fault);
+		status != B_OK)
+		return status;
+	if (strict && infos.size() != entryCount) {
+		uint32 unnamed = 0;
+		while (infos.count(unnamed + 1) != 0)
+			unnamed++;
+		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
+	}
+
+	layout->resources.clear();
+	for (auto& [position, info] : infos) {
+		const uint8* entry = entries.data() + kEntrySize * (position - 1);
+		ResourceFile::Resource resource;
+		resource.type = info.type;
+		resource.id = info.id;
+		resource.name = std::move(info.name);
+		resource.named = info.named;
+		resource.offset = ReadLE32(entry);
+		resource.size = ReadLE32(entry + 4);
+		layout->resources.push_back(std::move(resource));
+	}
+	layout->headerCount = count;
+	layout->tableOffset = tableOffset;
+	layout->tableSize = tableSize;
 	return B_OK;
 }
 
@@ -431,73 +571,43 @@ status_t ResourceFile::WriteEmpty()
 
 status_t ResourceFile::Parse()
 {
-	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
-	if (fFileSize < sizeof(start))
-		return B_BAD_DATA;
-	if (status_t status = ReadAt(fFd, 0, start, sizeof(start)); status != B_OK)
+	Layout layout;
+	if (status_t status = ReadLayout(fFd, fFileSize, false, &layout, nullptr); status != B_OK)
 		return status;
-	const uint8* area = start + kBase;
-	const uint8* index = area + kIndexOffset;
-	if (memcmp(start, kFileMagic, 4) != 0 || ReadLE32(area) != kResourcesMagic)
-		return B_BAD_DATA;
-	uint32 count = ReadLE32(area + kCountField);
-	if (count > kMaxResources)
-		return B_BAD_DATA;
-	uint32 indexSize = IndexSectionSize(count);
-	if (ReadLE32(area + 8) != kIndexOffset || ReadLE32(area + 12) != kIndexOffset + indexSize
-		|| ReadLE32(index) != kIndexOffset || ReadLE32(index + 4) != indexSize
-		|| ReadLE32(index + 12) != kIndexOffset + indexSize
-		|| ReadLE32(index + 16) != kUnknownSize)
-		return B_BAD_DATA;
-
-	uint64 areaSize = fFileSize - kBase;
-	uint32 tableOffset = ReadLE32(area + kTablePointer);
-	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
-	if (uint64(tableOffset) + tableSize > areaSize || EntryOffset(count) > areaSize)
-		return B_BAD_DATA;
-
-	// Both sizes are now known to fit in the file.
-	std::vector<uint8> entries(kEntrySize * size_t(count));
-	if (status_t status = ReadAt(fFd, kBase + EntryOffset(0), entries.data(), entries.size());
-		status != B_OK)
-		return status;
-	uint32 entryCount = count;
-	for (uint32 i = 0; i < count; i++) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = EntryOffset(i);
-		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
-			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
-			entryCount = i;
-			break;
-		}
-		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
-			return B_BAD_DATA;
-	}
-
-	std::vector<uint8> table(tableSize);
-	if (status_t status = ReadAt(fFd, kBase + tableOffset, table.data(), table.size());
-		status != B_OK)
-		return status;
-	std::map<uint32, Info> infos;
-	if (status_t status = ParseInfoTable(table, entryCount, &infos); status != B_OK)
-		return status;
-
-	fResources.clear();
-	for (auto& [position, info] : infos) {
-		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		Resource resource;
-		resource.type = info.type;
-		resource.id = info.id;
-		resource.name = std::move(info.name);
-		resource.named = info.named;
-		resource.offset = ReadLE32(entry);
-		resource.size = ReadLE32(entry + 4);
-		fResources.push_back(std::move(resource));
-	}
-	fHeaderCount = count;
-	fTableOffset = tableOffset;
-	fTableSize = tableSize;
+	fResources = std::move(layout.resources);
+	fHeaderCount = layout.headerCount;
+	fTableOffset = layout.tableOffset;
+	fTableSize = layout.tableSize;
 	fCompact = IsCompact();
+	return B_OK;
+}
+
+status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* offset)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return B_UNSUPPORTED_FILE_TYPE;
+	Layout layout;
+	Fault fault{"the file ends early", uint64(st.st_size)};
+	status_t status = ReadLayout(fd, uint64(st.st_size), true, &layout, &fault);
+	if (status == B_BAD_DATA) {
+		if (reason != nullptr)
+			*reason = fault.reason;
+		if (offset != nullptr)
+			*offset = off_t(fault.offset);
+		return status;
+	}
+	if (status != B_OK) {
+		if (reason != nullptr)
+			*reason = "the file could not be read";
+		if (offset != nullptr)
+			*offset = 0;
+		return status;
+	}
+	if (count != nullptr)
+		*count = int32(layout.resources.size());
 	return B_OK;
 }
 
@@ -521,8 +631,10 @@ void ResourceFile::Release()
 {
 	if (fFd < 0)
 		return;
-	if (fDirty && fWritable && !fCompact)
-		Rewrite(nullptr, nullptr);
+	if (fDirty && fWritable && !fCompact) {
+		std::vector<Planned> plan = CurrentPlan();
+		Rewrite(plan);
+	}
 	if (fDirty)
 		fsync(fFd);
 	close(fFd);
@@ -576,41 +688,129 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 
 // ---- adding --------------------------------------------------------------------
 
-status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, size_t length,
-	const char* name)
+status_t ResourceFile::CheckWritable() const
 {
 	if (fFd < 0)
 		return B_NO_INIT;
 	if (!fWritable)
 		return B_NOT_ALLOWED;
+	return B_OK;
+}
+
+status_t ResourceFile::MakeResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name, Resource* resource)
+{
 	if (data == nullptr && length > 0)
 		return B_BAD_VALUE;
-	if (fResources.size() >= kMaxResources)
-		return B_NOT_ALLOWED;
 	size_t nameLength = name ? strlen(name) : 0;
 	if (nameLength + 1 > UINT16_MAX)
 		return B_NAME_TOO_LONG;
-
-	Resource resource;
-	resource.type = type;
-	resource.id = id;
-	resource.named = name != nullptr;
-	resource.name = name ? std::string(name, nameLength) : std::string();
-	// Offsets are 32-bit: the file, with the copy of the table that an append
-	// writes past its end, must stay addressable.
-	uint64 dataSum = length;
-	uint64 tableBound = 16 + 23 + nameLength;
-	for (const Resource& existing : fResources) {
-		dataSum += existing.size;
-		tableBound += 23 + existing.name.size();
-	}
-	if (DataStart(fResources.size() + 1) + dataSum + 2 * tableBound > UINT32_MAX)
+	if (length > UINT32_MAX)
 		return B_BAD_VALUE;
-	resource.size = uint32(length);
+	resource->type = type;
+	resource->id = id;
+	resource->named = name != nullptr;
+	resource->name = name ? std::string(name, nameLength) : std::string();
+	resource->size = uint32(length);
+	return B_OK;
+}
+
+// Offsets are 32-bit: the file, with the copy of the table that an append
+// writes past its end, must stay addressable.
+bool ResourceFile::Addressable(const std::vector<Planned>& plan)
+{
+	uint64 dataSum = 0;
+	uint64 tableBound = 16;
+	for (const Planned& planned : plan) {
+		dataSum += planned.resource.size;
+		tableBound += 23 + planned.resource.name.size();
+	}
+	return DataStart(plan.size()) + dataSum + 2 * tableBound <= UINT32_MAX;
+}
+
+std::vector<ResourceFile::Planned> ResourceFile::CurrentPlan() const
+{
+	std::vector<Planned> plan;
+	for (size_t i = 0; i < fResources.size(); i++)
+		plan.push_back({MetadataOf(fResources[i]), int32(i), nullptr});
+	return plan;
+}
+
+status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	if (fResources.size() >= kMaxResources)
+		return B_NOT_ALLOWED;
+	Resource resource;
+	if (status_t status = MakeResource(type, id, data, length, name, &resource); status != B_OK)
+		return status;
+
+	std::vector<Planned> plan = CurrentPlan();
+	plan.push_back({MetadataOf(resource), -1, data});
+	if (!Addressable(plan))
+		return B_BAD_VALUE;
 
 	bool indexGrows = IndexSectionSize(fResources.size() + 1) != IndexSectionSize(fResources.size());
 	status_t status = (fCompact && !indexGrows) ? AppendInPlace(std::move(resource), data)
-		: Rewrite(&resource, data);
+		: Rewrite(plan);
+	if (status == B_OK)
+		fDirty = true;
+	return status;
+}
+
+status_t ResourceFile::RemoveAt(int32 index)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	if (ResourceAt(index) == nullptr)
+		return B_BAD_INDEX;
+	std::vector<Planned> plan = CurrentPlan();
+	plan.erase(plan.begin() + index);
+	return Change(plan);
+}
+
+status_t ResourceFile::ReplaceAt(int32 index, const void* data, size_t length, const char* name)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	const Resource* old = ResourceAt(index);
+	if (old == nullptr)
+		return B_BAD_INDEX;
+	Resource resource;
+	if (status_t status = MakeResource(old->type, old->id, data, length, name, &resource);
+		status != B_OK)
+		return status;
+	std::vector<Planned> plan = CurrentPlan();
+	plan[size_t(index)] = {MetadataOf(resource), -1, data};
+	return Change(plan);
+}
+
+status_t ResourceFile::RenameAt(int32 index, int32 newId, const char* newName)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	if (ResourceAt(index) == nullptr)
+		return B_BAD_INDEX;
+	if (newName != nullptr && strlen(newName) + 1 > UINT16_MAX)
+		return B_NAME_TOO_LONG;
+	std::vector<Planned> plan = CurrentPlan();
+	Resource& resource = plan[size_t(index)].resource;
+	resource.id = newId;
+	if (newName != nullptr) {
+		resource.name = newName;
+		resource.named = true;
+	}
+	return Change(plan);
+}
+
+// Any change but an append moves data, so the file is written again whole.
+status_t ResourceFile::Change(std::vector<Planned>& plan)
+{
+	if (!Addressable(plan))
+		return B_BAD_VALUE;
+	status_t status = Rewrite(plan);
 	if (status == B_OK)
 		fDirty = true;
 	return status;
@@ -746,18 +946,6 @@ status_t ResourceFile::RestoreAfterAppend(const std::vector<uint8>& oldTable,
 
 namespace {
 
-ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
-{
-	ResourceFile::Resource copy;
-	copy.type = resource.type;
-	copy.id = resource.id;
-	copy.name = resource.name;
-	copy.named = resource.named;
-	copy.offset = resource.offset;
-	copy.size = resource.size;
-	return copy;
-}
-
 // Owner, mode and the user's extended attributes (the file type among them)
 // go with the file's contents to the new file.
 status_t CopyFileTraits(int from, int to)
@@ -831,13 +1019,15 @@ std::string ResourceFile::CurrentPath() const
 	return isMine(fPath) ? fPath : std::string();
 }
 
-status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
-	const void* extraData, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
+	uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
-	uint64 at = DataStart(layout.size());
-	for (Resource& resource : layout) {
-		resource.offset = uint32(at);
-		at += resource.size;
+	std::vector<Resource> layout;
+	uint64 at = DataStart(plan.size());
+	for (Planned& planned : plan) {
+		planned.resource.offset = uint32(at);
+		at += planned.resource.size;
+		layout.push_back(MetadataOf(planned.resource));
 	}
 	std::vector<uint8> table = BuildInfoTable(layout);
 
@@ -850,24 +1040,24 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
 		pending.clear();
 		return status;
 	};
-	for (size_t i = 0; i < layout.size(); i++) {
-		const bool added = i >= fResources.size();
-		for (uint64 done = 0; done < layout[i].size;) {
+	for (const Planned& planned : plan) {
+		const Resource* source = planned.source >= 0 ? &fResources[size_t(planned.source)] : nullptr;
+		for (uint64 done = 0; done < planned.resource.size;) {
 			size_t room = pending.size() < kCopyChunk ? kCopyChunk - pending.size() : 0;
 			if (room == 0) {
 				if (status_t status = flush(); status != B_OK)
 					return status;
 				continue;
 			}
-			size_t chunk = size_t(std::min<uint64>(room, layout[i].size - done));
+			size_t chunk = size_t(std::min<uint64>(room, planned.resource.size - done));
 			size_t end = pending.size();
 			pending.resize(end + chunk);
-			if (added) {
-				memcpy(pending.data() + end, static_cast<const uint8*>(extraData) + done, chunk);
-			} else if (fResources[i].data) {
-				memcpy(pending.data() + end, fResources[i].data->data() + done, chunk);
-			} else if (status_t status = ReadAt(fFd, kBase + fResources[i].offset + done,
-						   pending.data() + end, chunk);
+			if (source == nullptr) {
+				memcpy(pending.data() + end, static_cast<const uint8*>(planned.data) + done, chunk);
+			} else if (source->data) {
+				memcpy(pending.data() + end, source->data->data() + done, chunk);
+			} else if (status_t status
+				= ReadAt(fFd, kBase + source->offset + done, pending.data() + end, chunk);
 				status != B_OK) {
 				return status;
 			}
@@ -885,7 +1075,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
 
 // The whole file is written again beside the old one and renamed over it, so
 // the name always leads to one complete file or the other.
-status_t ResourceFile::Rewrite(Resource* extra, const void* extraData)
+status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 {
 	std::string path = CurrentPath();
 	if (path.empty())
@@ -901,15 +1091,10 @@ status_t ResourceFile::Rewrite(Resource* extra, const void* extraData)
 	if (fd < 0)
 		return StatusFromErrno(errno);
 
-	std::vector<Resource> layout;
-	for (const Resource& resource : fResources)
-		layout.push_back(MetadataOf(resource));
-	if (extra != nullptr)
-		layout.push_back(MetadataOf(*extra));
 	uint32 tableOffset = 0;
 	uint32 tableSize = 0;
 	uint64 fileSize = 0;
-	status_t status = WriteCompactCopy(fd, layout, extraData, &tableOffset, &tableSize, &fileSize);
+	status_t status = WriteCompactCopy(fd, plan, &tableOffset, &tableSize, &fileSize);
 	if (status == B_OK)
 		status = CopyFileTraits(fFd, fd);
 	if (status == B_OK)
@@ -930,13 +1115,15 @@ status_t ResourceFile::Rewrite(Resource* extra, const void* extraData)
 	close(fFd);
 	fFd = fd;
 	fPath = path;
-	for (size_t i = 0; i < fResources.size(); i++)
-		fResources[i].offset = layout[i].offset;
-	if (extra != nullptr) {
-		extra->offset = layout.back().offset;
-		fResources.push_back(std::move(*extra));
+	std::vector<Resource> resources;
+	for (Planned& planned : plan) {
+		Resource resource = MetadataOf(planned.resource);
+		if (planned.source >= 0)
+			resource.data = std::move(fResources[size_t(planned.source)].data);
+		resources.push_back(std::move(resource));
 	}
-	fHeaderCount = uint32(layout.size());
+	fResources = std::move(resources);
+	fHeaderCount = uint32(plan.size());
 	fTableOffset = tableOffset;
 	fTableSize = tableSize;
 	fFileSize = fileSize;

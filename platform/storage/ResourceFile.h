@@ -43,9 +43,18 @@ public:
 
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name);
+	// By position; each is one durable step like AddResource.
+	status_t RemoveAt(int32 index);
+	status_t ReplaceAt(int32 index, const void* data, size_t length, const char* name);
+	status_t RenameAt(int32 index, int32 newId, const char* newName);
 	// Pointer to the cached data (valid while this object lives), or null.
 	const void* LoadResource(int32 index, size_t* size);
 	status_t ReadResource(int32 index, void* buffer, off_t offset, size_t length);
+
+	// The reader's rules, strictly, on an open descriptor that is only read:
+	// B_OK and the count, or an error with the reason and file offset of the
+	// first fault.
+	static status_t Check(int fd, int32* count, std::string* reason, off_t* offset);
 
 	// Test hooks. The step'th file change from now on meets the fault; step 0
 	// disarms. MutationCount tells how many changes were made since arming.
@@ -56,6 +65,14 @@ public:
 	ResourceFile& operator=(const ResourceFile&) = delete;
 
 private:
+	// One resource of the file a change makes: its data comes from the
+	// resource at source in this file, or from data when source is -1.
+	struct Planned {
+		Resource resource;
+		int32 source;
+		const void* data;
+	};
+
 	ResourceFile() = default;
 
 	status_t Adopt(int fd, const char* path, bool clobber);
@@ -66,9 +83,15 @@ private:
 	status_t AppendInPlace(Resource resource, const void* data);
 	status_t RestoreAfterAppend(const std::vector<uint8>& oldTable, const uint8* oldSlot,
 		uint64 oldFileSize, uint64 copyOffset, bool copyComplete);
-	status_t Rewrite(Resource* extra, const void* extraData);
-	status_t WriteCompactCopy(int fd, std::vector<Resource>& resources, const void* extraData,
-		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	status_t CheckWritable() const;
+	static status_t MakeResource(type_code type, int32 id, const void* data, size_t length,
+		const char* name, Resource* resource);
+	static bool Addressable(const std::vector<Planned>& plan);
+	std::vector<Planned> CurrentPlan() const;
+	status_t Change(std::vector<Planned>& plan);
+	status_t Rewrite(std::vector<Planned>& plan);
+	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, uint32* tableOffset,
+		uint32* tableSize, uint64* fileSize);
 	std::string CurrentPath() const;
 	void Release();
 
