@@ -15,6 +15,11 @@ class BPositionIO;
 class BResources;
 class BView;
 
+// The what-code of the message that holds an archive on its way into a file.
+enum : uint32 {
+	kImportArchive = 'ARCV',
+};
+
 // Translates source with the default roster into a bitmap and adds the
 // bitmap's deep archive to archive. B_NO_TRANSLATOR (or the translator's
 // status) when no translator reads it as a bitmap; archive is then as it was
