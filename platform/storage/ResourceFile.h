@@ -10,13 +10,10 @@
 #include <vector>
 
 #include "../support/SupportDefs.h"
+#include "ResourceFileIO.h"
 
 namespace platform::detail {
 
-// What an armed test hook does to one file change (a write, sync, truncation,
-// creation or rename): report a full disk, or end the process before it or
-// halfway through it, as a crash or power cut would.
-enum class StorageFault { kNone, kFail, kKill, kTornKill };
 
 class ResourceFile {
 public:
@@ -56,10 +53,12 @@ public:
 	// first fault.
 	static status_t Check(int fd, int32* count, std::string* reason, off_t* offset);
 
-	// Test hooks. The step'th file change from now on meets the fault; step 0
-	// disarms. MutationCount tells how many changes were made since arming.
-	static void InjectFault(int32 step, StorageFault fault);
+	// Test hooks, as ResourceFileIO gives them: the step'th file change from
+	// now on meets the fault; step 0 disarms. MutationCount tells how many
+	// changes were made since arming; CutPower loses the power at once.
+	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
 	static int32 MutationCount();
+	[[noreturn]] static void CutPower();
 
 	ResourceFile(const ResourceFile&) = delete;
 	ResourceFile& operator=(const ResourceFile&) = delete;
@@ -73,6 +72,17 @@ private:
 		const void* data;
 	};
 
+	// What an append changes, kept to put back if it gives up.
+	struct Span {
+		std::vector<uint8> table;
+		std::vector<uint8> overwritten;   // the run's bytes inside the old file
+		uint8 slot[12];
+		uint32 tableOffset = 0;
+		uint32 tableSize = 0;
+		uint64 fileSize = 0;
+		uint64 copyOffset = 0;
+	};
+
 	ResourceFile() = default;
 
 	status_t Adopt(int fd, const char* path, bool clobber);
@@ -81,8 +91,14 @@ private:
 	bool IsCompact() const;
 
 	status_t AppendInPlace(Resource resource, const void* data);
-	status_t RestoreAfterAppend(const std::vector<uint8>& oldTable, const uint8* oldSlot,
-		uint64 oldFileSize, uint64 copyOffset, bool copyComplete);
+	status_t RestoreAfterAppend(const Span& old, bool copyComplete);
+	bool IsAppendable() const;
+	uint32 DataEnd() const;
+	status_t CheckNamed() const;
+	status_t SyncPendingName();
+	status_t TakeWriterLock();
+	std::string TemporaryPrefix() const;
+	void RemoveStaleTemporaries() const;
 	status_t CheckWritable() const;
 	static status_t MakeResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name, Resource* resource);
@@ -99,6 +115,8 @@ private:
 	bool fWritable = false;
 	bool fDirty = false;
 	bool fCompact = false;
+	bool fAppendable = false;
+	bool fNameUnsynced = false;
 	std::string fPath;
 	std::vector<Resource> fResources;
 	uint32 fHeaderCount = 0;

@@ -224,6 +224,7 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 	ASSERT_GT(steps, 0);
 
 	int failures = 0;
+	int syncFailures = 0;
 	for (int step = 1; step <= steps; step++) {
 		SCOPED_TRACE("failure at step " + std::to_string(step));
 		RemoveLeftovers(folder);
@@ -236,8 +237,6 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 		ResourceFile::InjectFault(0, StorageFault::kNone);
 		if (status != B_OK) {
 			failures++;
-			EXPECT_EQ(seed, ReadBytes(path)) << "the file changed";
-			EXPECT_EQ(c.seedCount, resources.CountResources());
 			// Nothing stray is left beside it either.
 			int entries = 0;
 			for (auto& entry : std::filesystem::directory_iterator(folder.Path())) {
@@ -245,16 +244,26 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 				entries++;
 			}
 			EXPECT_EQ(1, entries);
-			// Once the disk has room again the same object carries on.
-			ASSERT_EQ(B_OK, Add(resources, added));
+			if (ReadBytes(path) != seed) {
+				// Only a failed folder sync after the rename fails once the new
+				// file holds the name: the object then lists what the file holds.
+				EXPECT_EQ(c.seedCount + 1, resources.CountResources());
+				ExpectExactLayout(ReadBytes(path), UniqueRange(0, c.seedCount + 1));
+				syncFailures++;
+			} else {
+				EXPECT_EQ(c.seedCount, resources.CountResources());
+				// Once the disk has room again the same object carries on.
+				ASSERT_EQ(B_OK, Add(resources, added));
+			}
 		}
 		resources.Unset();
 		ExpectExactLayout(ReadBytes(path), UniqueRange(0, c.seedCount + 1));
 		if (HasFailure())
 			return;
 	}
-	// Only the folder sync after a rename may fail without failing the add.
-	EXPECT_GE(failures, steps - 1);
+	// Every step's failure fails the add, the folder sync's too.
+	EXPECT_EQ(steps, failures);
+	EXPECT_LE(syncFailures, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourcesFailedWrite,

@@ -88,14 +88,6 @@ std::string Describe(const std::vector<Expected>& listing)
 	return out;
 }
 
-void RemoveTemporaries(const ScratchFolder& folder)
-{
-	for (auto& entry : std::filesystem::directory_iterator(folder.Path())) {
-		if (entry.path().filename().string().rfind(".rsrc-", 0) == 0)
-			std::filesystem::remove(entry.path());
-	}
-}
-
 struct EditCase {
 	const char* what;
 	int count;   // resources in the file before the change
@@ -223,7 +215,8 @@ TEST_P(ResourcesEdit, ACrashOrFailureAtAnyStepLeavesTheOldOrTheNewSet)
 				std::vector<Expected> held = ListingOf(resources);
 				EXPECT_TRUE(SameListing(held, before) || SameListing(held, after)) << Describe(held);
 			}
-			RemoveTemporaries(folder);
+			// The writer that opened it again removed what the dead one left.
+			EXPECT_EQ(1, onlyTheFile());
 			if (HasFailure())
 				return;
 		}
@@ -237,13 +230,17 @@ TEST_P(ResourcesEdit, ACrashOrFailureAtAnyStepLeavesTheOldOrTheNewSet)
 		ResourceFile::InjectFault(step, StorageFault::kFail);
 		status_t status = c.apply(resources);
 		ResourceFile::InjectFault(0, StorageFault::kNone);
-		if (status == B_OK)
-			continue;
-		EXPECT_EQ(seed, ReadBytes(path)) << "the file changed";
-		EXPECT_TRUE(SameListing(before, ListingOf(resources)));
+		EXPECT_NE(B_OK, status) << "a failed step was reported as success";
 		EXPECT_EQ(1, onlyTheFile());
-		EXPECT_EQ(B_OK, c.apply(resources));
-		EXPECT_TRUE(SameListing(after, ListingOf(resources)));
+		if (ReadBytes(path) != seed) {
+			// The folder sync after the rename failed: the object follows the file.
+			ExpectExactLayout(ReadBytes(path), after);
+			EXPECT_TRUE(SameListing(after, ListingOf(resources)));
+		} else {
+			EXPECT_TRUE(SameListing(before, ListingOf(resources)));
+			EXPECT_EQ(B_OK, c.apply(resources));
+			EXPECT_TRUE(SameListing(after, ListingOf(resources)));
+		}
 		if (HasFailure())
 			return;
 	}
