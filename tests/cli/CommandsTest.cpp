@@ -38,6 +38,47 @@ struct Case {
 	std::function<void(const TempFolder&, const Result&)> after;
 	rlim_t fileSizeLimit = RLIM_INFINITY;
 	bool errIsPattern = false;
+	// A file that another process holds open for writing while the command runs.
+	const char* lockedFile = nullptr;
+};
+
+// Another process with a file open for writing, until the object goes.
+class Writer {
+public:
+	explicit Writer(const std::string& path)
+	{
+		int ready[2];
+		if (pipe(ready) != 0 || pipe(fRelease) != 0)
+			return;
+		fChild = fork();
+		if (fChild == 0) {
+			close(ready[0]);
+			close(fRelease[1]);
+			BFile file(path.c_str(), B_READ_WRITE);
+			BResources resources;
+			char byte = resources.SetTo(&file, false) == B_OK ? 'y' : 'n';
+			(void)!write(ready[1], &byte, 1);
+			(void)!read(fRelease[0], &byte, 1);
+			_exit(0);
+		}
+		close(ready[1]);
+		close(fRelease[0]);
+		char byte = 'n';
+		fHolding = read(ready[0], &byte, 1) == 1 && byte == 'y';
+		close(ready[0]);
+	}
+	~Writer()
+	{
+		close(fRelease[1]);
+		if (fChild > 0)
+			waitpid(fChild, nullptr, 0);
+	}
+	bool Holding() const { return fHolding; }
+
+private:
+	int fRelease[2] = {-1, -1};
+	pid_t fChild = -1;
+	bool fHolding = false;
 };
 
 void Nothing(const TempFolder&) {}
@@ -200,6 +241,24 @@ std::vector<Case> Cases()
 				EXPECT_EQ(ReadWhole(f / "one.rsrc"), ReadWhole(f / "before"));
 			},
 			8192},
+		{"AFileLockedByAnotherWriterIsRefused",
+			[](const TempFolder& f) {
+				AddOne(f);
+				std::filesystem::copy_file(f / "one.rsrc", f / "before");
+			},
+			{"add", "one.rsrc", "@" + std::string(kOther), "--id", "5"}, 1, "",
+			"tamsel-res: one.rsrc: locked by another program\n",
+			[](const TempFolder& f, const Result&) {
+				EXPECT_EQ(ReadWhole(f / "one.rsrc"), ReadWhole(f / "before"));
+			},
+			RLIM_INFINITY, false, "one.rsrc"},
+		{"RemoveFromALockedFileIsRefused", AddOne, {"remove", "one.rsrc", "--id", "128"}, 1, "",
+			"tamsel-res: one.rsrc: locked by another program\n",
+			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); },
+			RLIM_INFINITY, false, "one.rsrc"},
+		{"ALockedFileCanStillBeListed", AddOne, {"list", "one.rsrc"}, 0,
+			"0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr,
+			RLIM_INFINITY, false, "one.rsrc"},
 		{"ListGivesOneLinePerResource", AddOne, {"list", "one.rsrc"}, 0,
 			"0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
 		{"ListShowsTheCharactersOfAnId",
@@ -371,6 +430,11 @@ TEST_P(Commands, RunsAsTheCaseSays)
 	std::vector<std::string> args;
 	for (const std::string& arg : c.args)
 		args.push_back(arg.rfind("@", 0) == 0 ? Fixture(arg.substr(1)) : arg);
+	std::unique_ptr<Writer> writer;
+	if (c.lockedFile != nullptr) {
+		writer = std::make_unique<Writer>(folder / c.lockedFile);
+		ASSERT_TRUE(writer->Holding()) << "the other writer could not open " << c.lockedFile;
+	}
 	RunOptions options;
 	options.folder = folder.Path();
 	options.fileSizeLimit = c.fileSizeLimit;
@@ -384,6 +448,7 @@ TEST_P(Commands, RunsAsTheCaseSays)
 	} else {
 		EXPECT_EQ(result.err, c.err);
 	}
+	writer.reset();
 	if (c.after)
 		c.after(folder, result);
 }
