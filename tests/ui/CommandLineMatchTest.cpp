@@ -65,6 +65,11 @@ struct Way {
 	const char* id;
 };
 
+void PrintTo(const Way& way, std::ostream* out)
+{
+	*out << way.image << (way.picture ? " as a picture" : " as a bitmap") << ", ID " << way.id;
+}
+
 class CommandLineMatch : public testing::TestWithParam<Way> {};
 
 TEST_P(CommandLineMatch, TheWindowAndTheCommandLineStoreTheSameBytes)
