@@ -117,6 +117,14 @@ bool ReadId(const char* text, int32* id, bool* isCode)
 			*isCode = false;
 		return true;
 	}
+	// Text that begins as a number is read as one, the rest dropped.
+	const char* start = text;
+	while (*start == ' ' || *start == '\t')
+		start++;
+	if (*start == '+' || *start == '-')
+		start++;
+	if (isdigit(static_cast<unsigned char>(*start)))
+		return false;
 	// Characters: the dialog takes up to four bytes after one leading
 	// apostrophe and ignores the rest, so anything past them (but a closing
 	// apostrophe) would be lost here.

@@ -221,6 +221,26 @@ std::vector<Case> Cases()
 			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "ICONS"}, 1, "",
 			"tamsel-res: new.rsrc: ID not valid: ICONS\n",
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		{"DigitsFollowedByLettersAreNotAValidId", Nothing,
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "12ab"}, 1, "",
+			"tamsel-res: new.rsrc: ID not valid: 12ab\n",
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		{"ANonAsciiCharacterIsNotAValidId", Nothing,
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "a\xC3\xA9"}, 1, "",
+			"tamsel-res: new.rsrc: ID not valid: a\xC3\xA9\n",
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		{"ANegativeIdIsReadAsTheDialogReadsIt", Nothing,
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "-5"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				ExpectOne(f, "new.rsrc", -5, "basn6a08.png", "BBitmap");
+			}},
+		{"ATypeNarrowsARemove", CopyBegadu, {"remove", "b.rsrc", "--id", "101", "--type", "ICON"},
+			0, "", "",
+			[](const TempFolder& f, const Result&) {
+				std::vector<Stored> stored = ReadResources(f / "b.rsrc");
+				ASSERT_EQ(stored.size(), 15u);
+				EXPECT_EQ(stored[12].type, uint32('MICN'));
+			}},
 		{"AnAddToAFileThatIsNoResourceFileIsRefused",
 			[](const TempFolder& f) { ASSERT_TRUE(WriteWhole(f / "text.rsrc", "hello\n")); },
 			{"add", "text.rsrc", "@" + std::string(kImage)}, 1, "",
