@@ -21,21 +21,6 @@ using platform::detail::StorageFault;
 
 namespace {
 
-Expected Unique(int i)
-{
-	Expected e = MakeResource(i);
-	e.id = i;
-	return e;
-}
-
-std::vector<Expected> UniqueRange(int first, int end)
-{
-	std::vector<Expected> out;
-	for (int i = first; i < end; i++)
-		out.push_back(Unique(i));
-	return out;
-}
-
 const char* NameOf(const Expected& e)
 {
 	return e.named ? e.name.c_str() : nullptr;
