@@ -53,7 +53,8 @@ struct CrashCase {
 	const char* what;
 	int seedCount;
 	int addEnd;
-	bool junkAtEnd;   // a file not in the compact layout, so the first add rewrites it
+	bool junkAtEnd;   // dead bytes after the table, as an add that died leaves them
+	bool gap = false;   // a file not in the compact layout, so the first add rewrites it
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out)
@@ -70,6 +71,8 @@ TEST_P(ResourcesCrash, EveryMomentLeavesAReadablePrefix)
 	std::vector<uint8> seed = SeedBytes(folder, c.seedCount);
 	if (c.junkAtEnd)
 		seed.insert(seed.end(), 333, 0x5A);
+	if (c.gap)
+		seed = WithGapBeforeData(seed);
 	int steps = CountSteps(folder, seed, c.seedCount, c.addEnd);
 	ASSERT_GT(steps, 0);
 
@@ -107,7 +110,7 @@ TEST_P(ResourcesCrash, EveryMomentLeavesAReadablePrefix)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourcesCrash,
 	::testing::Values(CrashCase{"small", 0, 3, false}, CrashCase{"index grows", 115, 120, false},
-		CrashCase{"rewrite", 20, 22, true}),
+		CrashCase{"dead bytes", 20, 22, true}, CrashCase{"rewrite", 20, 22, false, true}),
 	[](const ::testing::TestParamInfo<CrashCase>& info) {
 		std::string name = info.param.what;
 		for (char& ch : name)
@@ -120,6 +123,7 @@ struct FailCase {
 	const char* what;
 	int seedCount;
 	bool junkAtEnd;
+	bool gap = false;
 };
 
 void PrintTo(const FailCase& c, std::ostream* out)
@@ -136,6 +140,8 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 	std::vector<uint8> seed = SeedBytes(folder, c.seedCount);
 	if (c.junkAtEnd)
 		seed.insert(seed.end(), 100, 0x11);
+	if (c.gap)
+		seed = WithGapBeforeData(seed);
 	std::string path = folder.Child("fail.rsrc");
 	Expected added = Unique(c.seedCount);
 
@@ -196,7 +202,7 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourcesFailedWrite,
 	::testing::Values(FailCase{"append", 10, false}, FailCase{"index_grows", 117, false},
-		FailCase{"rewrite", 5, true}),
+		FailCase{"dead_bytes", 5, true}, FailCase{"rewrite", 5, false, true}),
 	[](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
