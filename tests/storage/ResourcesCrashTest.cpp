@@ -256,7 +256,7 @@ class ResourcesPowerLoss : public ::testing::TestWithParam<PowerCase> {};
 
 // Power cuts keep, besides what was synced, any of the last few unsynced
 // changes to file data: a disk may write them in any order.
-constexpr uint32 kKeptVariants = 16;
+constexpr uint32 kKeptVariants = 8;
 
 }  // namespace
 

@@ -122,10 +122,10 @@ inline void PutWord(std::vector<uint8>& bytes, size_t at, uint32 value)
 
 // One resource as a test expects to find it.
 struct Expected {
-	type_code type;
-	int32 id;
+	type_code type = 0;
+	int32 id = 0;
 	std::string name;
-	bool named;
+	bool named = false;
 	std::vector<uint8> data;
 };
 
