@@ -87,6 +87,28 @@ TEST(ResourcesWriters, ASecondWriterIsBusyAndReadersAreNot)
 	ExpectExactLayout(ReadBytes(path), UniqueRange(0, 119));
 }
 
+// A file opened before another writer renamed a new file over it: the
+// writer that locks it afterwards takes the file the name now leads to.
+TEST(ResourcesWriters, AWriterTakesTheFileThatReplacedTheOneItOpened)
+{
+	ScratchFolder folder(true);
+	std::string path = folder.Child("replaced.rsrc");
+	WriteSeed(folder, path, 117);
+	BFile early(path.c_str(), B_READ_WRITE);
+	ASSERT_EQ(B_OK, early.InitCheck());
+	{
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources first(&file, false);
+		ASSERT_EQ(B_OK, Add(first, Unique(117)));
+	}
+	BResources late(&early, false);
+	ASSERT_EQ(B_OK, late.InitCheck());
+	EXPECT_EQ(118, late.CountResources());
+	ASSERT_EQ(B_OK, Add(late, Unique(118)));
+	late.Unset();
+	ExpectExactLayout(ReadBytes(path), UniqueRange(0, 119));
+}
+
 // Two processes add at once, each opening the file for every add and trying
 // again while the other holds it. The file crosses the index's growth, so
 // some adds rewrite it. Every add reported as a success is in the file.
