@@ -494,7 +494,13 @@ status_t LockExclusively(int fd)
 		return StatusFromErrno(errno);
 	if (flock(fd, LOCK_EX | LOCK_NB) == 0)
 		return B_OK;
-	return errno == EWOULDBLOCK ? B_BUSY : StatusFromErrno(errno);
+	if (errno == EWOULDBLOCK)
+		return B_BUSY;
+	// A file system that keeps no locks at all cannot keep writers apart;
+	// refusing would make every file on it read-only.
+	if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+		return B_OK;
+	return StatusFromErrno(errno);
 }
 
 bool SameFile(const struct stat& a, const struct stat& b)

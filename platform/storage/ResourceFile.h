@@ -1,6 +1,7 @@
 // The resource file behind BResources: reads the platform's x86 layout,
 // keeps the listing in memory and changes the file so that it opens, with
-// every resource intact, whatever moment the process stops at.
+// every resource intact, whatever moment the process stops at. One writer at
+// a time holds a file; readers are never kept out.
 #pragma once
 
 #include <sys/types.h>
@@ -13,7 +14,6 @@
 #include "ResourceFileIO.h"
 
 namespace platform::detail {
-
 
 class ResourceFile {
 public:
@@ -30,7 +30,9 @@ public:
 	~ResourceFile();
 
 	// Takes a descriptor of its own on the open file fd, which was opened by
-	// path. clobber true makes the file an empty resource file.
+	// path. clobber true makes the file an empty resource file. A writer (fd
+	// open for reading and writing) holds an exclusive lock on the file for
+	// as long as this object lives: B_BUSY while another writer holds it.
 	static status_t Open(int fd, const char* path, bool clobber,
 		std::unique_ptr<ResourceFile>* result);
 

@@ -414,7 +414,8 @@ status_t ResourceFileIO::CreateTemporary(const std::string& folder, const std::s
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
 	name->clear();
-	if (sUnnamedAllowed.load()) {
+	// An unnamed file is given its name through /proc, so it needs one.
+	if (sUnnamedAllowed.load() && access("/proc/self/fd", X_OK) == 0) {
 		*fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 		if (*fd >= 0)
 			return B_OK;

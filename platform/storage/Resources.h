@@ -25,14 +25,20 @@ public:
 
 	// Takes the file as a resource file. clobber true: whatever it held becomes
 	// an empty resource file. clobber false: the resources in it are read;
-	// an empty (zero-length) file is refused unless clobbering.
+	// an empty (zero-length) file is refused unless clobbering. A file open
+	// for writing is held by one object at a time, in any process: while
+	// another holds it, B_BUSY at once (and nothing is erased). Readers are
+	// never refused for a writer.
 	status_t SetTo(const BFile* file, bool clobber = false);
 	void Unset();
 	status_t InitCheck() const;
 
 	// Adds one resource after the others; the data is copied and on disk when
 	// this returns B_OK. A resource with the type and id of another is added
-	// all the same.
+	// all the same. A failure leaves the file as it was, except when the
+	// folder could not be synced after the file was replaced: then the
+	// object lists what the file holds, the new resource among them. A file
+	// whose name was removed is not added to (B_ENTRY_NOT_FOUND).
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name = nullptr);
 	// Removes the first resource with this type and id: B_ENTRY_NOT_FOUND

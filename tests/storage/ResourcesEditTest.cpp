@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <csignal>
 #include <functional>
 
@@ -20,21 +21,6 @@ using platform::detail::ResourceFile;
 using platform::detail::StorageFault;
 
 namespace {
-
-Expected Unique(int i)
-{
-	Expected e = MakeResource(i);
-	e.id = i;
-	return e;
-}
-
-std::vector<Expected> UniqueRange(int first, int end)
-{
-	std::vector<Expected> out;
-	for (int i = first; i < end; i++)
-		out.push_back(Unique(i));
-	return out;
-}
 
 const char* NameOf(const Expected& e)
 {
@@ -243,6 +229,59 @@ TEST_P(ResourcesEdit, ACrashOrFailureAtAnyStepLeavesTheOldOrTheNewSet)
 		}
 		if (HasFailure())
 			return;
+	}
+}
+
+// The power goes at each step of the change, keeping any of the last few
+// unsynced writes, and once more after it: the old set or the new one, and
+// the new one whenever the change was reported.
+TEST_P(ResourcesEdit, APowerCutAtAnyStepLeavesTheOldOrTheNewSet)
+{
+	const EditCase& c = GetParam();
+	ScratchFolder folder(true);
+	std::string path = folder.Child("edit.rsrc");
+	std::vector<Expected> before = UniqueRange(0, c.count);
+	std::vector<Expected> after = before;
+	c.expect(after);
+	ASSERT_NO_FATAL_FAILURE(MakeFile(path, before));
+	const std::vector<uint8> seed = ReadBytes(path);
+
+	int steps = 0;
+	{
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		ASSERT_EQ(B_OK, c.apply(resources));
+	}
+	steps = ResourceFile::MutationCount();
+	for (int step = 1; step <= steps + 1; step++) {
+		for (uint32 kept = 0; kept < 8; kept++) {
+			SCOPED_TRACE("power lost at step " + std::to_string(step) + ", keeping " + std::to_string(kept));
+			WriteBytes(path, seed);
+			ChildRun run = RunChild([&](int report) {
+				ResourceFile::InjectFault(step <= steps ? step : INT32_MAX, StorageFault::kPowerLoss,
+					kept);
+				{
+					BFile file(path.c_str(), B_READ_WRITE);
+					BResources resources(&file, false);
+					Report(report, c.apply(resources) == B_OK);
+				}
+				ResourceFile::CutPower();
+			});
+			ASSERT_TRUE(run.Killed());
+			bool reported = run.reported.size() == 1 && run.reported[0] == 1;
+			BFile file(path.c_str(), B_READ_ONLY);
+			BResources resources(&file, false);
+			ASSERT_EQ(B_OK, resources.InitCheck());
+			std::vector<Expected> held = ListingOf(resources);
+			if (reported)
+				EXPECT_TRUE(SameListing(held, after)) << "a reported change was lost: " << Describe(held);
+			else
+				EXPECT_TRUE(SameListing(held, before) || SameListing(held, after)) << Describe(held);
+			EXPECT_EQ(1, CountEntries(folder));
+			if (HasFailure())
+				return;
+		}
 	}
 }
 
