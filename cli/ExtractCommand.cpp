@@ -123,15 +123,11 @@ int RunExtract(const Command& command, int argc, char** argv)
 	if (!FindResource(&resources, line, &index, &reason))
 		return Fail(path, reason);
 
-	type_code type;
-	int32 id;
-	const char* name;
-	size_t length;
-	resources.GetResourceInfo(index, &type, &id, &name, &length);
 	size_t size = 0;
-	const void* data = resources.LoadResource(type, id, &size);
-	if (data == nullptr && length > 0)
-		return Fail(path, "the resource cannot be read");
+	reason.clear();
+	const void* data = LoadAt(&resources, index, &size, &reason);
+	if (!reason.empty())
+		return Fail(path, reason);
 
 	std::string target = line.Has("-o") ? line.Value("-o") : "-";
 	BMessage archive;
@@ -170,10 +166,10 @@ int RunThumbnail(const Command& command, int argc, char** argv)
 	size_t length;
 	for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
 		size_t dataSize = 0;
-		const void* data = resources.LoadResource(type, id, &dataSize);
+		std::string reason;
+		const void* data = LoadAt(&resources, i, &dataSize, &reason);
 		BMessage archive;
 		RgbaImage image;
-		std::string reason;
 		if (!ReadArchive(data, dataSize, &archive)
 			|| !RgbaImage::FromArchive(archive, &image, &reason))
 			continue;

@@ -24,7 +24,9 @@ struct Entry {
 	int32 id = 0;
 	std::string name;
 	size_t size = 0;
-	std::string holds;   // "bitmap", "picture", "message" or "data"
+	// "bitmap", "picture", "message", "data", or "unknown" for a resource
+	// that cannot be read on its own (see LoadAt)
+	std::string holds;
 	int32 width = 0;
 	int32 height = 0;
 	std::string colorSpace;
@@ -69,7 +71,7 @@ std::string HoldsText(const Entry& entry)
 	} else if (entry.holds == "message") {
 		snprintf(text, sizeof(text), "message %s", CodeText(entry.what).c_str());
 	} else {
-		return "data";
+		return entry.holds;
 	}
 	return text;
 }
@@ -196,8 +198,12 @@ status_t ReadEntries(const char* path, std::vector<Entry>* entries)
 		entry.name = name != nullptr ? name : "";
 		entry.size = length;
 		size_t size = 0;
-		const void* data = resources.LoadResource(type, id, &size);
-		Describe(data, size, &entry);
+		std::string reason;
+		const void* data = LoadAt(&resources, i, &size, &reason);
+		if (reason.empty())
+			Describe(data, size, &entry);
+		else
+			entry.holds = "unknown";
 		entries->push_back(entry);
 	}
 	return B_OK;

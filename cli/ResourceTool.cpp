@@ -187,6 +187,44 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 	return resources->SetTo(file, false);
 }
 
+const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason)
+{
+	*size = 0;
+	type_code wantedType;
+	int32 wantedId;
+	const char* name;
+	size_t length;
+	if (!resources->GetResourceInfo(index, &wantedType, &wantedId, &name, &length)) {
+		*reason = "no such resource";
+		return nullptr;
+	}
+	std::string wantedName = name != nullptr ? name : "";
+	bool idShared = false;
+	bool nameShared = false;
+	type_code type;
+	int32 id;
+	for (int32 i = 0; i < index && resources->GetResourceInfo(i, &type, &id, &name, &length); i++) {
+		if (type != wantedType)
+			continue;
+		idShared = idShared || id == wantedId;
+		nameShared = nameShared || wantedName == (name != nullptr ? name : "");
+	}
+	if (idShared && nameShared) {
+		*reason = "resource " + std::to_string(index)
+			+ " has the type, ID and name of an earlier one and cannot be read on its own";
+		return nullptr;
+	}
+	resources->GetResourceInfo(index, &wantedType, &wantedId, &name, &length);
+	const void* data = idShared ? resources->LoadResource(wantedType, wantedName.c_str(), size)
+		: resources->LoadResource(wantedType, wantedId, size);
+	if (data == nullptr) {
+		*size = 0;
+		if (length > 0)
+			*reason = "the resource cannot be read";
+	}
+	return data;
+}
+
 std::string SelectionProblem(const CommandLine& line)
 {
 	int given = (line.Has("--id") ? 1 : 0) + (line.Has("--name") ? 1 : 0)

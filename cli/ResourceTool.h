@@ -37,6 +37,12 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 // --type) names. On failure *reason says why: no such resource, or several.
 bool FindResource(BResources* resources, const CommandLine& line, int32* index,
 	std::string* reason);
+// The data of the resource at index. Resources are loaded by type and ID, or
+// by type and name, and the first match is given: a later resource that
+// shares both with an earlier one cannot be reached, and gives null with
+// *reason saying so.
+const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason);
+
 // Usage problems of the selection options, or the empty text.
 std::string SelectionProblem(const CommandLine& line);
 

@@ -341,6 +341,34 @@ std::vector<Case> Cases()
 			[](const TempFolder& f, const Result&) {
 				EXPECT_EQ(ReadWhole(f / "sig"), ReadResources(f / "b.rsrc")[14].data);
 			}},
+		{"ExtractByIndexReachesALaterResourceWithTheSameId",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "first", "one"},
+					{B_RAW_TYPE, 128, "second", "two"}});
+			},
+			{"extract", "twice.rsrc", "--index", "1"}, 0, "two", "", nullptr},
+		{"AResourceThatCannotBeToldFromAnEarlierOneIsNotExtracted",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "same", "one"},
+					{B_RAW_TYPE, 128, "same", "two"}});
+			},
+			{"extract", "twice.rsrc", "--index", "1"}, 1, "",
+			"tamsel-res: twice.rsrc: resource 1 has the type, ID and name of an earlier one and "
+			"cannot be read on its own\n",
+			nullptr},
+		{"ListDescribesEachOfTwoResourcesWithOneId",
+			[](const TempFolder& f) {
+				BBitmap bitmap(BRect(0, 0, 1, 0), B_RGBA32);
+				BMessage archive('ARCV');
+				ASSERT_EQ(bitmap.Archive(&archive), B_OK);
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "a", "one"},
+					{B_RAW_TYPE, 128, "b", Flattened(archive)}, {B_RAW_TYPE, 128, "b", "two"}});
+			},
+			{"list", "twice.rsrc"}, 0,
+			"0  'RAWT' B_RAW_TYPE  128    3  \"a\"  data\n"
+			"1  'RAWT' B_RAW_TYPE  128  152  \"b\"  bitmap 2x1 B_RGBA32\n"
+			"2  'RAWT' B_RAW_TYPE  128    3  \"b\"  unknown\n",
+			"", nullptr},
 		{"AColourMappedBitmapIsRefused",
 			[](const TempFolder& f) {
 				BBitmap bitmap(BRect(0, 0, 3, 3), B_CMAP8);
