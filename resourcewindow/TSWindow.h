@@ -4,7 +4,6 @@
 
 #include <textwindow/WTextWindow.h>
 
-class BFile;
 class BFilePanel;
 class BMenuItem;
 class BMessage;
@@ -56,9 +55,7 @@ private:
 	void ToggleMode();
 	status_t BindExistingFile(const entry_ref& ref);
 	status_t CreateResourceFile(const entry_ref& directory, const char* name);
-	status_t TranslateInto(BFile& file);
-	status_t RecordPicture();
-	status_t StoreArchive(int32 id, const char* name);
+	status_t RecordPictureArchive();
 
 	// Shows a modal alert with one "OK"; waits until it is dismissed unless
 	// told not to.

@@ -13,6 +13,10 @@ packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
 )
+# The benchmarks compare against tools the tests never need.
+if [ "${1:-}" = --bench ]; then
+  packages+=(libvips-tools imagemagick)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -9,10 +9,16 @@ build="$(realpath -m "${1:-$root/build}")"
 sudo=""; [ "$(id -u)" -ne 0 ] && sudo=sudo
 
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target tamsel
+cmake --build "$build" -j"$(nproc)" --target tamsel tamsel-res
 (cd "$build" && rm -f tamsel_*.deb && cpack -G DEB >/dev/null 2>&1)
 deb=$(ls "$build"/tamsel_*.deb)
 $sudo apt-get install -y "$deb" >/dev/null
+for f in /usr/bin/tamsel-res /usr/share/man/man1/tamsel-res.1.gz \
+	/usr/share/bash-completion/completions/tamsel-res /usr/share/thumbnailers/tamsel-res.thumbnailer; do
+	[ -e "$f" ] || [ -e "${f%.gz}" ] || { echo "FAIL: the .deb does not hold $f"; exit 1; }
+done
+env -u DISPLAY -u WAYLAND_DISPLAY /usr/bin/tamsel-res --version >/dev/null \
+	|| { echo "FAIL: the installed tamsel-res does not run"; exit 1; }
 
 display=":$((100 + RANDOM % 100))"
 Xvfb "$display" -screen 0 1024x768x24 >/dev/null 2>&1 &
@@ -32,4 +38,4 @@ wait $app || status=$?
 $sudo apt-get remove -y tamsel >/dev/null
 if [ -e /usr/bin/tamsel ]; then echo "FAIL: /usr/bin/tamsel left behind"; exit 1; fi
 [ $status -eq 0 ] || { echo "FAIL: tamsel exited with $status"; exit 1; }
-echo "the .deb installs, the installed tamsel starts and quits with status 0, and it removes cleanly"
+echo "the .deb installs (tamsel-res, its man page, completion and thumbnailer with it), the installed tamsel starts and quits with status 0, and it removes cleanly"

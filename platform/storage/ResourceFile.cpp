@@ -1,14 +1,15 @@
 #include "ResourceFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -17,6 +18,7 @@
 #include "../support/Checksum.h"
 #include "ErrnoStatus.h"
 #include "PathNames.h"
+#include "ResourceFileIO.h"
 
 namespace platform::detail {
 
@@ -37,7 +39,6 @@ constexpr uint32 kCountField = 4;
 constexpr uint32 kTablePointer = kIndexOffset + 30 * 4;
 constexpr uint32 kSeparator = 0xFFFFFFFF;
 constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
-constexpr uint64 kSectorSize = 512;
 constexpr size_t kCopyChunk = 1 << 20;
 
 uint32 IndexSectionSize(uint64 count)
@@ -67,74 +68,11 @@ void PutWord(uint8* at, uint32 value)
 	memcpy(at, &value, 4);
 }
 
-// ---- test hooks and the file changes they watch ---------------------------
-
-std::atomic<int32> sFaultStep{0};
-std::atomic<int32> sMutations{0};
-std::atomic<StorageFault> sFault{StorageFault::kNone};
-
-StorageFault NextMutation()
-{
-	int32 step = ++sMutations;
-	if (sFaultStep.load() == 0 || step != sFaultStep.load())
-		return StorageFault::kNone;
-	sFaultStep = 0;
-	return sFault.load();
-}
-
-void Die()
-{
-	raise(SIGKILL);
-	_exit(137);
-}
-
-// Repeats a positioned read or write until all of it has moved; stalled is
-// the status when the file moves nothing.
-template <typename Byte, typename Transfer>
-status_t TransferAll(Transfer transfer, int fd, uint64 position, Byte* bytes, size_t length,
-	status_t stalled)
-{
-	while (length > 0) {
-		ssize_t moved = transfer(fd, bytes, length, off_t(position));
-		if (moved < 0 && errno == EINTR)
-			continue;
-		if (moved < 0)
-			return StatusFromErrno(errno);
-		if (moved == 0)
-			return stalled;
-		bytes += moved;
-		position += uint64(moved);
-		length -= size_t(moved);
-	}
-	return B_OK;
-}
-
-status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
-{
-	return TransferAll(pwrite, fd, position, data, length, B_IO_ERROR);
-}
+// ---- file changes ------------------------------------------------------------
 
 status_t WriteAt(int fd, uint64 position, const void* data, size_t length)
 {
-	const uint8* bytes = static_cast<const uint8*>(data);
-	switch (NextMutation()) {
-		case StorageFault::kFail:
-			return B_DEVICE_FULL;
-		case StorageFault::kKill:
-			Die();
-			break;
-		case StorageFault::kTornKill: {
-			// A device keeps whole sectors: a torn write stops at a boundary.
-			uint64 boundary = (position / kSectorSize + 1) * kSectorSize;
-			if (boundary < position + length)
-				PWriteAll(fd, position, bytes, size_t(boundary - position));
-			Die();
-			break;
-		}
-		case StorageFault::kNone:
-			break;
-	}
-	return PWriteAll(fd, position, bytes, length);
+	return ResourceFileIO::Write(fd, position, data, length);
 }
 
 status_t WriteWord(int fd, uint64 position, uint32 value)
@@ -152,39 +90,19 @@ status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
 	return WriteAt(fd, position, bytes, 8);
 }
 
-// Plain changes (sync, truncation, creation, rename) fail or end the process alike.
-status_t CheckPlainMutation()
-{
-	switch (NextMutation()) {
-		case StorageFault::kFail:
-			return B_IO_ERROR;
-		case StorageFault::kKill:
-		case StorageFault::kTornKill:
-			Die();
-			break;
-		case StorageFault::kNone:
-			break;
-	}
-	return B_OK;
-}
-
 status_t SyncFile(int fd)
 {
-	if (status_t status = CheckPlainMutation(); status != B_OK)
-		return status;
-	return fsync(fd) == 0 ? B_OK : StatusFromErrno(errno);
+	return ResourceFileIO::Sync(fd);
 }
 
 status_t TruncateFile(int fd, uint64 size)
 {
-	if (status_t status = CheckPlainMutation(); status != B_OK)
-		return status;
-	return ftruncate(fd, off_t(size)) == 0 ? B_OK : StatusFromErrno(errno);
+	return ResourceFileIO::Truncate(fd, size);
 }
 
 status_t ReadAt(int fd, uint64 position, void* data, size_t length)
 {
-	return TransferAll(pread, fd, position, static_cast<uint8*>(data), length, B_BAD_DATA);
+	return ResourceFileIO::Read(fd, position, data, length);
 }
 
 // ---- layout ------------------------------------------------------------------
@@ -262,6 +180,18 @@ std::vector<uint8> BuildInfoTable(const std::vector<ResourceFile::Resource>& res
 	return table;
 }
 
+ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
+{
+	ResourceFile::Resource copy;
+	copy.type = resource.type;
+	copy.id = resource.id;
+	copy.name = resource.name;
+	copy.named = resource.named;
+	copy.offset = resource.offset;
+	copy.size = resource.size;
+	return copy;
+}
+
 // ---- reading -----------------------------------------------------------------
 
 struct Info {
@@ -276,11 +206,27 @@ bool IsSeparator(const uint8* at)
 	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
 }
 
-// Reads the info table into infos by 1-based index. Infos that name no
-// index entry are skipped; a second info for one index, a truncated info,
-// leftover bytes or a wrong checksum make the table unreadable.
-status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
-	std::map<uint32, Info>* infos)
+// Where and why a file fails the reader's rules.
+struct Fault {
+	std::string reason;
+	uint64 offset = 0;   // from the start of the file
+};
+
+status_t Refuse(Fault* fault, const char* reason, uint64 offset)
+{
+	if (fault != nullptr) {
+		fault->reason = reason;
+		fault->offset = offset;
+	}
+	return B_BAD_DATA;
+}
+
+// Reads the info table, which lies at file offset origin, into infos by
+// 1-based index. Infos that name no index entry are skipped (refused when
+// strict); a second info for one index, a truncated info, leftover bytes or a
+// wrong checksum make the table unreadable.
+status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
+	std::map<uint32, Info>* infos, Fault* fault)
 {
 	const uint8* bytes = table.data();
 	size_t size = table.size();
@@ -289,7 +235,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 		size_t left = size - at;
 		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
 			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
-				return B_BAD_DATA;
+				return Refuse(fault, "the info table's checksum does not match", origin + at);
 			return B_OK;
 		}
 		if (left >= 8 && IsSeparator(bytes + at)) {
@@ -297,7 +243,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 			continue;
 		}
 		if (left < 12)
-			return B_BAD_DATA;
+			return Refuse(fault, "bytes left over after the last info", origin + at);
 		type_code type = ReadLE32(bytes + at);
 		at += 4;
 		while (true) {
@@ -306,22 +252,134 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 				break;
 			}
 			if (size - at < 10)
-				return B_BAD_DATA;
+				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
+			uint64 infoAt = origin + at;
 			int32 id = int32(ReadLE32(bytes + at));
 			uint32 index = ReadLE32(bytes + at + 4);
 			uint16 nameSize = ReadLE16(bytes + at + 8);
 			at += 10;
 			if (nameSize > size - at)
-				return B_BAD_DATA;
+				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
 			const char* name = reinterpret_cast<const char*>(bytes + at);
 			Info info{type, id, std::string(name, strnlen(name, nameSize)), nameSize > 0};
 			at += nameSize;
-			if (index < 1 || index > count)
+			if (index < 1 || index > count) {
+				if (strict)
+					return Refuse(fault, "an info names no index entry", infoAt + 4);
 				continue;
+			}
 			if (!infos->emplace(index, std::move(info)).second)
-				return B_BAD_DATA;
+				return Refuse(fault, "two infos name one index entry", infoAt + 4);
 		}
 	}
+	return B_OK;
+}
+
+// What the header, index and info table say, checked against the file.
+struct Layout {
+	std::vector<ResourceFile::Resource> resources;
+	uint32 headerCount = 0;
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+};
+
+// The reader's rules. strict also refuses what the reader passes over: an
+// info that names no index entry, an index entry that no info names.
+status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Fault* fault)
+{
+	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
+	if (fileSize == 0)
+		return Refuse(fault, "the file is empty", 0);
+	if (fileSize < sizeof(start))
+		return Refuse(fault, "the file ends inside the header", fileSize);
+	if (status_t status = ReadAt(fd, 0, start, sizeof(start)); status != B_OK)
+		return status;
+	const uint8* area = start + kBase;
+	if (memcmp(start, kFileMagic, 4) != 0)
+		return Refuse(fault, "no resource file magic", 0);
+	if (ReadLE32(area) != kResourcesMagic)
+		return Refuse(fault, "no resources header magic", kBase);
+	uint32 count = ReadLE32(area + kCountField);
+	if (count > kMaxResources)
+		return Refuse(fault, "the resource count is too large", kBase + kCountField);
+	uint32 indexSize = IndexSectionSize(count);
+	struct Field {
+		uint32 at;
+		uint32 expected;
+		const char* reason;
+	};
+	const Field fields[] = {
+		{8, kIndexOffset, "the index section offset is wrong"},
+		{12, kIndexOffset + indexSize, "the admin section size does not fit the count"},
+		{kIndexOffset, kIndexOffset, "the index section's own offset is wrong"},
+		{kIndexOffset + 4, indexSize, "the index section size does not fit the count"},
+		{kIndexOffset + 12, kIndexOffset + indexSize, "the unknown section offset is wrong"},
+		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
+	};
+	for (const Field& field : fields) {
+		if (ReadLE32(area + field.at) != field.expected)
+			return Refuse(fault, field.reason, kBase + field.at);
+	}
+
+	uint64 areaSize = fileSize - kBase;
+	uint32 tableOffset = ReadLE32(area + kTablePointer);
+	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
+	if (EntryOffset(count) > areaSize)
+		return Refuse(fault, "the index entries run past the end of the file", fileSize);
+	if (uint64(tableOffset) + tableSize > areaSize)
+		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
+
+	// Both sizes are now known to fit in the file.
+	std::vector<uint8> entries(kEntrySize * size_t(count));
+	if (status_t status = ReadAt(fd, kBase + EntryOffset(0), entries.data(), entries.size());
+		status != B_OK)
+		return status;
+	uint32 entryCount = count;
+	for (uint32 i = 0; i < count; i++) {
+		const uint8* entry = entries.data() + kEntrySize * i;
+		uint64 at = EntryOffset(i);
+		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
+			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
+			if (strict)
+				return Refuse(fault, "the index ends before the count", kBase + at);
+			entryCount = i;
+			break;
+		}
+		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
+			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
+	}
+
+	std::vector<uint8> table(tableSize);
+	if (status_t status = ReadAt(fd, kBase + tableOffset, table.data(), table.size());
+		status != B_OK)
+		return status;
+	std::map<uint32, Info> infos;
+	if (status_t status
+		= ParseInfoTable(table, kBase + tableOffset, entryCount, strict, &infos, fault);
+		status != B_OK)
+		return status;
+	if (strict && infos.size() != entryCount) {
+		uint32 unnamed = 0;
+		while (infos.count(unnamed + 1) != 0)
+			unnamed++;
+		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
+	}
+
+	layout->resources.clear();
+	for (auto& [position, info] : infos) {
+		const uint8* entry = entries.data() + kEntrySize * (position - 1);
+		ResourceFile::Resource resource;
+		resource.type = info.type;
+		resource.id = info.id;
+		resource.name = std::move(info.name);
+		resource.named = info.named;
+		resource.offset = ReadLE32(entry);
+		resource.size = ReadLE32(entry + 4);
+		layout->resources.push_back(std::move(resource));
+	}
+	layout->headerCount = count;
+	layout->tableOffset = tableOffset;
+	layout->tableSize = tableSize;
 	return B_OK;
 }
 
@@ -329,16 +387,19 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint32 count,
 
 // ---- hooks ---------------------------------------------------------------------
 
-void ResourceFile::InjectFault(int32 step, StorageFault fault)
+void ResourceFile::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 {
-	sMutations = 0;
-	sFault = fault;
-	sFaultStep = fault == StorageFault::kNone ? 0 : step;
+	ResourceFileIO::InjectFault(step, fault, keptChanges);
 }
 
 int32 ResourceFile::MutationCount()
 {
-	return sMutations.load();
+	return ResourceFileIO::MutationCount();
+}
+
+void ResourceFile::CutPower()
+{
+	ResourceFileIO::CutPower();
 }
 
 // ---- life ----------------------------------------------------------------------
@@ -371,18 +432,22 @@ status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
 	if (access == O_WRONLY)
 		return B_NOT_ALLOWED;
 	fWritable = access == O_RDWR;
+	if (path != nullptr && path[0] != '\0') {
+		std::unique_ptr<char, decltype(&free)> real(realpath(path, nullptr), &free);
+		fPath = real ? real.get() : path;
+	}
 
-	// A descriptor in append mode would send every positioned write to the
-	// end, so such a file gets a descriptor of its own.
-	if (flags & O_APPEND) {
+	// A writer opens a description of its own: its lock then lasts exactly
+	// as long as this object, and no positioned write follows an append mode.
+	// A reader shares the caller's unless that appends.
+	if (fWritable || (flags & O_APPEND)) {
 		std::string self = "/proc/self/fd/" + std::to_string(fd);
 		fFd = open(self.c_str(), (fWritable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY);
-		if (fFd < 0) {
-			fFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
-			fWritable = false;
-		}
-	} else {
+	}
+	if (fFd < 0) {
 		fFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+		if (flags & O_APPEND)
+			fWritable = false;
 	}
 	if (fFd < 0)
 		return StatusFromErrno(errno);
@@ -392,11 +457,14 @@ status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
 		return StatusFromErrno(errno);
 	if (!S_ISREG(st.st_mode))
 		return B_UNSUPPORTED_FILE_TYPE;
-	fFileSize = uint64(st.st_size);
-	if (path != nullptr && path[0] != '\0') {
-		std::unique_ptr<char, decltype(&free)> real(realpath(path, nullptr), &free);
-		fPath = real ? real.get() : path;
+	if (fWritable) {
+		if (status_t status = TakeWriterLock(); status != B_OK)
+			return status;
+		if (fstat(fFd, &st) != 0)
+			return StatusFromErrno(errno);
+		RemoveStaleTemporaries();
 	}
+	fFileSize = uint64(st.st_size);
 
 	if (clobber) {
 		if (!fWritable)
@@ -406,6 +474,104 @@ status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
 	if (fFileSize == 0)
 		return B_BAD_DATA;
 	return Parse();
+}
+
+namespace {
+
+// An exclusive lock on the open file, refused at once when another holds
+// one. Open file description locks belong to this object's descriptor alone;
+// where the kernel has none, flock does the same.
+status_t LockExclusively(int fd)
+{
+	struct flock lock = {};
+	lock.l_type = F_WRLCK;
+	lock.l_whence = SEEK_SET;
+	if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+		return B_OK;
+	if (errno == EAGAIN || errno == EACCES)
+		return B_BUSY;
+	if (errno != EINVAL)
+		return StatusFromErrno(errno);
+	if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+		return B_OK;
+	if (errno == EWOULDBLOCK)
+		return B_BUSY;
+	// A file system that keeps no locks at all cannot keep writers apart;
+	// refusing would make every file on it read-only.
+	if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+		return B_OK;
+	return StatusFromErrno(errno);
+}
+
+bool SameFile(const struct stat& a, const struct stat& b)
+{
+	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+constexpr int kLockTries = 8;
+
+}  // namespace
+
+// Between opening and locking, another writer may have renamed a new file
+// over this one and let it go: then the name leads to that file, which is
+// the one to hold. A writer that keeps replacing it makes this one busy.
+status_t ResourceFile::TakeWriterLock()
+{
+	for (int attempt = 0; attempt < kLockTries; attempt++) {
+		if (status_t status = LockExclusively(fFd); status != B_OK)
+			return status;
+		struct stat mine;
+		if (fstat(fFd, &mine) != 0)
+			return StatusFromErrno(errno);
+		struct stat named;
+		if (fPath.empty() || (mine.st_nlink > 0 && stat(fPath.c_str(), &named) == 0
+			&& SameFile(mine, named)))
+			return B_OK;
+		if (mine.st_nlink > 0 && !CurrentPath().empty())
+			return B_OK;   // moved, but still a named file
+		if (stat(fPath.c_str(), &named) != 0)
+			return B_ENTRY_NOT_FOUND;
+		int fd = open(fPath.c_str(), O_RDWR | O_CLOEXEC | O_NOCTTY);
+		if (fd < 0)
+			return StatusFromErrno(errno);
+		close(fFd);
+		fFd = fd;
+	}
+	return B_BUSY;
+}
+
+std::string ResourceFile::TemporaryPrefix() const
+{
+	struct stat st;
+	if (fstat(fFd, &st) != 0)
+		return ".rsrc-";
+	char prefix[64];
+	snprintf(prefix, sizeof(prefix), ".rsrc-%llx-", static_cast<unsigned long long>(st.st_ino));
+	return prefix;
+}
+
+// A rewrite's copy carries the number of the file it replaces in its name.
+// Only the holder of this file's lock makes such copies, so one found while
+// holding it was left by a writer that died.
+void ResourceFile::RemoveStaleTemporaries() const
+{
+	std::string path = CurrentPath();
+	if (path.empty())
+		return;
+	std::string folder = ParentOf(path);
+	std::string prefix = TemporaryPrefix();
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return;
+	std::vector<std::string> stale;
+	while (dirent* entry = readdir(dir)) {
+		std::string name = entry->d_name;
+		if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
+			stale.push_back(JoinPath(folder, name));
+	}
+	closedir(dir);
+	for (const std::string& temporary : stale)
+		unlink(temporary.c_str());
 }
 
 status_t ResourceFile::WriteEmpty()
@@ -426,78 +592,50 @@ status_t ResourceFile::WriteEmpty()
 	fTableSize = uint32(table.size());
 	fFileSize = image.size();
 	fCompact = true;
+	fAppendable = true;
 	return B_OK;
 }
 
 status_t ResourceFile::Parse()
 {
-	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
-	if (fFileSize < sizeof(start))
-		return B_BAD_DATA;
-	if (status_t status = ReadAt(fFd, 0, start, sizeof(start)); status != B_OK)
+	Layout layout;
+	if (status_t status = ReadLayout(fFd, fFileSize, false, &layout, nullptr); status != B_OK)
 		return status;
-	const uint8* area = start + kBase;
-	const uint8* index = area + kIndexOffset;
-	if (memcmp(start, kFileMagic, 4) != 0 || ReadLE32(area) != kResourcesMagic)
-		return B_BAD_DATA;
-	uint32 count = ReadLE32(area + kCountField);
-	if (count > kMaxResources)
-		return B_BAD_DATA;
-	uint32 indexSize = IndexSectionSize(count);
-	if (ReadLE32(area + 8) != kIndexOffset || ReadLE32(area + 12) != kIndexOffset + indexSize
-		|| ReadLE32(index) != kIndexOffset || ReadLE32(index + 4) != indexSize
-		|| ReadLE32(index + 12) != kIndexOffset + indexSize
-		|| ReadLE32(index + 16) != kUnknownSize)
-		return B_BAD_DATA;
-
-	uint64 areaSize = fFileSize - kBase;
-	uint32 tableOffset = ReadLE32(area + kTablePointer);
-	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
-	if (uint64(tableOffset) + tableSize > areaSize || EntryOffset(count) > areaSize)
-		return B_BAD_DATA;
-
-	// Both sizes are now known to fit in the file.
-	std::vector<uint8> entries(kEntrySize * size_t(count));
-	if (status_t status = ReadAt(fFd, kBase + EntryOffset(0), entries.data(), entries.size());
-		status != B_OK)
-		return status;
-	uint32 entryCount = count;
-	for (uint32 i = 0; i < count; i++) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = EntryOffset(i);
-		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
-			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
-			entryCount = i;
-			break;
-		}
-		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
-			return B_BAD_DATA;
-	}
-
-	std::vector<uint8> table(tableSize);
-	if (status_t status = ReadAt(fFd, kBase + tableOffset, table.data(), table.size());
-		status != B_OK)
-		return status;
-	std::map<uint32, Info> infos;
-	if (status_t status = ParseInfoTable(table, entryCount, &infos); status != B_OK)
-		return status;
-
-	fResources.clear();
-	for (auto& [position, info] : infos) {
-		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		Resource resource;
-		resource.type = info.type;
-		resource.id = info.id;
-		resource.name = std::move(info.name);
-		resource.named = info.named;
-		resource.offset = ReadLE32(entry);
-		resource.size = ReadLE32(entry + 4);
-		fResources.push_back(std::move(resource));
-	}
-	fHeaderCount = count;
-	fTableOffset = tableOffset;
-	fTableSize = tableSize;
+	fResources = std::move(layout.resources);
+	fHeaderCount = layout.headerCount;
+	fTableOffset = layout.tableOffset;
+	fTableSize = layout.tableSize;
 	fCompact = IsCompact();
+	fAppendable = IsAppendable();
+	return B_OK;
+}
+
+status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* offset)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return B_UNSUPPORTED_FILE_TYPE;
+	Layout layout;
+	Fault fault{"the file ends early", uint64(st.st_size)};
+	status_t status = ReadLayout(fd, uint64(st.st_size), true, &layout, &fault);
+	if (status == B_BAD_DATA) {
+		if (reason != nullptr)
+			*reason = fault.reason;
+		if (offset != nullptr)
+			*offset = off_t(fault.offset);
+		return status;
+	}
+	if (status != B_OK) {
+		if (reason != nullptr)
+			*reason = "the file could not be read";
+		if (offset != nullptr)
+			*offset = 0;
+		return status;
+	}
+	if (count != nullptr)
+		*count = int32(layout.resources.size());
 	return B_OK;
 }
 
@@ -517,14 +655,32 @@ bool ResourceFile::IsCompact() const
 	return fTableOffset == at && kBase + at + fTableSize == fFileSize;
 }
 
+// True when an add can go in place: the compact layout, but for bytes that
+// an add that did not finish left after the data (the table among them,
+// wherever it lies).
+bool ResourceFile::IsAppendable() const
+{
+	if (fHeaderCount != fResources.size())
+		return false;
+	uint64 at = DataStart(fResources.size());
+	for (const Resource& resource : fResources) {
+		if (resource.offset != at)
+			return false;
+		at += resource.size;
+	}
+	return fTableOffset >= at;
+}
+
 void ResourceFile::Release()
 {
 	if (fFd < 0)
 		return;
-	if (fDirty && fWritable && !fCompact)
-		Rewrite(nullptr, nullptr);
+	if (fDirty && fWritable && !fCompact) {
+		std::vector<Planned> plan = CurrentPlan();
+		Rewrite(plan);
+	}
 	if (fDirty)
-		fsync(fFd);
+		SyncFile(fFd);
 	close(fFd);
 	fFd = -1;
 }
@@ -576,53 +732,151 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 
 // ---- adding --------------------------------------------------------------------
 
-status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, size_t length,
-	const char* name)
+status_t ResourceFile::CheckWritable() const
 {
 	if (fFd < 0)
 		return B_NO_INIT;
 	if (!fWritable)
 		return B_NOT_ALLOWED;
+	return B_OK;
+}
+
+status_t ResourceFile::MakeResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name, Resource* resource)
+{
 	if (data == nullptr && length > 0)
 		return B_BAD_VALUE;
-	if (fResources.size() >= kMaxResources)
-		return B_NOT_ALLOWED;
 	size_t nameLength = name ? strlen(name) : 0;
 	if (nameLength + 1 > UINT16_MAX)
 		return B_NAME_TOO_LONG;
-
-	Resource resource;
-	resource.type = type;
-	resource.id = id;
-	resource.named = name != nullptr;
-	resource.name = name ? std::string(name, nameLength) : std::string();
-	// Offsets are 32-bit: the file, with the copy of the table that an append
-	// writes past its end, must stay addressable.
-	uint64 dataSum = length;
-	uint64 tableBound = 16 + 23 + nameLength;
-	for (const Resource& existing : fResources) {
-		dataSum += existing.size;
-		tableBound += 23 + existing.name.size();
-	}
-	if (DataStart(fResources.size() + 1) + dataSum + 2 * tableBound > UINT32_MAX)
+	if (length > UINT32_MAX)
 		return B_BAD_VALUE;
-	resource.size = uint32(length);
+	resource->type = type;
+	resource->id = id;
+	resource->named = name != nullptr;
+	resource->name = name ? std::string(name, nameLength) : std::string();
+	resource->size = uint32(length);
+	return B_OK;
+}
 
+// Offsets are 32-bit: the file, with the copy of the table that an append
+// writes past its end, must stay addressable.
+bool ResourceFile::Addressable(const std::vector<Planned>& plan)
+{
+	uint64 dataSum = 0;
+	uint64 tableBound = 16;
+	for (const Planned& planned : plan) {
+		dataSum += planned.resource.size;
+		tableBound += 23 + planned.resource.name.size();
+	}
+	return DataStart(plan.size()) + dataSum + 2 * tableBound <= UINT32_MAX;
+}
+
+std::vector<ResourceFile::Planned> ResourceFile::CurrentPlan() const
+{
+	std::vector<Planned> plan;
+	for (size_t i = 0; i < fResources.size(); i++)
+		plan.push_back({MetadataOf(fResources[i]), int32(i), nullptr});
+	return plan;
+}
+
+status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, size_t length,
+	const char* name)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	if (fResources.size() >= kMaxResources)
+		return B_NOT_ALLOWED;
+	Resource resource;
+	if (status_t status = MakeResource(type, id, data, length, name, &resource); status != B_OK)
+		return status;
+
+	std::vector<Planned> plan = CurrentPlan();
+	plan.push_back({MetadataOf(resource), -1, data});
+	if (!Addressable(plan))
+		return B_BAD_VALUE;
+
+	if (status_t status = CheckNamed(); status != B_OK)
+		return status;
+	if (status_t status = SyncPendingName(); status != B_OK)
+		return status;
 	bool indexGrows = IndexSectionSize(fResources.size() + 1) != IndexSectionSize(fResources.size());
-	status_t status = (fCompact && !indexGrows) ? AppendInPlace(std::move(resource), data)
-		: Rewrite(&resource, data);
+	status_t status = (fAppendable && !indexGrows) ? AppendInPlace(std::move(resource), data)
+		: Rewrite(plan);
 	if (status == B_OK)
 		fDirty = true;
 	return status;
 }
 
-// The new data and info table go where the old table ends the file. While
-// they are written the old table lives on in a copy past them, so that each
-// moment's file names only bytes that are complete:
-//   1. write the part beyond the old end, the copy of the old table and the
-//      new index entry (beyond the count, so unread); sync
+status_t ResourceFile::RemoveAt(int32 index)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	if (ResourceAt(index) == nullptr)
+		return B_BAD_INDEX;
+	std::vector<Planned> plan = CurrentPlan();
+	plan.erase(plan.begin() + index);
+	return Change(plan);
+}
+
+status_t ResourceFile::ReplaceAt(int32 index, const void* data, size_t length, const char* name)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	const Resource* old = ResourceAt(index);
+	if (old == nullptr)
+		return B_BAD_INDEX;
+	Resource resource;
+	if (status_t status = MakeResource(old->type, old->id, data, length, name, &resource);
+		status != B_OK)
+		return status;
+	std::vector<Planned> plan = CurrentPlan();
+	plan[size_t(index)] = {MetadataOf(resource), -1, data};
+	return Change(plan);
+}
+
+status_t ResourceFile::RenameAt(int32 index, int32 newId, const char* newName)
+{
+	if (status_t status = CheckWritable(); status != B_OK)
+		return status;
+	if (ResourceAt(index) == nullptr)
+		return B_BAD_INDEX;
+	if (newName != nullptr && strlen(newName) + 1 > UINT16_MAX)
+		return B_NAME_TOO_LONG;
+	std::vector<Planned> plan = CurrentPlan();
+	Resource& resource = plan[size_t(index)].resource;
+	resource.id = newId;
+	if (newName != nullptr) {
+		resource.name = newName;
+		resource.named = true;
+	}
+	return Change(plan);
+}
+
+// Any change but an append moves data, so the file is written again whole.
+status_t ResourceFile::Change(std::vector<Planned>& plan)
+{
+	if (!Addressable(plan))
+		return B_BAD_VALUE;
+	if (status_t status = CheckNamed(); status != B_OK)
+		return status;
+	if (status_t status = SyncPendingName(); status != B_OK)
+		return status;
+	status_t status = Rewrite(plan);
+	if (status == B_OK)
+		fDirty = true;
+	return status;
+}
+
+// The new data and info table go where the data ends, over the old table
+// and any bytes a change that did not finish left after the data (the old
+// table may lie anywhere past the data). While they are written the old
+// table lives on in a copy past everything, so that each moment's file names
+// only bytes that are complete:
+//   1. write the part of the run beyond the end of the file, the copy of the
+//      old table and the new index entry (beyond the count, so unread); sync
 //   2. point the index at the copy; sync
-//   3. write the rest over the old table; sync
+//   3. write the rest of the run, over the old table; sync
 //   4. point the index at the new table, then raise the count; sync
 //   5. cut the copy off.
 // Either order of the two small writes in step 4 is readable: a table that
@@ -631,30 +885,42 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, s
 status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
 {
 	uint32 count = uint32(fResources.size());
-	uint32 oldTableOffset = fTableOffset;
-	uint32 oldTableSize = fTableSize;
-	uint64 oldFileSize = fFileSize;
+	Span old;
+	old.tableOffset = fTableOffset;
+	old.tableSize = fTableSize;
+	old.fileSize = fFileSize;
+	uint64 areaEnd = fFileSize - kBase;
+	uint32 dataEnd = DataEnd();
 
-	std::vector<uint8> oldTable(oldTableSize);
-	if (status_t status = ReadAt(fFd, kBase + oldTableOffset, oldTable.data(), oldTable.size());
+	old.table.resize(fTableSize);
+	if (status_t status = ReadAt(fFd, kBase + fTableOffset, old.table.data(), old.table.size());
 		status != B_OK)
 		return status;
 	uint64 slot = kBase + EntryOffset(count);
-	uint8 oldSlot[kEntrySize];
-	if (status_t status = ReadAt(fFd, slot, oldSlot, sizeof(oldSlot)); status != B_OK)
+	if (status_t status = ReadAt(fFd, slot, old.slot, sizeof(old.slot)); status != B_OK)
 		return status;
 
-	resource.offset = oldTableOffset;
+	resource.offset = dataEnd;
 	uint32 dataSize = resource.size;
 	fResources.push_back(std::move(resource));
 	std::vector<uint8> newTable = BuildInfoTable(fResources);
-	uint32 newTableOffset = oldTableOffset + dataSize;
-	uint64 newFileSize = kBase + newTableOffset + newTable.size();
+	uint32 newTableOffset = dataEnd + dataSize;
+	uint64 runLength = uint64(dataSize) + newTable.size();
+	uint64 newFileSize = kBase + dataEnd + runLength;
+	old.copyOffset = std::max<uint64>(dataEnd + runLength, areaEnd);
+	// The run's bytes inside the old file; put back if the add gives up.
+	uint64 inside = std::min<uint64>(areaEnd - dataEnd, runLength);
+	old.overwritten.resize(size_t(inside));
+	if (status_t status = ReadAt(fFd, kBase + dataEnd, old.overwritten.data(), old.overwritten.size());
+		status != B_OK) {
+		fResources.pop_back();
+		return status;
+	}
 
-	// The data and the new table form one run of bytes starting at the old table.
+	// The data and the new table form one run of bytes starting where the data ends.
 	const uint8* dataBytes = static_cast<const uint8*>(data);
 	auto writeRun = [&](uint64 from, uint64 to) -> status_t {
-		uint64 runStart = kBase + oldTableOffset;
+		uint64 runStart = kBase + dataEnd;
 		if (from < dataSize) {
 			uint64 end = std::min<uint64>(to, dataSize);
 			if (status_t status = WriteAt(fFd, runStart + from, dataBytes + from, end - from);
@@ -670,28 +936,30 @@ status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
 		}
 		return B_OK;
 	};
-	uint64 runLength = uint64(dataSize) + newTable.size();
 	uint8 entry[kEntrySize];
-	PutWord(entry, oldTableOffset);
+	PutWord(entry, dataEnd);
 	PutWord(entry + 4, dataSize);
 	PutWord(entry + 8, 0);
 
-	status_t status = writeRun(oldTableSize, runLength);
+	status_t status = writeRun(inside, runLength);
 	if (status == B_OK)
-		status = WriteAt(fFd, newFileSize, oldTable.data(), oldTable.size());
+		status = WriteAt(fFd, kBase + old.copyOffset, old.table.data(), old.table.size());
 	if (status == B_OK)
 		status = WriteAt(fFd, slot, entry, sizeof(entry));
 	if (status == B_OK)
 		status = SyncFile(fFd);
 	bool copyComplete = status == B_OK;
 	if (status == B_OK)
-		status = WritePair(fFd, kBase + kTablePointer, uint32(newFileSize - kBase), oldTableSize);
+		status = WritePair(fFd, kBase + kTablePointer, uint32(old.copyOffset), fTableSize);
 	if (status == B_OK)
 		status = SyncFile(fFd);
 	if (status == B_OK)
-		status = writeRun(0, oldTableSize);
+		status = writeRun(0, inside);
 	if (status == B_OK)
 		status = SyncFile(fFd);
+	// The last moment to give up: data for a file that lost its name goes nowhere.
+	if (status == B_OK)
+		status = CheckNamed();
 	if (status == B_OK)
 		status = WritePair(fFd, kBase + kTablePointer, newTableOffset, uint32(newTable.size()));
 	if (status == B_OK)
@@ -702,13 +970,15 @@ status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
 		status = TruncateFile(fFd, newFileSize);
 	if (status != B_OK) {
 		fResources.pop_back();
-		RestoreAfterAppend(oldTable, oldSlot, oldFileSize, newFileSize, copyComplete);
+		RestoreAfterAppend(old, copyComplete);
 		return status;
 	}
 	fHeaderCount = count + 1;
 	fTableOffset = newTableOffset;
 	fTableSize = uint32(newTable.size());
 	fFileSize = newFileSize;
+	fCompact = true;
+	fAppendable = true;
 	return B_OK;
 }
 
@@ -716,8 +986,7 @@ status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
 // that keeps each moment's file readable, so a crash during the repair is
 // harmless too. Once the copy of the old table is complete the index may
 // point anywhere among the old table, the copy and the new table.
-status_t ResourceFile::RestoreAfterAppend(const std::vector<uint8>& oldTable,
-	const uint8* oldSlot, uint64 oldFileSize, uint64 copyOffset, bool copyComplete)
+status_t ResourceFile::RestoreAfterAppend(const Span& old, bool copyComplete)
 {
 	uint32 count = uint32(fResources.size());
 	status_t result = B_OK;
@@ -727,36 +996,61 @@ status_t ResourceFile::RestoreAfterAppend(const std::vector<uint8>& oldTable,
 	};
 	if (copyComplete) {
 		keep(WriteWord(fFd, kBase + kCountField, count));
-		keep(WritePair(fFd, kBase + kTablePointer, uint32(copyOffset - kBase), fTableSize));
+		keep(WritePair(fFd, kBase + kTablePointer, uint32(old.copyOffset), old.tableSize));
 		keep(SyncFile(fFd));
-		keep(WriteAt(fFd, kBase + fTableOffset, oldTable.data(), oldTable.size()));
+		keep(WriteAt(fFd, kBase + DataEnd(), old.overwritten.data(), old.overwritten.size()));
 		keep(SyncFile(fFd));
-		keep(WritePair(fFd, kBase + kTablePointer, fTableOffset, fTableSize));
+		keep(WritePair(fFd, kBase + kTablePointer, old.tableOffset, old.tableSize));
 	}
-	keep(WriteAt(fFd, kBase + EntryOffset(count), oldSlot, kEntrySize));
+	keep(WriteAt(fFd, kBase + EntryOffset(count), old.slot, kEntrySize));
 	keep(SyncFile(fFd));
-	keep(TruncateFile(fFd, oldFileSize));
+	keep(TruncateFile(fFd, old.fileSize));
 	keep(SyncFile(fFd));
-	if (result != B_OK)
+	if (result != B_OK) {
 		fCompact = false;
+		fAppendable = false;
+	}
 	return result;
+}
+
+// Where the data of the listed resources ends; they lie back to back.
+uint32 ResourceFile::DataEnd() const
+{
+	uint64 at = DataStart(fResources.size());
+	for (const Resource& resource : fResources)
+		at += resource.size;
+	return uint32(at);
+}
+
+// An add that writes to a file without a name would report data that went nowhere.
+status_t ResourceFile::CheckNamed() const
+{
+	struct stat st;
+	if (fstat(fFd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (st.st_nlink == 0)
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
+// A rename whose folder sync failed may not last; until a sync of the
+// folder succeeds, no later change is reported as lasting either.
+status_t ResourceFile::SyncPendingName()
+{
+	if (!fNameUnsynced)
+		return B_OK;
+	std::string path = CurrentPath();
+	if (path.empty())
+		return B_ENTRY_NOT_FOUND;
+	if (status_t status = ResourceFileIO::SyncFolder(ParentOf(path)); status != B_OK)
+		return status;
+	fNameUnsynced = false;
+	return B_OK;
 }
 
 // ---- rewriting -----------------------------------------------------------------
 
 namespace {
-
-ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
-{
-	ResourceFile::Resource copy;
-	copy.type = resource.type;
-	copy.id = resource.id;
-	copy.name = resource.name;
-	copy.named = resource.named;
-	copy.offset = resource.offset;
-	copy.size = resource.size;
-	return copy;
-}
 
 // Owner, mode and the user's extended attributes (the file type among them)
 // go with the file's contents to the new file.
@@ -795,18 +1089,6 @@ status_t CopyFileTraits(int from, int to)
 	return B_OK;
 }
 
-void SyncFolder(const std::string& folder)
-{
-	// The file itself is already on disk; this only makes the new name last.
-	if (CheckPlainMutation() != B_OK)
-		return;
-	int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-	if (fd < 0)
-		return;
-	fsync(fd);
-	close(fd);
-}
-
 }  // namespace
 
 std::string ResourceFile::CurrentPath() const
@@ -831,13 +1113,15 @@ std::string ResourceFile::CurrentPath() const
 	return isMine(fPath) ? fPath : std::string();
 }
 
-status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
-	const void* extraData, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
+	uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
-	uint64 at = DataStart(layout.size());
-	for (Resource& resource : layout) {
-		resource.offset = uint32(at);
-		at += resource.size;
+	std::vector<Resource> layout;
+	uint64 at = DataStart(plan.size());
+	for (Planned& planned : plan) {
+		planned.resource.offset = uint32(at);
+		at += planned.resource.size;
+		layout.push_back(MetadataOf(planned.resource));
 	}
 	std::vector<uint8> table = BuildInfoTable(layout);
 
@@ -850,24 +1134,24 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
 		pending.clear();
 		return status;
 	};
-	for (size_t i = 0; i < layout.size(); i++) {
-		const bool added = i >= fResources.size();
-		for (uint64 done = 0; done < layout[i].size;) {
+	for (const Planned& planned : plan) {
+		const Resource* source = planned.source >= 0 ? &fResources[size_t(planned.source)] : nullptr;
+		for (uint64 done = 0; done < planned.resource.size;) {
 			size_t room = pending.size() < kCopyChunk ? kCopyChunk - pending.size() : 0;
 			if (room == 0) {
 				if (status_t status = flush(); status != B_OK)
 					return status;
 				continue;
 			}
-			size_t chunk = size_t(std::min<uint64>(room, layout[i].size - done));
+			size_t chunk = size_t(std::min<uint64>(room, planned.resource.size - done));
 			size_t end = pending.size();
 			pending.resize(end + chunk);
-			if (added) {
-				memcpy(pending.data() + end, static_cast<const uint8*>(extraData) + done, chunk);
-			} else if (fResources[i].data) {
-				memcpy(pending.data() + end, fResources[i].data->data() + done, chunk);
-			} else if (status_t status = ReadAt(fFd, kBase + fResources[i].offset + done,
-						   pending.data() + end, chunk);
+			if (source == nullptr) {
+				memcpy(pending.data() + end, static_cast<const uint8*>(planned.data) + done, chunk);
+			} else if (source->data) {
+				memcpy(pending.data() + end, source->data->data() + done, chunk);
+			} else if (status_t status
+				= ReadAt(fFd, kBase + source->offset + done, pending.data() + end, chunk);
 				status != B_OK) {
 				return status;
 			}
@@ -884,64 +1168,71 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Resource>& layout,
 }
 
 // The whole file is written again beside the old one and renamed over it, so
-// the name always leads to one complete file or the other.
-status_t ResourceFile::Rewrite(Resource* extra, const void* extraData)
+// the name always leads to one complete file or the other. The copy has no
+// name until it is complete and synced, where the file system allows; it is
+// locked before it can be seen, so the lock passes to it with the name.
+status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 {
 	std::string path = CurrentPath();
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
 	std::string folder = ParentOf(path);
-	std::string pattern = JoinPath(folder, ".rsrc-XXXXXX");
-	std::vector<char> temporary(pattern.begin(), pattern.end());
-	temporary.push_back('\0');
+	std::string prefix = TemporaryPrefix();
 
-	if (status_t status = CheckPlainMutation(); status != B_OK)
+	int fd = -1;
+	std::string temporary;
+	if (status_t status = ResourceFileIO::CreateTemporary(folder, prefix, &fd, &temporary);
+		status != B_OK)
 		return status;
-	int fd = mkostemp(temporary.data(), O_CLOEXEC);
-	if (fd < 0)
-		return StatusFromErrno(errno);
+	auto discard = [&](status_t status) {
+		close(fd);
+		if (!temporary.empty())
+			unlink(temporary.c_str());
+		return status;
+	};
 
-	std::vector<Resource> layout;
-	for (const Resource& resource : fResources)
-		layout.push_back(MetadataOf(resource));
-	if (extra != nullptr)
-		layout.push_back(MetadataOf(*extra));
 	uint32 tableOffset = 0;
 	uint32 tableSize = 0;
 	uint64 fileSize = 0;
-	status_t status = WriteCompactCopy(fd, layout, extraData, &tableOffset, &tableSize, &fileSize);
+	status_t status = LockExclusively(fd);
+	if (status == B_OK)
+		status = WriteCompactCopy(fd, plan, &tableOffset, &tableSize, &fileSize);
 	if (status == B_OK)
 		status = CopyFileTraits(fFd, fd);
 	if (status == B_OK)
 		status = SyncFile(fd);
 	if (status == B_OK && CurrentPath() != path)
 		status = B_ENTRY_NOT_FOUND;
+	if (status == B_OK && temporary.empty())
+		status = ResourceFileIO::LinkTemporary(fd, folder, prefix, &temporary);
 	if (status == B_OK)
-		status = CheckPlainMutation();
-	if (status == B_OK && rename(temporary.data(), path.c_str()) != 0)
-		status = StatusFromErrno(errno);
-	if (status != B_OK) {
-		close(fd);
-		unlink(temporary.data());
-		return status;
-	}
-	SyncFolder(folder);
+		status = ResourceFileIO::Rename(temporary, path);
+	if (status != B_OK)
+		return discard(status);
+
+	// The new file holds the name now: whatever the folder sync says, it is
+	// the file this object reads and changes from here on.
+	status_t lasting = ResourceFileIO::SyncFolder(folder);
+	fNameUnsynced = lasting != B_OK;
 
 	close(fFd);
 	fFd = fd;
 	fPath = path;
-	for (size_t i = 0; i < fResources.size(); i++)
-		fResources[i].offset = layout[i].offset;
-	if (extra != nullptr) {
-		extra->offset = layout.back().offset;
-		fResources.push_back(std::move(*extra));
+	std::vector<Resource> resources;
+	for (Planned& planned : plan) {
+		Resource resource = MetadataOf(planned.resource);
+		if (planned.source >= 0)
+			resource.data = std::move(fResources[size_t(planned.source)].data);
+		resources.push_back(std::move(resource));
 	}
-	fHeaderCount = uint32(layout.size());
+	fResources = std::move(resources);
+	fHeaderCount = uint32(plan.size());
 	fTableOffset = tableOffset;
 	fTableSize = tableSize;
 	fFileSize = fileSize;
 	fCompact = true;
-	return B_OK;
+	fAppendable = true;
+	return lasting;
 }
 
 }  // namespace platform::detail

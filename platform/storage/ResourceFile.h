@@ -1,6 +1,7 @@
 // The resource file behind BResources: reads the platform's x86 layout,
 // keeps the listing in memory and changes the file so that it opens, with
-// every resource intact, whatever moment the process stops at.
+// every resource intact, whatever moment the process stops at. One writer at
+// a time holds a file; readers are never kept out.
 #pragma once
 
 #include <sys/types.h>
@@ -10,13 +11,9 @@
 #include <vector>
 
 #include "../support/SupportDefs.h"
+#include "ResourceFileIO.h"
 
 namespace platform::detail {
-
-// What an armed test hook does to one file change (a write, sync, truncation,
-// creation or rename): report a full disk, or end the process before it or
-// halfway through it, as a crash or power cut would.
-enum class StorageFault { kNone, kFail, kKill, kTornKill };
 
 class ResourceFile {
 public:
@@ -33,7 +30,9 @@ public:
 	~ResourceFile();
 
 	// Takes a descriptor of its own on the open file fd, which was opened by
-	// path. clobber true makes the file an empty resource file.
+	// path. clobber true makes the file an empty resource file. A writer (fd
+	// open for reading and writing) holds an exclusive lock on the file for
+	// as long as this object lives: B_BUSY while another writer holds it.
 	static status_t Open(int fd, const char* path, bool clobber,
 		std::unique_ptr<ResourceFile>* result);
 
@@ -43,19 +42,49 @@ public:
 
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name);
+	// By position; each is one durable step like AddResource.
+	status_t RemoveAt(int32 index);
+	status_t ReplaceAt(int32 index, const void* data, size_t length, const char* name);
+	status_t RenameAt(int32 index, int32 newId, const char* newName);
 	// Pointer to the cached data (valid while this object lives), or null.
 	const void* LoadResource(int32 index, size_t* size);
 	status_t ReadResource(int32 index, void* buffer, off_t offset, size_t length);
 
-	// Test hooks. The step'th file change from now on meets the fault; step 0
-	// disarms. MutationCount tells how many changes were made since arming.
-	static void InjectFault(int32 step, StorageFault fault);
+	// The reader's rules, strictly, on an open descriptor that is only read:
+	// B_OK and the count, or an error with the reason and file offset of the
+	// first fault.
+	static status_t Check(int fd, int32* count, std::string* reason, off_t* offset);
+
+	// Test hooks, as ResourceFileIO gives them: the step'th file change from
+	// now on meets the fault; step 0 disarms. MutationCount tells how many
+	// changes were made since arming; CutPower loses the power at once.
+	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
 	static int32 MutationCount();
+	[[noreturn]] static void CutPower();
 
 	ResourceFile(const ResourceFile&) = delete;
 	ResourceFile& operator=(const ResourceFile&) = delete;
 
 private:
+	// One resource of the file a change makes: its data comes from the
+	// resource at source in this file, or from data when source is -1.
+	struct Planned {
+		Resource resource;
+		int32 source;
+		const void* data;
+	};
+
+	// What an append changes, kept to put back if it gives up.
+	struct Span {
+		std::vector<uint8> table;
+		std::vector<uint8> overwritten;   // the run's bytes inside the old file
+		uint8 slot[12];
+		uint32 tableOffset = 0;
+		uint32 tableSize = 0;
+		uint64 fileSize = 0;
+		uint64 copyOffset = 0;
+	};
+
 	ResourceFile() = default;
 
 	status_t Adopt(int fd, const char* path, bool clobber);
@@ -64,11 +93,23 @@ private:
 	bool IsCompact() const;
 
 	status_t AppendInPlace(Resource resource, const void* data);
-	status_t RestoreAfterAppend(const std::vector<uint8>& oldTable, const uint8* oldSlot,
-		uint64 oldFileSize, uint64 copyOffset, bool copyComplete);
-	status_t Rewrite(Resource* extra, const void* extraData);
-	status_t WriteCompactCopy(int fd, std::vector<Resource>& resources, const void* extraData,
-		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	status_t RestoreAfterAppend(const Span& old, bool copyComplete);
+	bool IsAppendable() const;
+	uint32 DataEnd() const;
+	status_t CheckNamed() const;
+	status_t SyncPendingName();
+	status_t TakeWriterLock();
+	std::string TemporaryPrefix() const;
+	void RemoveStaleTemporaries() const;
+	status_t CheckWritable() const;
+	static status_t MakeResource(type_code type, int32 id, const void* data, size_t length,
+		const char* name, Resource* resource);
+	static bool Addressable(const std::vector<Planned>& plan);
+	std::vector<Planned> CurrentPlan() const;
+	status_t Change(std::vector<Planned>& plan);
+	status_t Rewrite(std::vector<Planned>& plan);
+	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, uint32* tableOffset,
+		uint32* tableSize, uint64* fileSize);
 	std::string CurrentPath() const;
 	void Release();
 
@@ -76,6 +117,8 @@ private:
 	bool fWritable = false;
 	bool fDirty = false;
 	bool fCompact = false;
+	bool fAppendable = false;
+	bool fNameUnsynced = false;
 	std::string fPath;
 	std::vector<Resource> fResources;
 	uint32 fHeaderCount = 0;

@@ -99,6 +99,40 @@ status_t BResources::AddResource(type_code type, int32 id, const void* data, siz
 	return fFile->AddResource(type, id, data, length, name);
 }
 
+status_t BResources::RemoveResource(type_code type, int32 id)
+{
+	if (!fFile)
+		return B_NO_INIT;
+	int32 index = IndexOf(fFile.get(), type, id);
+	return index < 0 ? B_ENTRY_NOT_FOUND : fFile->RemoveAt(index);
+}
+
+status_t BResources::RemoveResourceAt(int32 index)
+{
+	return fFile ? fFile->RemoveAt(index) : B_NO_INIT;
+}
+
+status_t BResources::ReplaceResourceAt(int32 index, const void* data, size_t length,
+	const char* name)
+{
+	return fFile ? fFile->ReplaceAt(index, data, length, name) : B_NO_INIT;
+}
+
+status_t BResources::RenameResourceAt(int32 index, int32 newId, const char* newName)
+{
+	return fFile ? fFile->RenameAt(index, newId, newName) : B_NO_INIT;
+}
+
+status_t BResources::CheckFile(const BFile* file, int32* count, std::string* fault,
+	off_t* faultOffset)
+{
+	if (file == nullptr || file->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	if (!file->IsReadable())
+		return B_NOT_ALLOWED;
+	return ResourceFile::Check(file->Descriptor(), count, fault, faultOffset);
+}
+
 bool BResources::HasResource(type_code type, int32 id)
 {
 	return GetResourceInfo(type, id, nullptr, nullptr);

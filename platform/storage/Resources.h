@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 #include "../support/SupportDefs.h"
 
 class BFile;
@@ -23,16 +25,45 @@ public:
 
 	// Takes the file as a resource file. clobber true: whatever it held becomes
 	// an empty resource file. clobber false: the resources in it are read;
-	// an empty (zero-length) file is refused unless clobbering.
+	// an empty (zero-length) file is refused unless clobbering. A file open
+	// for writing is held by one object at a time, in any process: while
+	// another holds it, B_BUSY at once (and nothing is erased). Readers are
+	// never refused for a writer.
 	status_t SetTo(const BFile* file, bool clobber = false);
 	void Unset();
 	status_t InitCheck() const;
 
 	// Adds one resource after the others; the data is copied and on disk when
 	// this returns B_OK. A resource with the type and id of another is added
-	// all the same.
+	// all the same. A failure leaves the file as it was, except when the
+	// folder could not be synced after the file was replaced: then the
+	// object lists what the file holds, the new resource among them. A file
+	// whose name was removed is not added to (B_ENTRY_NOT_FOUND).
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name = nullptr);
+	// Removes the first resource with this type and id: B_ENTRY_NOT_FOUND
+	// when there is none. Like AddResource, on disk when it returns B_OK; a
+	// crash at any moment leaves the file with the old set or the new one.
+	status_t RemoveResource(type_code type, int32 id);
+
+	// Changes by position (0 to CountResources() - 1), B_BAD_INDEX for any
+	// other; each is one durable step like AddResource. The resources after a
+	// removed one move down one place. A replaced resource keeps its type, id
+	// and position and takes the new data and name (none when name is null).
+	// A renamed one keeps its data and position; a null newName keeps its name.
+	status_t RemoveResourceAt(int32 index);
+	status_t ReplaceResourceAt(int32 index, const void* data, size_t length, const char* name);
+	status_t RenameResourceAt(int32 index, int32 newId, const char* newName);
+
+	// Applies the reader's checks to the file without opening it for writing,
+	// and strictly: an info that names no index entry, or an index entry that
+	// no info names, which a reader passes over, is a fault here too. B_OK and
+	// the number of resources in *count; otherwise the error, a one-line
+	// reason in *fault and the file offset of the first fault in *faultOffset.
+	// Any of the out arguments may be null.
+	static status_t CheckFile(const BFile* file, int32* count, std::string* fault,
+		off_t* faultOffset);
+
 	bool HasResource(type_code type, int32 id);
 	bool HasResource(type_code type, const char* name);
 

@@ -16,7 +16,11 @@ for f in usr/bin/tamsel \
 	usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml \
 	usr/share/mime/packages/tamsel.xml \
 	usr/share/icons/hicolor/scalable/apps/tamsel.svg \
-	usr/share/man/man1/tamsel.1; do
+	usr/share/man/man1/tamsel.1 \
+	usr/bin/tamsel-res \
+	usr/share/man/man1/tamsel-res.1 \
+	usr/share/bash-completion/completions/tamsel-res \
+	usr/share/thumbnailers/tamsel-res.thumbnailer; do
 	[ -e "$dest/$f" ] || { echo "missing: $f"; fail=1; }
 done
 for s in 16 32 48 64 128 256; do
@@ -26,6 +30,12 @@ for s in 16 32 48 64 128 256; do
 	[ "$dims" = "${s}x${s}" ] || { echo "wrong size $dims: $f"; fail=1; }
 done
 [ -x "$dest/usr/bin/tamsel" ] || { echo "tamsel is not executable"; fail=1; }
+[ -x "$dest/usr/bin/tamsel-res" ] || { echo "tamsel-res is not executable"; fail=1; }
+# The installed command line runs with no display at all.
+if ! env -u DISPLAY -u WAYLAND_DISPLAY "$dest/usr/bin/tamsel-res" --version >/dev/null; then
+	echo "the installed tamsel-res does not run"; fail=1
+fi
+bash -n "$dest/usr/share/bash-completion/completions/tamsel-res" || { echo "completion: syntax"; fail=1; }
 
 if command -v desktop-file-validate >/dev/null; then
 	out=$(desktop-file-validate "$dest/usr/share/applications/tamsel.desktop" 2>&1 | grep -v ': hint: ' || true)
@@ -36,8 +46,10 @@ if command -v appstreamcli >/dev/null; then
 		|| { echo "appstreamcli validate failed"; fail=1; }
 fi
 if command -v man >/dev/null; then
-	warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/tamsel.1" 2>&1 >/dev/null || true)
-	[ -z "$warnings" ] || { echo "man: $warnings"; fail=1; }
+	for page in tamsel.1 tamsel-res.1; do
+		warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/$page" 2>&1 >/dev/null || true)
+		[ -z "$warnings" ] || { echo "man $page: $warnings"; fail=1; }
+	done
 fi
 
 # The MIME type, by glob and by magic (a name without the extension).

@@ -17,43 +17,6 @@ using platform::detail::StorageFault;
 
 namespace {
 
-// Unique type+id pairs, so that each one's data can be looked up.
-Expected Unique(int i)
-{
-	Expected e = MakeResource(i);
-	e.id = i;
-	return e;
-}
-
-std::vector<Expected> UniqueRange(int first, int end)
-{
-	std::vector<Expected> out;
-	for (int i = first; i < end; i++)
-		out.push_back(Unique(i));
-	return out;
-}
-
-status_t Add(BResources& resources, const Expected& e)
-{
-	return resources.AddResource(e.type, e.id, e.data.data(), e.data.size(),
-		e.named ? e.name.c_str() : nullptr);
-}
-
-// The bytes of a file holding resources [0, count), as this kit writes it.
-std::vector<uint8> MakeFile(const ScratchFolder& folder, int count)
-{
-	std::string path = folder.Child("seed.rsrc");
-	{
-		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
-		BResources resources(&file, true);
-		for (const Expected& e : UniqueRange(0, count))
-			Add(resources, e);
-	}
-	std::vector<uint8> bytes = ReadBytes(path);
-	unlink(path.c_str());
-	return bytes;
-}
-
 // Opens the file and adds resources [first, end), then releases it.
 // Returns 0 when every step succeeded.
 int AddRange(const std::string& path, int first, int end)
@@ -67,41 +30,6 @@ int AddRange(const std::string& path, int first, int end)
 			return 2;
 	}
 	return 0;
-}
-
-// Checks that the file opens and holds resources [0, k) for some k in
-// [least, most], each with its own data; returns k, or -1 on a failed check.
-int CheckPrefix(const std::string& path, int least, int most)
-{
-	BFile file(path.c_str(), B_READ_ONLY);
-	BResources resources;
-	EXPECT_EQ(B_OK, resources.SetTo(&file, false)) << "the file no longer opens";
-	if (resources.InitCheck() != B_OK)
-		return -1;
-	int count = resources.CountResources();
-	EXPECT_GE(count, least);
-	EXPECT_LE(count, most);
-	for (int i = 0; i < count; i++) {
-		Expected e = Unique(i);
-		type_code type;
-		int32 id;
-		const char* name;
-		size_t length;
-		EXPECT_TRUE(resources.GetResourceInfo(i, &type, &id, &name, &length));
-		EXPECT_EQ(e.type, type);
-		EXPECT_EQ(e.id, id);
-		EXPECT_STREQ(e.name.c_str(), name);
-		size_t size = 0;
-		const void* data = resources.LoadResource(e.type, e.id, &size);
-		EXPECT_NE(nullptr, data);
-		EXPECT_EQ(e.data.size(), size);
-		if (data != nullptr && size == e.data.size()) {
-			EXPECT_TRUE(SameBytes(data, e.data.data(), size)) << "data of resource " << i;
-		}
-		if (::testing::Test::HasFailure())
-			return -1;
-	}
-	return count;
 }
 
 int CountSteps(const ScratchFolder& folder, const std::vector<uint8>& seed, int first, int end)
@@ -125,7 +53,8 @@ struct CrashCase {
 	const char* what;
 	int seedCount;
 	int addEnd;
-	bool junkAtEnd;   // a file not in the compact layout, so the first add rewrites it
+	bool junkAtEnd;   // dead bytes after the table, as an add that died leaves them
+	bool gap = false;   // a file not in the compact layout, so the first add rewrites it
 };
 
 void PrintTo(const CrashCase& c, std::ostream* out)
@@ -139,9 +68,11 @@ TEST_P(ResourcesCrash, EveryMomentLeavesAReadablePrefix)
 {
 	const CrashCase& c = GetParam();
 	ScratchFolder folder(true);
-	std::vector<uint8> seed = MakeFile(folder, c.seedCount);
+	std::vector<uint8> seed = SeedBytes(folder, c.seedCount);
 	if (c.junkAtEnd)
 		seed.insert(seed.end(), 333, 0x5A);
+	if (c.gap)
+		seed = WithGapBeforeData(seed);
 	int steps = CountSteps(folder, seed, c.seedCount, c.addEnd);
 	ASSERT_GT(steps, 0);
 
@@ -179,7 +110,7 @@ TEST_P(ResourcesCrash, EveryMomentLeavesAReadablePrefix)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourcesCrash,
 	::testing::Values(CrashCase{"small", 0, 3, false}, CrashCase{"index grows", 115, 120, false},
-		CrashCase{"rewrite", 20, 22, true}),
+		CrashCase{"dead bytes", 20, 22, true}, CrashCase{"rewrite", 20, 22, false, true}),
 	[](const ::testing::TestParamInfo<CrashCase>& info) {
 		std::string name = info.param.what;
 		for (char& ch : name)
@@ -192,6 +123,7 @@ struct FailCase {
 	const char* what;
 	int seedCount;
 	bool junkAtEnd;
+	bool gap = false;
 };
 
 void PrintTo(const FailCase& c, std::ostream* out)
@@ -205,9 +137,11 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 {
 	const FailCase& c = GetParam();
 	ScratchFolder folder(true);
-	std::vector<uint8> seed = MakeFile(folder, c.seedCount);
+	std::vector<uint8> seed = SeedBytes(folder, c.seedCount);
 	if (c.junkAtEnd)
 		seed.insert(seed.end(), 100, 0x11);
+	if (c.gap)
+		seed = WithGapBeforeData(seed);
 	std::string path = folder.Child("fail.rsrc");
 	Expected added = Unique(c.seedCount);
 
@@ -224,6 +158,7 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 	ASSERT_GT(steps, 0);
 
 	int failures = 0;
+	int syncFailures = 0;
 	for (int step = 1; step <= steps; step++) {
 		SCOPED_TRACE("failure at step " + std::to_string(step));
 		RemoveLeftovers(folder);
@@ -236,8 +171,6 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 		ResourceFile::InjectFault(0, StorageFault::kNone);
 		if (status != B_OK) {
 			failures++;
-			EXPECT_EQ(seed, ReadBytes(path)) << "the file changed";
-			EXPECT_EQ(c.seedCount, resources.CountResources());
 			// Nothing stray is left beside it either.
 			int entries = 0;
 			for (auto& entry : std::filesystem::directory_iterator(folder.Path())) {
@@ -245,21 +178,31 @@ TEST_P(ResourcesFailedWrite, LeavesTheFileAsItWas)
 				entries++;
 			}
 			EXPECT_EQ(1, entries);
-			// Once the disk has room again the same object carries on.
-			ASSERT_EQ(B_OK, Add(resources, added));
+			if (ReadBytes(path) != seed) {
+				// Only a failed folder sync after the rename fails once the new
+				// file holds the name: the object then lists what the file holds.
+				EXPECT_EQ(c.seedCount + 1, resources.CountResources());
+				ExpectExactLayout(ReadBytes(path), UniqueRange(0, c.seedCount + 1));
+				syncFailures++;
+			} else {
+				EXPECT_EQ(c.seedCount, resources.CountResources());
+				// Once the disk has room again the same object carries on.
+				ASSERT_EQ(B_OK, Add(resources, added));
+			}
 		}
 		resources.Unset();
 		ExpectExactLayout(ReadBytes(path), UniqueRange(0, c.seedCount + 1));
 		if (HasFailure())
 			return;
 	}
-	// Only the folder sync after a rename may fail without failing the add.
-	EXPECT_GE(failures, steps - 1);
+	// Every step's failure fails the add, the folder sync's too.
+	EXPECT_EQ(steps, failures);
+	EXPECT_LE(syncFailures, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourcesFailedWrite,
 	::testing::Values(FailCase{"append", 10, false}, FailCase{"index_grows", 117, false},
-		FailCase{"rewrite", 5, true}),
+		FailCase{"dead_bytes", 5, true}, FailCase{"rewrite", 5, false, true}),
 	[](const ::testing::TestParamInfo<FailCase>& info) { return std::string(info.param.what); });
 
 }  // namespace

@@ -10,6 +10,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include <storage/File.h>
+#include <storage/Resources.h>
 #include <support/SupportDefs.h>
 
 namespace storage_test {
@@ -118,10 +122,10 @@ inline void PutWord(std::vector<uint8>& bytes, size_t at, uint32 value)
 
 // One resource as a test expects to find it.
 struct Expected {
-	type_code type;
-	int32 id;
+	type_code type = 0;
+	int32 id = 0;
 	std::string name;
-	bool named;
+	bool named = false;
 	std::vector<uint8> data;
 };
 
@@ -139,6 +143,195 @@ inline Expected MakeResource(int i)
 	for (size_t b = 0; b < size; b++)
 		e.data[b] = uint8((b * 31 + size_t(i) * 7) & 0xFF);
 	return e;
+}
+
+
+// Resource i with an id of its own, so that each one's data can be looked up.
+inline Expected Unique(int i)
+{
+	Expected e = MakeResource(i);
+	e.id = i;
+	return e;
+}
+
+inline std::vector<Expected> UniqueRange(int first, int end)
+{
+	std::vector<Expected> out;
+	for (int i = first; i < end; i++)
+		out.push_back(Unique(i));
+	return out;
+}
+
+inline status_t Add(BResources& resources, const Expected& e)
+{
+	return resources.AddResource(e.type, e.id, e.data.data(), e.data.size(),
+		e.named ? e.name.c_str() : nullptr);
+}
+
+// Checks that the file opens and holds resources [0, k) for some k in
+// [least, most], each with its own data; returns k, or -1 on a failed check.
+inline int CheckPrefix(const std::string& path, int least, int most)
+{
+	BFile file(path.c_str(), B_READ_ONLY);
+	BResources resources;
+	EXPECT_EQ(B_OK, resources.SetTo(&file, false)) << "the file no longer opens";
+	if (resources.InitCheck() != B_OK)
+		return -1;
+	int count = resources.CountResources();
+	EXPECT_GE(count, least);
+	EXPECT_LE(count, most);
+	for (int i = 0; i < count; i++) {
+		Expected e = Unique(i);
+		type_code type;
+		int32 id;
+		const char* name;
+		size_t length;
+		EXPECT_TRUE(resources.GetResourceInfo(i, &type, &id, &name, &length));
+		EXPECT_EQ(e.type, type);
+		EXPECT_EQ(e.id, id);
+		EXPECT_STREQ(e.name.c_str(), name);
+		size_t size = 0;
+		const void* data = resources.LoadResource(e.type, e.id, &size);
+		EXPECT_NE(nullptr, data);
+		EXPECT_EQ(e.data.size(), size);
+		if (data != nullptr && size == e.data.size()) {
+			EXPECT_TRUE(SameBytes(data, e.data.data(), size)) << "data of resource " << i;
+		}
+		if (::testing::Test::HasFailure())
+			return -1;
+	}
+	return count;
+}
+
+
+// The bytes of a file holding resources [0, count), as this kit writes it.
+inline std::vector<uint8> SeedBytes(const ScratchFolder& folder, int count)
+{
+	std::string path = folder.Child("seed.rsrc");
+	{
+		BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+		BResources resources(&file, true);
+		for (const Expected& e : UniqueRange(0, count))
+			Add(resources, e);
+	}
+	std::vector<uint8> bytes = ReadBytes(path);
+	unlink(path.c_str());
+	return bytes;
+}
+
+// The same resources with 16 bytes between the unknown section and the data:
+// a sound file, but not laid out as this kit lays it out, so that the first
+// change writes it again whole.
+inline std::vector<uint8> WithGapBeforeData(std::vector<uint8> bytes)
+{
+	const size_t count = Word(bytes, 8);
+	const size_t indexSize = (132 + 12 * count + 0x5FF) / 0x600 * 0x600;
+	const size_t dataStart = 4 + 0x44 + indexSize + 0x168;
+	bytes.insert(bytes.begin() + std::ptrdiff_t(dataStart), 16, 0x77);
+	for (size_t i = 0; i < count; i++) {
+		size_t entry = 4 + 0x44 + 132 + 12 * i;
+		PutWord(bytes, entry, Word(bytes, entry) + 16);
+	}
+	PutWord(bytes, 4 + 0xBC, Word(bytes, 4 + 0xBC) + 16);
+	return bytes;
+}
+
+// A child process that reports through a pipe: body gets the pipe's write
+// end. Collects everything the child wrote until it ended.
+struct ChildRun {
+	std::vector<uint8> reported;
+	int status = 0;
+	bool Killed() const { return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL; }
+};
+
+struct StartedChild {
+	pid_t pid = -1;
+	int pipe = -1;
+};
+
+template <typename Body>
+StartedChild StartChild(Body body)
+{
+	StartedChild started;
+	int fds[2];
+	if (pipe(fds) != 0) {
+		ADD_FAILURE() << "no pipe";
+		return started;
+	}
+	pid_t child = fork();
+	if (child < 0) {
+		ADD_FAILURE() << "no fork";
+		return started;
+	}
+	if (child == 0) {
+		close(fds[0]);
+		body(fds[1]);
+		_exit(0);
+	}
+	close(fds[1]);
+	started.pid = child;
+	started.pipe = fds[0];
+	return started;
+}
+
+// Reads what the child reports until it ends, then reaps it.
+inline ChildRun FinishChild(StartedChild started)
+{
+	ChildRun run;
+	if (started.pid < 0)
+		return run;
+	uint8 buffer[256];
+	ssize_t got;
+	while ((got = read(started.pipe, buffer, sizeof(buffer))) != 0) {
+		if (got < 0 && errno == EINTR)
+			continue;
+		if (got < 0)
+			break;
+		run.reported.insert(run.reported.end(), buffer, buffer + got);
+	}
+	close(started.pipe);
+	while (waitpid(started.pid, &run.status, 0) < 0 && errno == EINTR) {
+	}
+	return run;
+}
+
+template <typename Body>
+ChildRun RunChild(Body body)
+{
+	return FinishChild(StartChild(body));
+}
+
+inline void Report(int fd, uint8 byte)
+{
+	while (write(fd, &byte, 1) < 0 && errno == EINTR) {
+	}
+}
+
+// Names in the folder that a rewrite's copy would have.
+inline int CountTemporaries(const ScratchFolder& folder)
+{
+	int count = 0;
+	for (auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+		if (entry.path().filename().string().rfind(".rsrc-", 0) == 0)
+			count++;
+	}
+	return count;
+}
+
+inline int CountEntries(const ScratchFolder& folder)
+{
+	int count = 0;
+	for (auto& entry : std::filesystem::directory_iterator(folder.Path())) {
+		(void)entry;
+		count++;
+	}
+	return count;
+}
+
+inline ino_t InodeOf(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
 inline uint32 Checksum(const uint8* data, size_t length)

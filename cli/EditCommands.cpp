@@ -1,0 +1,113 @@
+// remove, rename and check: one durable step each, or a read that changes nothing.
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ResourceTool.h"
+
+#include <storage/File.h>
+#include <storage/Resources.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+// Opens FILE for writing and finds the resource the options name.
+int Select(const Command& command, const CommandLine& line, BFile* file,
+	BResources* resources, int32* index)
+{
+	if (line.Words().size() != 1)
+		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
+	std::string problem = SelectionProblem(line);
+	if (!problem.empty())
+		return UsageError(command.usage, problem);
+	const std::string& path = line.Words()[0];
+	status_t status = OpenForWriting(path.c_str(), false, file, resources);
+	if (status != B_OK)
+		return Fail(path, ReasonFor(status));
+	std::string reason;
+	if (!FindResource(resources, line, index, &reason))
+		return Fail(path, reason);
+	return 0;
+}
+
+}  // namespace
+
+int RunRemove(const Command& command, int argc, char** argv)
+{
+	CommandLine line({"--id", "--name", "--index", "--type"}, {});
+	if (!line.Parse(argc, argv))
+		return UsageError(command.usage, line.Error());
+	if (line.Has("--help"))
+		return ShowHelp(command);
+	BFile file;
+	BResources resources;
+	int32 index;
+	if (int result = Select(command, line, &file, &resources, &index))
+		return result;
+	status_t status = resources.RemoveResourceAt(index);
+	return status == B_OK ? 0 : Fail(line.Words()[0], ReasonFor(status));
+}
+
+int RunRename(const Command& command, int argc, char** argv)
+{
+	CommandLine line({"--id", "--name", "--index", "--type", "--new-id", "--new-name"}, {});
+	if (!line.Parse(argc, argv))
+		return UsageError(command.usage, line.Error());
+	if (line.Has("--help"))
+		return ShowHelp(command);
+	if (!line.Has("--new-id") && !line.Has("--new-name"))
+		return UsageError(command.usage, "give --new-id, --new-name or both");
+	BFile file;
+	BResources resources;
+	int32 index;
+	if (int result = Select(command, line, &file, &resources, &index))
+		return result;
+	const std::string& path = line.Words()[0];
+
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t length;
+	resources.GetResourceInfo(index, &type, &id, &name, &length);
+	int32 newId = id;
+	if (line.Has("--new-id")) {
+		if (!ReadId(line.Value("--new-id"), &newId))
+			return Fail(path, std::string("ID not valid: ") + line.Value("--new-id"));
+		type_code otherType;
+		int32 otherId;
+		for (int32 i = 0; resources.GetResourceInfo(i, &otherType, &otherId, &name, &length); i++) {
+			if (i != index && otherType == type && otherId == newId) {
+				return Fail(path, "resource " + CodeText(type) + " " + std::to_string(newId)
+					+ " is there already");
+			}
+		}
+	}
+	status_t status = resources.RenameResourceAt(index, newId, line.Value("--new-name"));
+	return status == B_OK ? 0 : Fail(path, ReasonFor(status));
+}
+
+int RunCheck(const Command& command, int argc, char** argv)
+{
+	CommandLine line({}, {});
+	if (!line.Parse(argc, argv))
+		return UsageError(command.usage, line.Error());
+	if (line.Has("--help"))
+		return ShowHelp(command);
+	if (line.Words().size() != 1)
+		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
+	const std::string& path = line.Words()[0];
+	BFile file(path.c_str(), B_READ_ONLY);
+	status_t status = file.InitCheck();
+	if (status != B_OK)
+		return Fail(path, ReasonFor(status));
+	int32 count = 0;
+	std::string fault;
+	off_t offset = 0;
+	status = BResources::CheckFile(&file, &count, &fault, &offset);
+	if (status != B_OK) {
+		return Fail(path, (fault.empty() ? ReasonFor(status) : fault) + " at offset "
+			+ std::to_string(offset));
+	}
+	printf("ok: %d resource%s\n", count, count == 1 ? "" : "s");
+	return 0;
+}

@@ -1,0 +1,180 @@
+// extract: one resource out as a PNG or as its bytes; thumbnail: the first
+// image of a file, small, for file managers.
+#include "CommandLine.h"
+#include "Commands.h"
+#include "ResourceTool.h"
+#include "RgbaImage.h"
+
+#include <app/Message.h>
+#include <storage/File.h>
+#include <storage/Resources.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+// True when the data is an archive of a bitmap or a picture.
+bool ReadArchive(const void* data, size_t size, BMessage* archive)
+{
+	if (data == nullptr || size == 0
+		|| archive->Unflatten(static_cast<const char*>(data), size) != B_OK)
+		return false;
+	const char* className = archive->FindString("class");
+	return className != nullptr
+		&& (strcmp(className, "BBitmap") == 0 || strcmp(className, "BPicture") == 0);
+}
+
+// Writes OUT whole or not at all: into a temporary file beside it, renamed
+// over it when complete. "-" is standard output.
+class Output {
+public:
+	explicit Output(const std::string& path) : fPath(path) {}
+	~Output()
+	{
+		if (fFile != nullptr && fFile != stdout) {
+			fclose(fFile);
+			unlink(fTemporary.c_str());
+		}
+	}
+
+	FILE* Open()
+	{
+		if (fPath == "-")
+			return fFile = stdout;
+		std::filesystem::path target(fPath);
+		std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
+		fTemporary = folder + "/." + target.filename().string() + ".XXXXXX";
+		int fd = mkstemp(fTemporary.data());
+		if (fd < 0)
+			return nullptr;
+		fFile = fdopen(fd, "wb");
+		return fFile;
+	}
+
+	bool Commit()
+	{
+		if (fFile == stdout)
+			return fflush(stdout) == 0 && !ferror(stdout);
+		bool ok = fflush(fFile) == 0 && !ferror(fFile) && fsync(fileno(fFile)) == 0;
+		// The file gets the mode a new file would have.
+		mode_t mask = umask(0);
+		umask(mask);
+		ok = ok && fchmod(fileno(fFile), 0666 & ~mask) == 0;
+		ok = fclose(fFile) == 0 && ok;
+		fFile = nullptr;
+		if (ok && rename(fTemporary.c_str(), fPath.c_str()) == 0)
+			return true;
+		unlink(fTemporary.c_str());
+		return false;
+	}
+
+private:
+	std::string fPath;
+	std::string fTemporary;
+	FILE* fFile = nullptr;
+};
+
+int WriteOut(const std::string& path, const std::string& target, const RgbaImage* image,
+	const void* bytes, size_t size)
+{
+	Output output(target);
+	FILE* out = output.Open();
+	if (out == nullptr)
+		return Fail(target, std::string("cannot be written: ") + strerror(errno));
+	bool ok = image != nullptr ? image->WritePng(out) : fwrite(bytes, 1, size, out) == size;
+	if (!ok || !output.Commit())
+		return Fail(target, errno == ENOSPC || errno == EFBIG ? "disk full" : "cannot be written");
+	(void)path;
+	return 0;
+}
+
+}  // namespace
+
+int RunExtract(const Command& command, int argc, char** argv)
+{
+	CommandLine line({"--id", "--name", "--index", "--type", "-o"}, {"--raw"});
+	if (!line.Parse(argc, argv))
+		return UsageError(command.usage, line.Error());
+	if (line.Has("--help"))
+		return ShowHelp(command);
+	if (line.Words().size() != 1)
+		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
+	std::string problem = SelectionProblem(line);
+	if (!problem.empty())
+		return UsageError(command.usage, problem);
+	const std::string& path = line.Words()[0];
+
+	BFile file;
+	BResources resources;
+	status_t status = OpenForReading(path.c_str(), &file, &resources);
+	if (status != B_OK)
+		return Fail(path, ReasonFor(status));
+	int32 index;
+	std::string reason;
+	if (!FindResource(&resources, line, &index, &reason))
+		return Fail(path, reason);
+
+	size_t size = 0;
+	reason.clear();
+	const void* data = LoadAt(&resources, index, &size, &reason);
+	if (!reason.empty())
+		return Fail(path, reason);
+
+	std::string target = line.Has("-o") ? line.Value("-o") : "-";
+	BMessage archive;
+	if (line.Has("--raw") || !ReadArchive(data, size, &archive))
+		return WriteOut(path, target, nullptr, data, size);
+	RgbaImage image;
+	if (!RgbaImage::FromArchive(archive, &image, &reason))
+		return Fail(path, reason);
+	return WriteOut(path, target, &image, nullptr, 0);
+}
+
+int RunThumbnail(const Command& command, int argc, char** argv)
+{
+	CommandLine line({}, {});
+	if (!line.Parse(argc, argv))
+		return UsageError(command.usage, line.Error());
+	if (line.Has("--help"))
+		return ShowHelp(command);
+	if (line.Words().size() != 3)
+		return UsageError(command.usage, "give FILE, OUT.png and SIZE");
+	const std::string& path = line.Words()[0];
+	const std::string& target = line.Words()[1];
+	char* end = nullptr;
+	long size = strtol(line.Words()[2].c_str(), &end, 10);
+	if (end == line.Words()[2].c_str() || *end != '\0' || size < 1 || size > 4096)
+		return UsageError(command.usage, "SIZE is a number of pixels from 1 to 4096");
+
+	BFile file;
+	BResources resources;
+	status_t status = OpenForReading(path.c_str(), &file, &resources);
+	if (status != B_OK)
+		return Fail(path, ReasonFor(status));
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t length;
+	for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
+		size_t dataSize = 0;
+		std::string reason;
+		const void* data = LoadAt(&resources, i, &dataSize, &reason);
+		BMessage archive;
+		RgbaImage image;
+		if (!ReadArchive(data, dataSize, &archive)
+			|| !RgbaImage::FromArchive(archive, &image, &reason))
+			continue;
+		RgbaImage thumbnail = image.ScaledToFit(static_cast<int32>(size));
+		return WriteOut(path, target, &thumbnail, nullptr, 0);
+	}
+	return Fail(path, "no bitmap or picture resource");
+}

@@ -1,0 +1,305 @@
+#include "ResourceTool.h"
+
+#include "CommandLine.h"
+
+#include <codes/Codes.h>
+#include <storage/File.h>
+#include <storage/NodeInfo.h>
+#include <storage/Resources.h>
+#include <support/Errors.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kProgramName = "tamsel-res";
+
+namespace {
+
+const char* const kResourceFileType = "application/x-be-resource";
+
+bool IsDecimal(const char* text)
+{
+	const char* p = text;
+	while (*p == ' ' || *p == '\t')
+		p++;
+	if (*p == '+' || *p == '-')
+		p++;
+	if (!isdigit(static_cast<unsigned char>(*p)))
+		return false;
+	while (isdigit(static_cast<unsigned char>(*p)))
+		p++;
+	return *p == '\0';
+}
+
+}  // namespace
+
+int Fail(const std::string& file, const std::string& reason)
+{
+	fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), reason.c_str());
+	return 1;
+}
+
+int UsageError(const char* usage, const std::string& reason)
+{
+	fprintf(stderr, "%s: %s\nusage: %s\n", kProgramName, reason.c_str(), usage);
+	return 2;
+}
+
+std::string ReasonFor(status_t status)
+{
+	switch (status) {
+		case B_ENTRY_NOT_FOUND:
+		case B_FILE_NOT_FOUND:
+			return "no such file";
+		case B_PERMISSION_DENIED:
+			return "permission denied";
+		case B_READ_ONLY_DEVICE:
+			return "read-only file system";
+		case B_BUSY:
+			return "locked by another program";
+		case B_DEVICE_FULL:
+			return "disk full";
+		case B_NO_MEMORY:
+			return "out of memory";
+		case B_IS_A_DIRECTORY:
+		case B_UNSUPPORTED_FILE_TYPE:
+			return "not a regular file";
+		case B_NAME_TOO_LONG:
+			return "name too long";
+		case B_NOT_A_DIRECTORY:
+			return "a folder on its path is not a folder";
+		case B_NOT_ALLOWED:
+			return "not open for writing";
+		case B_BAD_DATA:
+		case B_BAD_VALUE:
+		case B_BAD_TYPE:
+			return "not a resource file";
+		case B_IO_ERROR:
+			return "input/output error";
+		default:
+			return std::string("failed (") + strerror(errno) + ")";
+	}
+}
+
+std::string ImageReasonFor(status_t status)
+{
+	switch (status) {
+		case B_ENTRY_NOT_FOUND:
+		case B_FILE_NOT_FOUND:
+		case B_PERMISSION_DENIED:
+		case B_IS_A_DIRECTORY:
+		case B_UNSUPPORTED_FILE_TYPE:
+			return ReasonFor(status);
+		case B_NO_MEMORY:
+			return "image too large";
+		default:
+			return "image truncated, corrupt or of no known format";
+	}
+}
+
+bool ReadId(const char* text, int32* id, bool* isCode)
+{
+	if (text == nullptr)
+		return false;
+	if (IsDecimal(text)) {
+		errno = 0;
+		long long value = strtoll(text, nullptr, 10);
+		if (errno != 0 || value < INT32_MIN || value > INT32_MAX)
+			return false;
+		*id = AlphaToLong(text);
+		if (isCode != nullptr)
+			*isCode = false;
+		return true;
+	}
+	// Text that begins as a number is read as one, the rest dropped.
+	const char* start = text;
+	while (*start == ' ' || *start == '\t')
+		start++;
+	if (*start == '+' || *start == '-')
+		start++;
+	if (isdigit(static_cast<unsigned char>(*start)))
+		return false;
+	// Characters: the dialog takes up to four bytes after one leading
+	// apostrophe and ignores the rest, so anything past them (but a closing
+	// apostrophe) would be lost here.
+	const char* body = text[0] == '\'' ? text + 1 : text;
+	size_t length = strlen(body);
+	if (text[0] == '\'' && length == 5 && body[4] == '\'')
+		length = 4;
+	if (length == 0 || length > 4)
+		return false;
+	bool blank = true;
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = static_cast<unsigned char>(body[i]);
+		if (c < 0x20 || c > 0x7e)
+			return false;
+		blank = blank && (c == ' ' || c == '\t');
+	}
+	if (blank && text[0] != '\'')
+		return false;
+	*id = AlphaToLong(text);
+	if (isCode != nullptr)
+		*isCode = true;
+	return true;
+}
+
+status_t OpenForReading(const char* path, BFile* file, BResources* resources)
+{
+	status_t status = file->SetTo(path, B_READ_ONLY);
+	if (status == B_OK)
+		status = file->InitCheck();
+	if (status == B_OK)
+		status = resources->SetTo(file, false);
+	return status;
+}
+
+status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
+	bool* created)
+{
+	if (created != nullptr)
+		*created = false;
+	status_t status = file->SetTo(path, B_READ_WRITE);
+	if (status == B_ENTRY_NOT_FOUND && create) {
+		// Only a file that nobody else made meanwhile starts empty.
+		status = file->SetTo(path, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
+		if (status == B_OK) {
+			status = resources->SetTo(file, true);
+			if (status != B_OK) {
+				unlink(path);
+				return status;
+			}
+			if (created != nullptr)
+				*created = true;
+			BNodeInfo info;
+			info.SetTo(file);
+			info.SetType(kResourceFileType);
+			return B_OK;
+		}
+	}
+	if (status != B_OK)
+		return status;
+	return resources->SetTo(file, false);
+}
+
+const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason)
+{
+	*size = 0;
+	type_code wantedType;
+	int32 wantedId;
+	const char* name;
+	size_t length;
+	if (!resources->GetResourceInfo(index, &wantedType, &wantedId, &name, &length)) {
+		*reason = "no such resource";
+		return nullptr;
+	}
+	std::string wantedName = name != nullptr ? name : "";
+	bool idShared = false;
+	bool nameShared = false;
+	type_code type;
+	int32 id;
+	for (int32 i = 0; i < index && resources->GetResourceInfo(i, &type, &id, &name, &length); i++) {
+		if (type != wantedType)
+			continue;
+		idShared = idShared || id == wantedId;
+		nameShared = nameShared || wantedName == (name != nullptr ? name : "");
+	}
+	if (idShared && nameShared) {
+		*reason = "resource " + std::to_string(index)
+			+ " has the type, ID and name of an earlier one and cannot be read on its own";
+		return nullptr;
+	}
+	resources->GetResourceInfo(index, &wantedType, &wantedId, &name, &length);
+	const void* data = idShared ? resources->LoadResource(wantedType, wantedName.c_str(), size)
+		: resources->LoadResource(wantedType, wantedId, size);
+	if (data == nullptr) {
+		*size = 0;
+		if (length > 0)
+			*reason = "the resource cannot be read";
+	}
+	return data;
+}
+
+std::string SelectionProblem(const CommandLine& line)
+{
+	int given = (line.Has("--id") ? 1 : 0) + (line.Has("--name") ? 1 : 0)
+		+ (line.Has("--index") ? 1 : 0);
+	if (given != 1)
+		return "give one of --id, --name and --index";
+	int32 value;
+	if (line.Has("--id") && !ReadId(line.Value("--id"), &value))
+		return "";
+	if (line.Has("--index") && !IsDecimal(line.Value("--index")))
+		return "--index takes a number";
+	return "";
+}
+
+bool FindResource(BResources* resources, const CommandLine& line, int32* index,
+	std::string* reason)
+{
+	type_code wantedType = 0;
+	bool typeGiven = line.Has("--type");
+	if (typeGiven) {
+		int32 type = 0;
+		if (!ReadId(line.Value("--type"), &type)) {
+			*reason = "type not valid";
+			return false;
+		}
+		wantedType = static_cast<type_code>(type);
+	}
+	int32 wantedId = 0;
+	if (line.Has("--id") && !ReadId(line.Value("--id"), &wantedId)) {
+		*reason = "ID not valid";
+		return false;
+	}
+	long wantedIndex = line.Has("--index") ? strtol(line.Value("--index"), nullptr, 10) : -1;
+
+	int32 found = -1;
+	int32 matches = 0;
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t length;
+	for (int32 i = 0; resources->GetResourceInfo(i, &type, &id, &name, &length); i++) {
+		if (typeGiven && type != wantedType)
+			continue;
+		bool match = line.Has("--index") ? i == wantedIndex
+			: line.Has("--id") ? id == wantedId
+			: strcmp(name != nullptr ? name : "", line.Value("--name")) == 0;
+		if (!match)
+			continue;
+		if (matches++ == 0)
+			found = i;
+	}
+	if (matches == 0) {
+		*reason = "no such resource";
+		return false;
+	}
+	if (matches > 1) {
+		*reason = "several resources match (give --type, or --index)";
+		return false;
+	}
+	*index = found;
+	return true;
+}
+
+std::string CodeText(uint32 code)
+{
+	bool prints = true;
+	std::string text;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		unsigned char c = static_cast<unsigned char>((code >> shift) & 0xff);
+		prints = prints && c >= 0x20 && c <= 0x7e;
+		text += static_cast<char>(c);
+	}
+	if (prints)
+		return "'" + text + "'";
+	char hex[16];
+	snprintf(hex, sizeof(hex), "0x%08X", code);
+	return hex;
+}

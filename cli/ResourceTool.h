@@ -1,0 +1,51 @@
+// What every command of tamsel-res shares: how it reports, how it reads IDs
+// and types, how it opens a resource file and finds a resource in it.
+#pragma once
+
+#include <support/SupportDefs.h>
+
+#include <string>
+
+class BFile;
+class BResources;
+class CommandLine;
+
+extern const char* const kProgramName;
+
+// Prints "tamsel-res: FILE: reason" on stderr; returns the exit status 1.
+int Fail(const std::string& file, const std::string& reason);
+// Prints the reason and the usage line on stderr; returns the exit status 2.
+int UsageError(const char* usage, const std::string& reason);
+
+// What a failed storage or translation status means to the user.
+std::string ReasonFor(status_t status);
+std::string ImageReasonFor(status_t status);
+
+// Reads an ID as the naming dialog does (a decimal number, or up to four
+// characters, optionally after an apostrophe), refusing text that the dialog
+// would read only in part or that gives no value. isCode tells which form.
+bool ReadId(const char* text, int32* id, bool* isCode = nullptr);
+
+// Opens a resource file; for writing it is created, as "New Resource"
+// creates one, when create is true and nothing is there. *created tells
+// whether it was.
+status_t OpenForReading(const char* path, BFile* file, BResources* resources);
+status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
+	bool* created = nullptr);
+
+// The position of the one resource that --id, --name or --index (with
+// --type) names. On failure *reason says why: no such resource, or several.
+bool FindResource(BResources* resources, const CommandLine& line, int32* index,
+	std::string* reason);
+// The data of the resource at index. Resources are loaded by type and ID, or
+// by type and name, and the first match is given: a later resource that
+// shares both with an earlier one cannot be reached, and gives null with
+// *reason saying so.
+const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason);
+
+// Usage problems of the selection options, or the empty text.
+std::string SelectionProblem(const CommandLine& line);
+
+// A code as its four characters between apostrophes ('RAWT'), or in hex
+// (0x00000000) when one of them does not print.
+std::string CodeText(uint32 code);

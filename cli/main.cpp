@@ -1,0 +1,92 @@
+// tamsel-res: resource files from the command line. No display is needed:
+// it reads and writes files through the same kits as the window program,
+// and images take the same road into them.
+#include "Commands.h"
+#include "ResourceTool.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const Command kCommands[] = {
+	{"list", "tamsel-res list FILE... [--json]",
+		"Lists every resource of each FILE, one line each: index, type (and its name),\n"
+		"ID (and its four characters), size, name, and what it holds.\n"
+		"  --json   the same as one JSON array of objects (see tamsel-res(1))\n",
+		RunList},
+	{"add", "tamsel-res add FILE IMAGE... [--id ID] [--name NAME] [--picture] [--replace]",
+		"Stores each IMAGE in FILE as the window program does: a B_RAW_TYPE resource\n"
+		"holding an archived bitmap, or with --picture an archived picture drawing it.\n"
+		"FILE is created when missing.\n"
+		"  --id ID      decimal, or up to four characters ('ICON'); default 0; with\n"
+		"               several images, decimal IDs count up from ID\n"
+		"  --name NAME  the resource name; default the image's file name\n"
+		"  --picture    store pictures instead of bitmaps\n"
+		"  --replace    replace a resource of the same type and ID\n",
+		RunAdd},
+	{"extract",
+		"tamsel-res extract FILE (--id ID | --name NAME | --index N) [--type TYPE] [--raw] "
+		"[-o OUT]",
+		"Writes one resource to OUT (default: standard output): an archived bitmap or\n"
+		"picture as a PNG with its alpha, anything else as its bytes.\n"
+		"  --type TYPE  only resources of this type (four characters)\n"
+		"  --raw        the resource's bytes, whatever it holds\n"
+		"  -o OUT       the file to write\n",
+		RunExtract},
+	{"remove", "tamsel-res remove FILE (--id ID | --name NAME | --index N) [--type TYPE]",
+		"Removes one resource from FILE.\n", RunRemove},
+	{"rename",
+		"tamsel-res rename FILE (--id ID | --name NAME | --index N) [--type TYPE] "
+		"[--new-id ID] [--new-name NAME]",
+		"Gives one resource of FILE a new ID, a new name, or both.\n", RunRename},
+	{"check", "tamsel-res check FILE",
+		"Reads FILE with every check of the reader: \"ok: N resources\", or the first\n"
+		"fault and its offset and exit status 1.\n",
+		RunCheck},
+	{"thumbnail", "tamsel-res thumbnail FILE OUT.png SIZE",
+		"Writes FILE's first bitmap or picture resource as a PNG at most SIZE pixels\n"
+		"wide and high (what file managers show for a resource file).\n",
+		RunThumbnail},
+};
+
+const char* const kUsage = "tamsel-res COMMAND ...";
+
+void PrintOverview(FILE* out)
+{
+	fprintf(out, "usage: %s\n\nCommands:\n", kUsage);
+	for (const Command& command : kCommands)
+		fprintf(out, "  %s\n", command.usage);
+	fprintf(out, "\n'tamsel-res COMMAND --help' tells more of each; --version the version.\n");
+}
+
+}  // namespace
+
+int ShowHelp(const Command& command)
+{
+	printf("usage: %s\n\n%s", command.usage, command.help);
+	return 0;
+}
+
+int main(int argc, char** argv)
+{
+	// A file size limit should end a write with an error, not the process.
+	signal(SIGXFSZ, SIG_IGN);
+	if (argc < 2)
+		return UsageError(kUsage, "no command given");
+	const char* name = argv[1];
+	if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0 || strcmp(name, "help") == 0) {
+		PrintOverview(stdout);
+		return 0;
+	}
+	if (strcmp(name, "--version") == 0) {
+		printf("tamsel-res %s\n", TAMSEL_VERSION);
+		return 0;
+	}
+	for (const Command& command : kCommands) {
+		if (strcmp(command.name, name) == 0)
+			return command.run(command, argc - 2, argv + 2);
+	}
+	return UsageError(kUsage, std::string("no command named ") + name);
+}

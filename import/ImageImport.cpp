@@ -1,0 +1,89 @@
+#include "ImageImport.h"
+
+#include <app/Message.h>
+#include <interface/Bitmap.h>
+#include <interface/Picture.h>
+#include <interface/View.h>
+#include <storage/Resources.h>
+#include <support/Errors.h>
+#include <support/PositionIO.h>
+#include <support/TypeConstants.h>
+#include <translation/BitmapStream.h>
+#include <translation/TranslationDefs.h>
+#include <translation/TranslatorRoster.h>
+
+#include <new>
+
+status_t TranslateImage(BPositionIO* source, BMessage* archive)
+{
+	if (source == nullptr || archive == nullptr)
+		return B_BAD_VALUE;
+	BBitmapStream stream;
+	status_t status = BTranslatorRoster::Default()->Translate(source, nullptr, nullptr, &stream,
+		B_TRANSLATOR_BITMAP, 0, nullptr);
+	if (status != B_OK)
+		return status;
+
+	BBitmap* detached = nullptr;
+	status = stream.DetachBitmap(&detached);
+	if (status != B_OK)
+		return status;
+	std::unique_ptr<BBitmap> bitmap(detached);
+	return bitmap->Archive(archive, true);
+}
+
+status_t RecordPicture(BView* view, BMessage* archive)
+{
+	if (view == nullptr || archive == nullptr)
+		return B_BAD_VALUE;
+	status_t status;
+	std::unique_ptr<BPicture> picture;
+	{
+		// The rebuilt bitmap goes as soon as it is drawn: with the archive
+		// and the picture, that is three copies of the pixels at the peak.
+		BBitmap bitmap(archive);
+		if (!bitmap.IsValid())
+			return bitmap.InitCheck() != B_OK ? bitmap.InitCheck() : B_BAD_VALUE;
+		picture = std::make_unique<BPicture>();
+		view->BeginPicture(picture.get());
+		view->DrawBitmap(&bitmap);
+		if (view->EndPicture() != picture.get())
+			return B_ERROR;
+		// A drawing the picture could not hold leaves it empty.
+		if (picture->DataSize() == 0)
+			return B_NO_MEMORY;
+	}
+	archive->MakeEmpty();
+	status = picture->Archive(archive, true);
+	return status;
+}
+
+status_t FlattenArchive(const BMessage* archive, std::unique_ptr<char[]>* data, size_t* size)
+{
+	if (archive == nullptr || data == nullptr || size == nullptr)
+		return B_BAD_VALUE;
+	ssize_t flattened = archive->FlattenedSize();
+	if (flattened <= 0)
+		return B_ERROR;
+	std::unique_ptr<char[]> buffer(new (std::nothrow) char[static_cast<size_t>(flattened)]);
+	if (buffer == nullptr)
+		return B_NO_MEMORY;
+	status_t status = archive->Flatten(buffer.get(), flattened);
+	if (status != B_OK)
+		return status;
+	*data = std::move(buffer);
+	*size = static_cast<size_t>(flattened);
+	return B_OK;
+}
+
+status_t StoreArchive(BResources* resources, const BMessage* archive, int32 id, const char* name)
+{
+	if (resources == nullptr)
+		return B_BAD_VALUE;
+	std::unique_ptr<char[]> data;
+	size_t size = 0;
+	status_t status = FlattenArchive(archive, &data, &size);
+	if (status != B_OK)
+		return status;
+	return resources->AddResource(B_RAW_TYPE, id, data.get(), size, name);
+}

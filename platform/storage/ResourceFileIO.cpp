@@ -1,0 +1,500 @@
+#include "ResourceFileIO.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <set>
+#include <vector>
+
+#include "ErrnoStatus.h"
+#include "PathNames.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr uint64 kSectorSize = 512;
+constexpr int kNameTries = 100;
+
+std::atomic<int32> sFaultStep{0};
+std::atomic<int32> sMutations{0};
+std::atomic<StorageFault> sFault{StorageFault::kNone};
+std::atomic<uint32> sKeptChanges{0};
+std::atomic<bool> sUnnamedAllowed{true};
+
+[[noreturn]] void Die()
+{
+	raise(SIGKILL);
+	_exit(137);
+}
+
+// Repeats a positioned read or write until all of it has moved; stalled is
+// the status when the file moves nothing.
+template <typename Byte, typename Transfer>
+status_t TransferAll(Transfer transfer, int fd, uint64 position, Byte* bytes, size_t length,
+	status_t stalled)
+{
+	while (length > 0) {
+		ssize_t moved = transfer(fd, bytes, length, off_t(position));
+		if (moved < 0 && errno == EINTR)
+			continue;
+		if (moved < 0)
+			return StatusFromErrno(errno);
+		if (moved == 0)
+			return stalled;
+		bytes += moved;
+		position += uint64(moved);
+		length -= size_t(moved);
+	}
+	return B_OK;
+}
+
+status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
+{
+	return TransferAll(pwrite, fd, position, data, length, B_IO_ERROR);
+}
+
+// ---- the power-loss model -----------------------------------------------------
+//
+// From arming on, every file the kit changes has its durable image: what it
+// held when first touched (it was on disk before the test began), replaced
+// by its whole content at each sync. Every folder whose names change has its
+// durable names, likewise replaced at each folder sync. The changes made
+// since a file's last sync are kept in order, so that a power cut can keep a
+// chosen few of them.
+
+struct Identity {
+	dev_t device;
+	ino_t inode;
+	bool operator<(const Identity& other) const
+	{
+		return device != other.device ? device < other.device : inode < other.inode;
+	}
+};
+
+struct Change {
+	Identity file;
+	bool truncate;
+	uint64 position;   // or the new size
+	std::vector<uint8> bytes;
+};
+
+struct PowerModel {
+	std::map<Identity, std::vector<uint8>> durable;
+	std::map<Identity, std::string> paths;
+	std::vector<Change> unsynced;
+	std::map<std::string, std::map<std::string, Identity>> folders;
+};
+
+std::mutex sModelLock;
+PowerModel sModel;
+
+bool Tracking()
+{
+	return sFault.load() == StorageFault::kPowerLoss && sFaultStep.load() != 0;
+}
+
+bool IdentityOf(int fd, Identity* identity)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return false;
+	*identity = {st.st_dev, st.st_ino};
+	return true;
+}
+
+std::vector<uint8> ContentOf(int fd)
+{
+	std::vector<uint8> content;
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return content;
+	content.resize(size_t(st.st_size));
+	if (TransferAll(pread, fd, 0, content.data(), content.size(), B_BAD_DATA) != B_OK)
+		content.clear();
+	return content;
+}
+
+// The first touch of a file records what it held as its durable image.
+Identity TrackFile(int fd)
+{
+	Identity identity{};
+	if (!IdentityOf(fd, &identity))
+		return identity;
+	if (sModel.durable.count(identity) == 0)
+		sModel.durable[identity] = ContentOf(fd);
+	char link[4096];
+	std::string self = "/proc/self/fd/" + std::to_string(fd);
+	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
+	if (length > 0 && link[0] == '/') {
+		std::string path(link, size_t(length));
+		if (path.find(" (deleted)") == std::string::npos)
+			sModel.paths[identity] = path;
+	}
+	return identity;
+}
+
+std::map<std::string, Identity> ListFolder(const std::string& folder)
+{
+	std::map<std::string, Identity> names;
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return names;
+	while (dirent* entry = readdir(dir)) {
+		std::string path = JoinPath(folder, entry->d_name);
+		struct stat st;
+		if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+			continue;
+		names[entry->d_name] = {st.st_dev, st.st_ino};
+	}
+	closedir(dir);
+	return names;
+}
+
+// Before the first name change in a folder, its names and every file they
+// lead to are recorded as they stand.
+void TrackFolder(const std::string& folder)
+{
+	if (sModel.folders.count(folder) != 0)
+		return;
+	std::map<std::string, Identity> names = ListFolder(folder);
+	for (const auto& [name, identity] : names) {
+		if (sModel.durable.count(identity) != 0)
+			continue;
+		int fd = open(JoinPath(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		sModel.durable[identity] = ContentOf(fd);
+		close(fd);
+	}
+	sModel.folders[folder] = std::move(names);
+}
+
+void NoteWrite(int fd, uint64 position, const uint8* data, size_t length)
+{
+	std::lock_guard<std::mutex> hold(sModelLock);
+	Identity identity = TrackFile(fd);
+	sModel.unsynced.push_back({identity, false, position, std::vector<uint8>(data, data + length)});
+}
+
+void NoteTruncate(int fd, uint64 size)
+{
+	std::lock_guard<std::mutex> hold(sModelLock);
+	Identity identity = TrackFile(fd);
+	sModel.unsynced.push_back({identity, true, size, {}});
+}
+
+void NoteSync(int fd)
+{
+	std::lock_guard<std::mutex> hold(sModelLock);
+	Identity identity = TrackFile(fd);
+	sModel.durable[identity] = ContentOf(fd);
+	std::vector<Change> rest;
+	for (Change& change : sModel.unsynced) {
+		if (change.file.device != identity.device || change.file.inode != identity.inode)
+			rest.push_back(std::move(change));
+	}
+	sModel.unsynced = std::move(rest);
+}
+
+void NoteFolderChange(const std::string& folder)
+{
+	std::lock_guard<std::mutex> hold(sModelLock);
+	TrackFolder(folder);
+}
+
+void NoteFolderSync(const std::string& folder)
+{
+	std::lock_guard<std::mutex> hold(sModelLock);
+	TrackFolder(folder);
+	std::map<std::string, Identity> names = ListFolder(folder);
+	for (const auto& [name, identity] : names) {
+		if (sModel.durable.count(identity) != 0)
+			continue;
+		int fd = open(JoinPath(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		sModel.durable[identity] = ContentOf(fd);
+		close(fd);
+	}
+	sModel.folders[folder] = std::move(names);
+}
+
+void Apply(const Change& change, std::vector<uint8>& image)
+{
+	if (change.truncate) {
+		image.resize(size_t(change.position));
+		return;
+	}
+	size_t end = size_t(change.position) + change.bytes.size();
+	if (image.size() < end)
+		image.resize(end);
+	memcpy(image.data() + change.position, change.bytes.data(), change.bytes.size());
+}
+
+void Store(const std::string& path, const std::vector<uint8>& image)
+{
+	unlink(path.c_str());
+	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+	if (fd < 0)
+		return;
+	PWriteAll(fd, 0, image.data(), image.size());
+	close(fd);
+}
+
+// Puts on disk what a power cut leaves: each file's durable image with the
+// kept changes, each tracked folder with its durable names.
+void LosePower(uint32 kept)
+{
+	std::lock_guard<std::mutex> hold(sModelLock);
+	std::map<Identity, std::vector<uint8>> images = sModel.durable;
+	std::vector<bool> keep(sModel.unsynced.size(), false);
+	for (size_t back = 0; back < keep.size() && back < 32; back++)
+		keep[keep.size() - 1 - back] = (kept >> back) & 1;
+	for (size_t i = 0; i < sModel.unsynced.size(); i++) {
+		if (keep[i])
+			Apply(sModel.unsynced[i], images[sModel.unsynced[i].file]);
+	}
+
+	std::set<Identity> placed;
+	for (const auto& [folder, names] : sModel.folders) {
+		for (const auto& [name, identity] : ListFolder(folder)) {
+			(void)identity;
+			if (names.count(name) == 0)
+				unlink(JoinPath(folder, name).c_str());
+		}
+		for (const auto& [name, identity] : names) {
+			auto image = images.find(identity);
+			if (image == images.end())
+				continue;
+			Store(JoinPath(folder, name), image->second);
+			placed.insert(identity);
+		}
+	}
+	// Files changed in place in a folder whose names did not change.
+	for (const auto& [identity, path] : sModel.paths) {
+		if (placed.count(identity) != 0 || sModel.folders.count(ParentOf(path)) != 0)
+			continue;
+		struct stat st;
+		if (stat(path.c_str(), &st) != 0 || st.st_dev != identity.device
+			|| st.st_ino != identity.inode)
+			continue;
+		const std::vector<uint8>& image = images[identity];
+		int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+		if (fd < 0)
+			continue;
+		PWriteAll(fd, 0, image.data(), image.size());
+		close(fd);
+	}
+}
+
+StorageFault NextMutation()
+{
+	int32 step = ++sMutations;
+	if (sFaultStep.load() == 0 || step != sFaultStep.load())
+		return StorageFault::kNone;
+	StorageFault fault = sFault.load();
+	if (fault == StorageFault::kPowerLoss)
+		ResourceFileIO::CutPower();
+	sFaultStep = 0;
+	return fault;
+}
+
+// Every change but a write fails or ends the process alike.
+status_t CheckPlainMutation()
+{
+	switch (NextMutation()) {
+		case StorageFault::kFail:
+			return B_IO_ERROR;
+		case StorageFault::kKill:
+		case StorageFault::kTornKill:
+			Die();
+		case StorageFault::kNone:
+		case StorageFault::kPowerLoss:
+			break;
+	}
+	return B_OK;
+}
+
+std::string RandomName(const std::string& prefix)
+{
+	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+	uint8 random[6];
+	if (getrandom(random, sizeof(random), 0) != ssize_t(sizeof(random))) {
+		static std::atomic<uint32> sCounter{0};
+		uint32 value = uint32(getpid()) * 2654435761u + sCounter++;
+		for (uint8& byte : random) {
+			byte = uint8(value);
+			value = value * 1103515245u + 12345u;
+		}
+	}
+	std::string name = prefix;
+	for (uint8 byte : random)
+		name += kLetters[byte % (sizeof(kLetters) - 1)];
+	return name;
+}
+
+}  // namespace
+
+status_t ResourceFileIO::Write(int fd, uint64 position, const void* data, size_t length)
+{
+	const uint8* bytes = static_cast<const uint8*>(data);
+	switch (NextMutation()) {
+		case StorageFault::kFail:
+			return B_DEVICE_FULL;
+		case StorageFault::kKill:
+			Die();
+		case StorageFault::kTornKill: {
+			// A device keeps whole sectors: a torn write stops at a boundary.
+			uint64 boundary = (position / kSectorSize + 1) * kSectorSize;
+			if (boundary < position + length)
+				PWriteAll(fd, position, bytes, size_t(boundary - position));
+			Die();
+		}
+		case StorageFault::kNone:
+		case StorageFault::kPowerLoss:
+			break;
+	}
+	if (Tracking())
+		NoteWrite(fd, position, bytes, length);
+	return PWriteAll(fd, position, bytes, length);
+}
+
+status_t ResourceFileIO::Read(int fd, uint64 position, void* data, size_t length)
+{
+	return TransferAll(pread, fd, position, static_cast<uint8*>(data), length, B_BAD_DATA);
+}
+
+status_t ResourceFileIO::Sync(int fd)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	if (fsync(fd) != 0)
+		return StatusFromErrno(errno);
+	if (Tracking())
+		NoteSync(fd);
+	return B_OK;
+}
+
+status_t ResourceFileIO::Truncate(int fd, uint64 size)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	if (Tracking())
+		NoteTruncate(fd, size);
+	return ftruncate(fd, off_t(size)) == 0 ? B_OK : StatusFromErrno(errno);
+}
+
+status_t ResourceFileIO::SyncFolder(const std::string& folder)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+	if (fd < 0)
+		return StatusFromErrno(errno);
+	status_t status = fsync(fd) == 0 ? B_OK : StatusFromErrno(errno);
+	close(fd);
+	if (status == B_OK && Tracking())
+		NoteFolderSync(folder);
+	return status;
+}
+
+status_t ResourceFileIO::CreateTemporary(const std::string& folder, const std::string& prefix,
+	int* fd, std::string* name)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	name->clear();
+	// An unnamed file is given its name through /proc, so it needs one.
+	if (sUnnamedAllowed.load() && access("/proc/self/fd", X_OK) == 0) {
+		*fd = open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+		if (*fd >= 0)
+			return B_OK;
+		// Only a file system without unnamed files falls back to a name.
+		if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+			return StatusFromErrno(errno);
+	}
+	if (Tracking())
+		NoteFolderChange(folder);
+	for (int attempt = 0; attempt < kNameTries; attempt++) {
+		std::string path = JoinPath(folder, RandomName(prefix));
+		*fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+		if (*fd >= 0) {
+			*name = path;
+			return B_OK;
+		}
+		if (errno != EEXIST)
+			return StatusFromErrno(errno);
+	}
+	return B_FILE_EXISTS;
+}
+
+status_t ResourceFileIO::LinkTemporary(int fd, const std::string& folder,
+	const std::string& prefix, std::string* name)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	if (Tracking())
+		NoteFolderChange(folder);
+	std::string self = "/proc/self/fd/" + std::to_string(fd);
+	for (int attempt = 0; attempt < kNameTries; attempt++) {
+		std::string path = JoinPath(folder, RandomName(prefix));
+		if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+			*name = path;
+			return B_OK;
+		}
+		if (errno != EEXIST)
+			return StatusFromErrno(errno);
+	}
+	return B_FILE_EXISTS;
+}
+
+status_t ResourceFileIO::Rename(const std::string& from, const std::string& to)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	if (Tracking()) {
+		NoteFolderChange(ParentOf(from));
+		NoteFolderChange(ParentOf(to));
+	}
+	return rename(from.c_str(), to.c_str()) == 0 ? B_OK : StatusFromErrno(errno);
+}
+
+void ResourceFileIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
+{
+	{
+		std::lock_guard<std::mutex> hold(sModelLock);
+		sModel = PowerModel();
+	}
+	sMutations = 0;
+	sFault = fault;
+	sKeptChanges = keptChanges;
+	sFaultStep = fault == StorageFault::kNone ? 0 : step;
+}
+
+int32 ResourceFileIO::MutationCount()
+{
+	return sMutations.load();
+}
+
+void ResourceFileIO::CutPower()
+{
+	LosePower(sKeptChanges.load());
+	Die();
+}
+
+void ResourceFileIO::AllowUnnamedTemporaries(bool allow)
+{
+	sUnnamedAllowed = allow;
+}
+
+}  // namespace platform::detail

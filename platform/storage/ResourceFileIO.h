@@ -1,0 +1,53 @@
+// The file changes a resource file is made of (writes, syncs, truncations,
+// temporary files, links, renames, folder syncs), each one passing a test
+// hook that can fail it, end the process before or halfway through it, or
+// cut the power: then only what was synced (file data, and the names in a
+// folder) is kept, with the unsynced changes a test chooses.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+#include "../support/SupportDefs.h"
+
+namespace platform::detail {
+
+// What an armed test hook does to one file change: report a full disk, end
+// the process before it or halfway through it (as a crash would), or lose
+// the power before it.
+enum class StorageFault { kNone, kFail, kKill, kTornKill, kPowerLoss };
+
+class ResourceFileIO {
+public:
+	static status_t Write(int fd, uint64 position, const void* data, size_t length);
+	static status_t Read(int fd, uint64 position, void* data, size_t length);
+	static status_t Sync(int fd);
+	static status_t Truncate(int fd, uint64 size);
+	// Makes the folder's names last.
+	static status_t SyncFolder(const std::string& folder);
+
+	// A new file in folder for a copy: unnamed where the file system allows
+	// (*name left empty), otherwise named prefix + six random characters.
+	static status_t CreateTemporary(const std::string& folder, const std::string& prefix, int* fd,
+		std::string* name);
+	// Gives an unnamed temporary the name prefix + six random characters.
+	static status_t LinkTemporary(int fd, const std::string& folder, const std::string& prefix,
+		std::string* name);
+	static status_t Rename(const std::string& from, const std::string& to);
+
+	// Test hooks. The step'th file change from now on meets the fault; step 0
+	// disarms. With kPowerLoss, bit i of keptChanges keeps the i'th most
+	// recent unsynced change to file data as well, as a disk that wrote it
+	// before the others may. MutationCount tells how many changes were made
+	// since arming.
+	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
+	static int32 MutationCount();
+	// Loses the power now, as an armed kPowerLoss would; ends the process.
+	[[noreturn]] static void CutPower();
+	// False makes CreateTemporary behave as on a file system without
+	// unnamed files.
+	static void AllowUnnamedTemporaries(bool allow);
+};
+
+}  // namespace platform::detail

@@ -1,0 +1,249 @@
+// Running the real tamsel-res binary, and reading what it leaves behind.
+#pragma once
+
+#include <app/Message.h>
+#include <interface/Bitmap.h>
+#include <storage/File.h>
+#include <storage/Resources.h>
+#include <support/TypeConstants.h>
+#include <translation/BitmapStream.h>
+#include <translation/TranslationDefs.h>
+#include <translation/TranslatorRoster.h>
+
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+inline const std::string kBinary = TAMSEL_BINARY_DIR "/tamsel-res";
+
+struct Result {
+	std::string out;
+	std::string err;
+	int status = -1;
+};
+
+struct RunOptions {
+	std::string folder;   // the working folder, or the test's own
+	rlim_t fileSizeLimit = RLIM_INFINITY;
+};
+
+inline std::string Slurp(int fd)
+{
+	std::string text;
+	char buffer[65536];
+	ssize_t n;
+	while ((n = read(fd, buffer, sizeof(buffer))) > 0)
+		text.append(buffer, size_t(n));
+	return text;
+}
+
+// Runs tamsel-res with these arguments; stdout and stderr go to files so
+// that neither can block the other.
+inline Result Run(const std::vector<std::string>& args, const RunOptions& options = {})
+{
+	char outName[] = "/tmp/tamsel-cli-out-XXXXXX";
+	char errName[] = "/tmp/tamsel-cli-err-XXXXXX";
+	int outFd = mkstemp(outName);
+	int errFd = mkstemp(errName);
+	Result result;
+	pid_t child = fork();
+	if (child == 0) {
+		dup2(outFd, 1);
+		dup2(errFd, 2);
+		int devNull = open("/dev/null", O_RDONLY);
+		dup2(devNull, 0);
+		if (!options.folder.empty() && chdir(options.folder.c_str()) != 0)
+			_exit(126);
+		if (options.fileSizeLimit != RLIM_INFINITY) {
+			struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
+			setrlimit(RLIMIT_FSIZE, &limit);
+		}
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(kBinary.c_str()));
+		for (const std::string& arg : args)
+			argv.push_back(const_cast<char*>(arg.c_str()));
+		argv.push_back(nullptr);
+		execv(kBinary.c_str(), argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	lseek(outFd, 0, SEEK_SET);
+	lseek(errFd, 0, SEEK_SET);
+	result.out = Slurp(outFd);
+	result.err = Slurp(errFd);
+	close(outFd);
+	close(errFd);
+	unlink(outName);
+	unlink(errName);
+	return result;
+}
+
+// A fixture by its path under the shared fixtures; the test fails, naming
+// the path, when it is not there.
+inline std::string Fixture(const std::string& relative)
+{
+	std::string path = std::string(TAMSEL_FIXTURES) + "/" + relative;
+	EXPECT_TRUE(std::filesystem::exists(path)) << "fixture missing: " << path;
+	return path;
+}
+
+class TempFolder {
+public:
+	TempFolder()
+	{
+		char pattern[] = "/tmp/tamsel-cli-XXXXXX";
+		fPath = mkdtemp(pattern);
+	}
+	~TempFolder()
+	{
+		std::error_code ignored;
+		std::filesystem::remove_all(fPath, ignored);
+	}
+	const std::string& Path() const { return fPath; }
+	std::string operator/(const std::string& leaf) const { return fPath + "/" + leaf; }
+
+private:
+	std::string fPath;
+};
+
+inline std::string ReadWhole(const std::string& path)
+{
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream text;
+	text << in.rdbuf();
+	return text.str();
+}
+
+inline bool WriteWhole(const std::string& path, const std::string& bytes)
+{
+	std::ofstream out(path, std::ios::binary | std::ios::trunc);
+	out.write(bytes.data(), std::streamsize(bytes.size()));
+	return bool(out);
+}
+
+struct Stored {
+	type_code type;
+	int32 id;
+	std::string name;
+	std::string data;
+};
+
+// Every resource of a file, in position order; empty when it is no resource file.
+inline std::vector<Stored> ReadResources(const std::string& path)
+{
+	std::vector<Stored> all;
+	BFile file(path.c_str(), B_READ_ONLY);
+	BResources resources;
+	if (resources.SetTo(&file, false) != B_OK)
+		return all;
+	type_code type;
+	int32 id;
+	const char* name;
+	size_t length;
+	for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
+		size_t size = 0;
+		const void* data = resources.LoadResource(type, id, &size);
+		all.push_back({type, id, name != nullptr ? name : "",
+			std::string(static_cast<const char*>(data), size)});
+	}
+	return all;
+}
+
+struct Rgba {
+	int32 width = 0;
+	int32 height = 0;
+	std::vector<uint8> pixels;
+};
+
+inline bool DecodePng(const std::string& bytes, Rgba* image)
+{
+	png_image png;
+	memset(&png, 0, sizeof(png));
+	png.version = PNG_IMAGE_VERSION;
+	if (!png_image_begin_read_from_memory(&png, bytes.data(), bytes.size()))
+		return false;
+	png.format = PNG_FORMAT_RGBA;
+	image->width = int32(png.width);
+	image->height = int32(png.height);
+	image->pixels.resize(PNG_IMAGE_SIZE(png));
+	bool ok = png_image_finish_read(&png, nullptr, image->pixels.data(), 0, nullptr) != 0;
+	png_image_free(&png);
+	return ok;
+}
+
+// A 32-bit bitmap's pixels as red, green, blue, alpha.
+inline Rgba FromBitmap(const BBitmap& bitmap)
+{
+	Rgba image;
+	image.width = bitmap.Bounds().IntegerWidth() + 1;
+	image.height = bitmap.Bounds().IntegerHeight() + 1;
+	image.pixels.resize(size_t(image.width) * image.height * 4);
+	const uint8* bits = static_cast<const uint8*>(bitmap.Bits());
+	bool alpha = bitmap.ColorSpace() == B_RGBA32;
+	for (int32 y = 0; y < image.height; y++) {
+		const uint8* in = bits + size_t(y) * bitmap.BytesPerRow();
+		uint8* out = image.pixels.data() + size_t(y) * image.width * 4;
+		for (int32 x = 0; x < image.width; x++, in += 4, out += 4) {
+			out[0] = in[2];
+			out[1] = in[1];
+			out[2] = in[0];
+			out[3] = alpha ? in[3] : 255;
+		}
+	}
+	return image;
+}
+
+// The bitmap the default roster's translators make of a file, or none.
+inline std::unique_ptr<BBitmap> Translate(const std::string& path)
+{
+	BFile file(path.c_str(), B_READ_ONLY);
+	if (file.InitCheck() != B_OK)
+		return nullptr;
+	BBitmapStream stream;
+	if (BTranslatorRoster::Default()->Translate(&file, nullptr, nullptr, &stream,
+			B_TRANSLATOR_BITMAP) != B_OK)
+		return nullptr;
+	BBitmap* bitmap = nullptr;
+	if (stream.DetachBitmap(&bitmap) != B_OK)
+		return nullptr;
+	return std::unique_ptr<BBitmap>(bitmap);
+}
+
+// A resource file made here, holding these resources.
+inline void MakeResourceFile(const std::string& path, const std::vector<Stored>& resources)
+{
+	BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+	BResources out;
+	ASSERT_EQ(out.SetTo(&file, true), B_OK) << path;
+	for (const Stored& r : resources)
+		ASSERT_EQ(out.AddResource(r.type, r.id, r.data.data(), r.data.size(), r.name.c_str()), B_OK);
+}
+
+inline std::string Flattened(const BMessage& message)
+{
+	std::string bytes(size_t(message.FlattenedSize()), '\0');
+	message.Flatten(bytes.data(), ssize_t(bytes.size()));
+	return bytes;
+}
+
+}  // namespace cli
