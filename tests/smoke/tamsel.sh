@@ -10,13 +10,12 @@ fixtures=$2
 lister=${TAMSEL_LIST_RSRC:-$(dirname "$tamsel")/tests/smoke_list_rsrc}
 png=$fixtures/images/png/basn2c08.png
 
-for tool in Xvfb xdotool xdpyinfo; do
-	if ! command -v "$tool" >/dev/null 2>&1; then
-		echo "skipped: $tool is not installed"
-		exit 77
-	fi
+# scripts/setup.sh installs every tool; a missing one or a missing fixture
+# is a failure, never a skip.
+for tool in Xvfb xdotool xdpyinfo import convert; do
+	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
-[ -f "$png" ] || { echo "skipped: fixture $png is absent"; exit 77; }
+[ -f "$png" ] || { echo "FAIL: fixture missing: $png"; exit 1; }
 [ -x "$lister" ] || { echo "FAIL: no resource lister at $lister"; exit 1; }
 
 work=$(mktemp -d)
@@ -42,6 +41,34 @@ wait_window() {
 	for _ in $(seq 1 100); do
 		id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
 		[ -n "$id" ] && { echo "$id"; return 0; }
+		sleep 0.1
+	done
+	return 1
+}
+
+# Number of the program's visible windows (the menu popup is one of them).
+count_windows() {
+	xdotool search --onlyvisible --pid "$apid" 2>/dev/null | wc -l
+}
+
+# Waits until the program shows more windows than the number given: a menu
+# that has opened.
+wait_more_windows() {
+	for _ in $(seq 1 100); do
+		[ "$(count_windows)" -gt "$1" ] && return 0
+		sleep 0.1
+	done
+	return 1
+}
+
+# Waits until the window has drawn a frame: its picture holds more than one
+# colour (the menu bar's text on its background).
+wait_frame() {
+	for _ in $(seq 1 100); do
+		if import -window "$1" "$work/frame.png" 2>/dev/null \
+			&& [ "$(convert "$work/frame.png" -format %k info: 2>/dev/null)" -gt 1 ]; then
+			return 0
+		fi
 		sleep 0.1
 	done
 	return 1
@@ -85,29 +112,31 @@ mkdir -p "$work/home"
 HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
 apid=$!
 main=$(wait_window '^Tamsel$') || fail "the main window did not appear"
-sleep 0.3
+wait_frame "$main" || fail "the main window drew nothing"
 
 # --- File > New Resource (F10 opens "File" at its first item), then the path
 target=$work/home/smoke.rsrc
 xdotool windowfocus --sync "$main"
+shown=$(count_windows)
 xdotool key F10
-sleep 0.3
+wait_more_windows "$shown" || fail "F10 did not open the File menu"
 xdotool key Return
 panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
 xdotool windowfocus --sync "$panel"
 xdotool key ctrl+l ctrl+l
 xdotool type --delay 10 "$target"
-xdotool key Return
-sleep 0.3
-xdotool key Return
+# The first Enter takes the typed path (folder and name), the second saves;
+# the panel handles its keys in order.
+xdotool key Return Return
 for _ in $(seq 1 50); do [ -s "$target" ] && break; sleep 0.1; done
 [ -s "$target" ] || fail "no file was created at $target"
 
 # --- File > Add BBitmap... (with a file open the first enabled item is
 # "Close Resource"; the add item is the next one)
 xdotool windowfocus --sync "$main"
+shown=$(count_windows)
 xdotool key F10
-sleep 0.3
+wait_more_windows "$shown" || fail "F10 did not open the File menu"
 xdotool key Down Return
 panel=$(wait_window '^Tamsel: Open$') || fail "the open panel did not appear"
 xdotool windowfocus --sync "$panel"
@@ -120,7 +149,6 @@ dialog=$(wait_dialog) || fail "the naming dialog did not appear"
 xdotool windowfocus --sync "$dialog"
 xdotool key Tab Tab End BackSpace
 xdotool type --delay 10 ICON
-sleep 0.2
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 # "OK" sits in the bottom right corner, 5 units in.
 xdotool mousemove $((X + WIDTH - 20)) $((Y + HEIGHT - 12)) click 1
