@@ -11,7 +11,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick x11-utils
   clang libclang-rt-14-dev
-  desktop-file-utils appstream shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
+  desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
 )
 
 missing=()

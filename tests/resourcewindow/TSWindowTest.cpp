@@ -22,9 +22,7 @@ namespace {
 
 const char* const kPng = "images/png/basn2c08.png";
 
-#define REQUIRE_FIXTURE(relative) \
-	if (!FixtureExists(relative)) \
-		GTEST_SKIP() << "fixture " << relative << " is absent"
+#define REQUIRE_FIXTURE(relative) ASSERT_FIXTURE(FixturePath(relative))
 
 void PostRefs(UiSession& session, const std::string& path)
 {

@@ -6,7 +6,7 @@
 # Usage: tamsel.sh <tamsel binary> <fixtures dir>
 set -u
 tamsel=$1
-fixtures=$2
+fixtures=${TAMSEL_FIXTURES:-$2}
 lister=${TAMSEL_LIST_RSRC:-$(dirname "$tamsel")/tests/smoke_list_rsrc}
 png=$fixtures/images/png/basn2c08.png
 

@@ -17,11 +17,13 @@
 #include <translation/BitmapStream.h>
 #include <translation/TranslatorRoster.h>
 
+#include "Fixtures.h"
+
 namespace imagetest {
 
 inline std::string Fixture(const std::string& relative)
 {
-	return std::string(TAMSEL_FIXTURES) + "/images/" + relative;
+	return fixtures::Path("images/" + relative);
 }
 
 inline bool Exists(const std::string& path)
@@ -30,11 +32,8 @@ inline bool Exists(const std::string& path)
 	return stat(path.c_str(), &info) == 0;
 }
 
-#define SKIP_WITHOUT(path) \
-	do { \
-		if (!imagetest::Exists(path)) \
-			GTEST_SKIP() << "fixture missing: " << (path); \
-	} while (0)
+// Despite its name a missing fixture fails the test: see Fixtures.h.
+#define SKIP_WITHOUT(path) ASSERT_FIXTURE(path)
 
 inline std::vector<uint8> ReadFile(const std::string& path)
 {

@@ -215,13 +215,12 @@ TEST(WebP, FilesDecodeWithTheirAlpha)
 		}
 
 		std::vector<int> reference = MagickPixels(path, pixels.size());
-		if (reference.empty())
-			continue;
+		ASSERT_FALSE(reference.empty())
+			<< "ImageMagick (with WebP) gave no pixels for " << path << "; scripts/setup.sh installs it";
 		EXPECT_EQ(MaxDifference(pixels, reference), 0);
 		compared++;
 	}
-	if (compared == 0)
-		GTEST_SKIP() << "ImageMagick with WebP support is not installed; pixels not compared";
+	EXPECT_GT(compared, 0);
 }
 
 // Of an animation, the first frame (made here with ImageMagick, when present).
@@ -233,7 +232,7 @@ TEST(Animation, GIFGivesItsFirstFrame)
 	std::string command = "convert -size 6x4 xc:red xc:blue -loop 0 '" + path + "' 2>/dev/null";
 	if (std::system(command.c_str()) != 0 || !Exists(path)) {
 		rmdir(folder);
-		GTEST_SKIP() << "ImageMagick is not installed; no animation to read";
+		FAIL() << "ImageMagick made no animation (scripts/setup.sh installs it): " << command;
 	}
 	Decoded decoded = TranslateFile(path);
 	unlink(path.c_str());

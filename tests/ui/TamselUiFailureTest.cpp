@@ -23,9 +23,7 @@ namespace {
 
 const char* const kPng = "images/png/basn2c08.png";
 
-#define REQUIRE_FIXTURE(relative) \
-	if (!FixtureExists(relative)) \
-		GTEST_SKIP() << "fixture " << relative << " is absent"
+#define REQUIRE_FIXTURE(relative) ASSERT_FIXTURE(FixturePath(relative))
 
 // Makes a file or folder immutable for the life of the object: not even
 // root may then write it or create entries in it.
