@@ -201,9 +201,35 @@ inline UiSession::UiSession()
 
 inline UiSession::~UiSession()
 {
+	// An alert still up would keep its window, and so the program, from
+	// quitting: say which, and press its button so that the session ends.
+	std::vector<BAlert*> alerts;
+	for (const platform::test::WindowInfo& info : platform::test::Windows()) {
+		if (auto* alert = dynamic_cast<BAlert*>(info.window); alert != nullptr && info.visible)
+			alerts.push_back(alert);
+	}
+	if (!alerts.empty()) {
+		ADD_FAILURE() << "alerts still up at the end of the session:"
+			<< uisession_detail::AlertsShown();
+		for (BAlert* alert : alerts) {
+			BButton* button = nullptr;
+			if (alert->LockWithTimeout(uisession_detail::kLockTimeout) == B_OK) {
+				button = alert->ButtonAt(0);
+				alert->Unlock();
+			}
+			if (button != nullptr)
+				ClickView(alert, button);
+		}
+	}
 	if (fThread.joinable()) {
 		fApp->PostMessage(B_QUIT_REQUESTED);
-		fThread.join();
+		if (!WaitForRunToEnd()) {
+			// Left running: the process ends with the failure reported.
+			ADD_FAILURE() << "the program did not quit; alerts on the screen:"
+				<< uisession_detail::AlertsShown();
+			fThread.detach();
+			return;
+		}
 	}
 	delete fApp;
 	std::error_code ignored;
