@@ -3,6 +3,8 @@
 # through the save panel, a PNG added with an ID typed as four letters, Ctrl+Q;
 # then the file written is listed and checked. Also: with no display at all the
 # binary says so in one line and exits 1.
+# With TAMSEL_SCREENSHOT=<file.png> set, the main window after the add is
+# saved there (scripts/screenshot.sh makes docs/screenshot.png so).
 # Usage: tamsel.sh <tamsel binary> <fixtures dir>
 set -u
 tamsel=$1
@@ -145,6 +147,9 @@ xdotool type --delay 10 "$png"
 xdotool key Return
 dialog=$(wait_dialog) || fail "the naming dialog did not appear"
 
+# The main window as it is before the add, to see its next frame by.
+import -window "$main" "$work/before-add.png" 2>/dev/null || fail "no picture of the main window"
+
 # Tab reaches the name field, then the ID field; its "0" gives way to ICON.
 xdotool windowfocus --sync "$dialog"
 xdotool key Tab Tab End BackSpace
@@ -158,6 +163,25 @@ for _ in $(seq 1 50); do
 done
 xdotool search --onlyvisible --pid "$apid" 2>/dev/null | grep -qx "$dialog" \
 	&& fail "the naming dialog did not close"
+
+if [ -n "${TAMSEL_SCREENSHOT:-}" ]; then
+	# The add's lines in the log: a frame that differs from the one before
+	# the add and stays as it is.
+	shot=""
+	previous=""
+	for _ in $(seq 1 100); do
+		import -window "$main" "$work/after-add.png" 2>/dev/null || continue
+		sum=$(md5sum <"$work/after-add.png")
+		if ! cmp -s "$work/after-add.png" "$work/before-add.png" && [ "$sum" = "$previous" ]; then
+			shot=done
+			break
+		fi
+		previous=$sum
+		sleep 0.1
+	done
+	[ -n "$shot" ] || fail "the main window showed no settled frame after the add"
+	cp "$work/after-add.png" "$TAMSEL_SCREENSHOT" || fail "cannot write $TAMSEL_SCREENSHOT"
+fi
 
 # --- Ctrl+Q
 xdotool windowfocus --sync "$main"
