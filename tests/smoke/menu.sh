@@ -32,21 +32,23 @@ fail() {
 	exit 1
 }
 
-# A free display number.
-for _ in $(seq 1 50); do
-	n=$((90 + RANDOM % 100))
-	[ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of our own: Xvfb picks a free number itself and reports it, so
+# two runs at once (other test programs, other checkouts) never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
+for _ in $(seq 1 100); do
+	[ -s "$work/display" ] && break
+	sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb reported no display"
+export DISPLAY=":$(head -1 "$work/display")"
+unset WAYLAND_DISPLAY
 for _ in $(seq 1 100); do
 	xdpyinfo >/dev/null 2>&1 && break
 	sleep 0.1
 done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
 
-unset WAYLAND_DISPLAY
 TAMSEL_SCALE=1 "$demo" >"$work/out" 2>"$work/err" &
 dpid=$!
 
@@ -54,7 +56,7 @@ for _ in $(seq 1 100); do
 	xdotool search --name '^Demo$' >/dev/null 2>&1 && grep -q '^file ' "$work/out" && break
 	sleep 0.1
 done
-xdotool search --name '^Demo$' >/dev/null 2>&1 || fail "the demo window did not appear"
+xdotool search --name '^Demo$' >/dev/null 2>&1 || { xwininfo -root -tree 2>&1 | head -30; xdotool search --name "^Demo$"; echo "xdotool: $?"; fail "the demo window did not appear"; }
 
 # Waits until the demo has printed this line (count times, default once).
 wait_line() {

@@ -95,15 +95,17 @@ status=$?
 lines=$(wc -l <"$work/nodisplay")
 [ "$lines" -eq 1 ] || fail "without a display it printed $lines lines: $(cat "$work/nodisplay")"
 
-# --- a free display
-for _ in $(seq 1 50); do
-	n=$((100 + RANDOM % 400))
-	[ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-export DISPLAY=":$n"
-unset WAYLAND_DISPLAY
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of our own: Xvfb picks a free number itself and reports it, so
+# two runs at once (other test programs, other checkouts) never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
+for _ in $(seq 1 100); do
+	[ -s "$work/display" ] && break
+	sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb reported no display"
+export DISPLAY=":$(head -1 "$work/display")"
+unset WAYLAND_DISPLAY
 for _ in $(seq 1 100); do
 	xdpyinfo >/dev/null 2>&1 && break
 	sleep 0.1

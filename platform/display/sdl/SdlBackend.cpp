@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <mutex>
 
 #include <SDL.h>
 
@@ -236,6 +237,10 @@ private:
 	BRect fScreen;
 	uint32 fWakeEvent = 0;
 	std::atomic<bool> fOpen{false};
+	// Held across a wake-up's push, and by Close while it marks the backend
+	// closed: SDL_Quit gives X back its default error handling, so a wake-up
+	// still on its way to a window destroyed by Close would end the process.
+	std::mutex fWakeLock;
 	BPoint fLastMouse;
 };
 
@@ -276,7 +281,10 @@ status_t SdlBackend::Open(std::string* error)
 
 void SdlBackend::Close()
 {
-	fOpen = false;
+	{
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fOpen = false;
+	}
 	for (auto& [id, window] : fWindows)
 		SDL_DestroyWindow(window.window);
 	fWindows.clear();
@@ -428,6 +436,7 @@ void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
 
 void SdlBackend::Wake()
 {
+	std::lock_guard<std::mutex> lock(fWakeLock);
 	if (!fOpen)
 		return;
 	SDL_Event event;
