@@ -6,6 +6,13 @@
 // BM_Import / BM_PlainDecode is the overhead of the kit; the PeakMemory
 // cases report the import's peak resident memory as a multiple of the
 // bitmap's size (each runs in a child process of its own).
+//
+// Both sides get the same memory (BenchAllocation.h): "pages" 0 runs
+// everything without huge pages, the baseline decoding into malloc'd memory;
+// "pages" 1 gives both huge pages, the baseline's buffer mapped as the kit
+// maps a bitmap. "reuse" 1 lets the archive's field reuse the block the kit
+// keeps from the previous iteration, 0 keeps it on fresh memory as the
+// program's single import is.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -30,6 +37,8 @@
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
 #include <translation/TranslatorRoster.h>
+
+#include "BenchAllocation.h"
 
 namespace {
 
@@ -204,10 +213,13 @@ bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 	return WebPDecodeBGRAInto(file.data(), file.size(), pixels, kBitmapBytes, kSide * 4) != nullptr;
 }
 
-bool PlainDecode(Format format)
+bool PlainDecode(Format format, bool hugePages)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
-	auto* pixels = static_cast<uint8_t*>(std::malloc(kBitmapBytes));
+	bench_allocation::Buffer buffer(kBitmapBytes, hugePages);
+	auto* pixels = reinterpret_cast<uint8_t*>(buffer.Data());
+	if (pixels == nullptr)
+		return false;
 	bool ok = false;
 	switch (format) {
 		case kPNG:
@@ -221,7 +233,6 @@ bool PlainDecode(Format format)
 			break;
 	}
 	benchmark::DoNotOptimize(pixels[kBitmapBytes / 2]);
-	std::free(pixels);
 	return ok;
 }
 
@@ -229,6 +240,11 @@ void BM_Import(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	const std::vector<uint8_t>& file = Encoded(format);
+	bench_allocation::HugePages pages(state.range(1) != 0);
+	if (state.range(2) != 0)
+		bench_allocation::LetLargeFieldsReuse(kBitmapBytes);
+	else
+		bench_allocation::KeepLargeFieldsFresh(kBitmapBytes);
 	for (auto _ : state) {
 		if (!Import(file)) {
 			state.SkipWithError("import failed");
@@ -243,6 +259,7 @@ void BM_Translate(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	const std::vector<uint8_t>& file = Encoded(format);
+	bench_allocation::HugePages pages(state.range(1) != 0);
 	for (auto _ : state) {
 		BMemoryIO source(file.data(), file.size());
 		BBitmapStream stream;
@@ -258,8 +275,10 @@ void BM_PlainDecode(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	Encoded(format);
+	const bool hugePages = state.range(1) != 0;
+	bench_allocation::HugePages pages(hugePages);
 	for (auto _ : state) {
-		if (!PlainDecode(format)) {
+		if (!PlainDecode(format, hugePages)) {
 			state.SkipWithError("decode failed");
 			return;
 		}
@@ -329,9 +348,12 @@ void BM_PeakMemory(benchmark::State& state)
 	BTranslatorRoster::Default();
 	double import = 0;
 	double plain = 0;
+	const bool hugePages = state.range(1) != 0;
+	bench_allocation::HugePages pages(hugePages);
+	// One import in a fresh process: no kept block to reuse.
 	for (auto _ : state) {
 		import = PeakMultiple([&] { return Import(file); });
-		plain = PeakMultiple([&] { return PlainDecode(format); });
+		plain = PeakMultiple([&] { return PlainDecode(format, hugePages); });
 	}
 	state.counters["import_x_bitmap"] = import;
 	state.counters["plain_x_bitmap"] = plain;
@@ -339,12 +361,21 @@ void BM_PeakMemory(benchmark::State& state)
 
 void Formats(benchmark::internal::Benchmark* b)
 {
-	b->ArgName("png_jpeg_webp")->Arg(kPNG)->Arg(kJPEG)->Arg(kWebP)->Unit(benchmark::kMillisecond);
+	b->ArgNames({"png_jpeg_webp", "pages"})
+		->ArgsProduct({{kPNG, kJPEG, kWebP}, {0, 1}})
+		->Unit(benchmark::kMillisecond);
+}
+
+void FormatsAndReuse(benchmark::internal::Benchmark* b)
+{
+	b->ArgNames({"png_jpeg_webp", "pages", "reuse"})
+		->ArgsProduct({{kPNG, kJPEG, kWebP}, {0, 1}, {0, 1}})
+		->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Import)->Apply(Formats);
+BENCHMARK(BM_Import)->Apply(FormatsAndReuse);
 BENCHMARK(BM_Translate)->Apply(Formats);
 BENCHMARK(BM_PlainDecode)->Apply(Formats);
 BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);

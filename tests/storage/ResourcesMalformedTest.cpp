@@ -71,8 +71,7 @@ class MalformedFixture : public ::testing::Test {
 protected:
 	void SetUp() override
 	{
-		if (!Exists(Fixture("rsrc/stopwatch.rsrc")))
-			GTEST_SKIP() << "fixture rsrc/stopwatch.rsrc is absent";
+		ASSERT_FIXTURE(Fixture("rsrc/stopwatch.rsrc"));
 		fOriginal = Stopwatch();
 		fPath = fFolder.Child("bad.rsrc");
 	}
