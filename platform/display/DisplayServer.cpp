@@ -9,7 +9,6 @@
 #include <future>
 
 #include "../app/AppDefs.h"
-#include "../interface/InterfaceDefs.h"
 #include "headless/HeadlessBackend.h"
 #include "sdl/SdlBackend.h"
 
@@ -237,7 +236,7 @@ const DisplayServer::ScreenWindow* DisplayServer::Find(int32 id) const
 	return it == fWindows.end() ? nullptr : &it->second;
 }
 
-int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BWindow* window, BLooper* looper)
+int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BLooper* looper)
 {
 	int32 id;
 	{
@@ -246,7 +245,6 @@ int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BWindow* window,
 		ScreenWindow& record = fWindows[id];
 		record.id = id;
 		record.spec = spec;
-		record.window = window;
 		record.target = std::make_shared<PostTarget>();
 		record.target->looper = looper;
 		fStack.push_back(id);
@@ -875,24 +873,20 @@ std::string DisplayServer::ClipboardText()
 
 // ---- test support ----------------------------------------------------------
 
-std::vector<platform::test::WindowInfo> DisplayServer::Windows() const
+std::vector<ScreenWindowInfo> DisplayServer::Windows() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	std::vector<platform::test::WindowInfo> list;
+	std::vector<ScreenWindowInfo> list;
 	for (int32 id : fStack) {
 		const ScreenWindow* record = Find(id);
 		if (record == nullptr)
 			continue;
-		platform::test::WindowInfo info;
+		ScreenWindowInfo info;
 		info.id = id;
-		info.title = record->spec.title;
-		info.frame = record->spec.frame;
-		info.look = record->spec.look;
-		info.feel = record->spec.feel;
-		info.flags = record->spec.flags;
+		info.spec = record->spec;
 		info.visible = record->visible;
-		info.popup = record->spec.popup;
-		info.window = record->spec.popup ? nullptr : record->window;
+		// Nulled only after the record is gone.
+		info.looper = record->target->looper;
 		list.push_back(info);
 	}
 	return list;
@@ -940,34 +934,17 @@ bool DisplayServer::CopyFrame(int32 id, Frame* frame) const
 	return true;
 }
 
-bool DisplayServer::ComposeScreen(Frame* frame) const
+std::vector<ShownFrame> DisplayServer::ShownFrames() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	frame->width = static_cast<int32>((fScreen.Width() + 1) * fScale);
-	frame->height = static_cast<int32>((fScreen.Height() + 1) * fScale);
-	rgb_color desktop = ui_color(B_DESKTOP_COLOR);
-	uint32 background = 0xff000000u | (uint32(desktop.red) << 16) | (uint32(desktop.green) << 8)
-		| desktop.blue;
-	frame->pixels.assign(size_t(frame->width) * frame->height, background);
+	std::vector<ShownFrame> shown;
 	for (auto it = fStack.rbegin(); it != fStack.rend(); ++it) {
 		const ScreenWindow* record = Find(*it);
 		if (record == nullptr || !record->visible || record->frame.pixels.empty())
 			continue;
-		int32 left = static_cast<int32>(record->spec.frame.left * fScale);
-		int32 top = static_cast<int32>(record->spec.frame.top * fScale);
-		const Frame& source = record->frame;
-		for (int32 y = 0; y < source.height; y++) {
-			int32 ty = top + y;
-			if (ty < 0 || ty >= frame->height)
-				continue;
-			for (int32 x = 0; x < source.width; x++) {
-				int32 tx = left + x;
-				if (tx >= 0 && tx < frame->width)
-					frame->pixels[size_t(ty) * frame->width + tx] = source.pixels[size_t(y) * source.width + x];
-			}
-		}
+		shown.push_back(ShownFrame{record->spec.frame, record->frame});
 	}
-	return true;
+	return shown;
 }
 
 }  // namespace platform::detail

@@ -18,7 +18,6 @@
 
 #include "../app/Looper.h"
 #include "Backend.h"
-#include "TestDisplay.h"
 
 namespace platform::detail {
 
@@ -50,6 +49,21 @@ struct InputEvent {
 	float height = 0;
 };
 
+// A screen window as tests see it: what the display knows of it, and the
+// looper its input goes to.
+struct ScreenWindowInfo {
+	int32 id = -1;
+	ScreenWindowSpec spec;
+	bool visible = false;
+	BLooper* looper = nullptr;
+};
+
+// A window's last frame where the screen shows it.
+struct ShownFrame {
+	BRect frame;   // screen units
+	Frame pixels;
+};
+
 class DisplayServer {
 public:
 	// The server, started on first use. Without a usable screen the process
@@ -61,7 +75,7 @@ public:
 	static void SelectHeadless(int32 width, int32 height);
 	static bool HeadlessSelected();
 
-	int32 CreateWindow(const ScreenWindowSpec& spec, BWindow* window, BLooper* looper);
+	int32 CreateWindow(const ScreenWindowSpec& spec, BLooper* looper);
 	void DestroyWindow(int32 id);
 	void ShowWindow(int32 id, bool show);
 	void MoveWindow(int32 id, BPoint where);
@@ -93,7 +107,8 @@ public:
 	std::string ClipboardText();
 
 	// Test support.
-	std::vector<platform::test::WindowInfo> Windows() const;
+	// Every screen window, front-most first.
+	std::vector<ScreenWindowInfo> Windows() const;
 	bool IsIdle() const;
 	// Nothing queued for the server thread and nothing running there.
 	bool TasksDone() const;
@@ -101,7 +116,8 @@ public:
 	// The pointer shows that the window under it is busy.
 	bool BusyCursorShown() const;
 	int32 KeyboardWindow() const { return fBackend->KeyboardWindow(); }
-	bool ComposeScreen(Frame* frame) const;
+	// The frames of the shown windows, back-most first.
+	std::vector<ShownFrame> ShownFrames() const;
 	void Shutdown();
 
 private:
@@ -112,7 +128,6 @@ private:
 	struct ScreenWindow {
 		int32 id = -1;
 		ScreenWindowSpec spec;
-		BWindow* window = nullptr;
 		std::shared_ptr<PostTarget> target;
 		bool visible = false;
 		bool redrawPending = false;
