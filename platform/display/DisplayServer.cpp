@@ -36,12 +36,6 @@ bool EnvironmentAsksHeadless()
 	return display != nullptr && strcmp(display, "headless") == 0;
 }
 
-bool IsModalFeel(window_feel feel)
-{
-	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
-		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
-}
-
 [[noreturn]] void FailToOpen(const std::string& why)
 {
 	fprintf(stderr, "tamsel: cannot open a display: %s\n", why.c_str());
@@ -193,7 +187,7 @@ bigtime_t DisplayServer::NextDeadline() const
 	if (!fTimers.empty())
 		next = std::min(next, fTimers.begin()->first);
 	for (const auto& [id, window] : fWindows) {
-		if (window.visible && window.pulseRate > 0)
+		if (window.pulseRate > 0 && fStack.IsVisible(id))
 			next = std::min(next, window.nextPulse);
 	}
 	return next;
@@ -210,7 +204,7 @@ void DisplayServer::FireTimers()
 			fTimers.erase(fTimers.begin());
 		}
 		for (auto& [id, window] : fWindows) {
-			if (!window.visible || window.pulseRate <= 0 || window.nextPulse > now)
+			if (window.pulseRate <= 0 || window.nextPulse > now || !fStack.IsVisible(id))
 				continue;
 			due.emplace_back(id, B_PULSE);
 			window.nextPulse = now + window.pulseRate;
@@ -244,10 +238,9 @@ int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BLooper* looper)
 		id = fNextId++;
 		ScreenWindow& record = fWindows[id];
 		record.id = id;
-		record.spec = spec;
 		record.target = std::make_shared<PostTarget>();
 		record.target->looper = looper;
-		fStack.push_back(id);
+		fStack.Add(id, spec);
 	}
 	Queue([this, id, spec] { fBackend->CreateWindow(id, spec); });
 	return id;
@@ -263,16 +256,10 @@ void DisplayServer::DestroyWindow(int32 id)
 			return;
 		target = record->target;
 		fWindows.erase(id);
-		fStack.erase(std::remove(fStack.begin(), fStack.end(), id), fStack.end());
 		if (fGrab == id)
 			fGrab = -1;
 		Queue([this, id] { fBackend->DestroyWindow(id); });
-		// Without a window manager the keyboard of a window that goes away
-		// goes nowhere; it is handed on explicitly.
-		if (fActive == id)
-			ReplaceActiveLocked();
-		else
-			FocusActiveLocked();
+		ApplyLocked(fStack.Remove(id));
 	}
 	// Once this returns the server never posts to the looper again.
 	std::lock_guard<std::mutex> lock(target->lock);
@@ -284,29 +271,15 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		ScreenWindow* record = Find(id);
-		if (record == nullptr || record->visible == show)
+		if (record == nullptr || fStack.IsVisible(id) == show)
 			return;
-		record->visible = show;
 		record->nextPulse = system_time() + record->pulseRate;
 		// The screen window changes first: the keyboard can only be given
 		// to a window that is on the screen.
 		Queue([this, id, show] { fBackend->ShowWindow(id, show); });
-		if (show) {
-			RaiseLocked(id);
-			// A window that must not take the keyboard may still have got it
-			// from the desktop on showing; it goes back.
-			if (!record->spec.popup && !(record->spec.flags & B_AVOID_FOCUS))
-				ActivateLocked(id);
-			else
-				FocusActiveLocked();
-		} else {
-			if (fGrab == id)
-				fGrab = -1;
-			if (fActive == id)
-				ReplaceActiveLocked();
-			else
-				FocusActiveLocked();
-		}
+		if (!show && fGrab == id)
+			fGrab = -1;
+		ApplyLocked(fStack.Show(id, show));
 	}
 }
 
@@ -314,10 +287,12 @@ void DisplayServer::MoveWindow(int32 id, BPoint where)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(id);
+		if (spec == nullptr)
 			return;
-		record->spec.frame.OffsetTo(where);
+		BRect frame = spec->frame;
+		frame.OffsetTo(where);
+		fStack.SetFrame(id, frame);
 	}
 	Queue([this, id, where] { fBackend->MoveWindow(id, where); });
 }
@@ -326,11 +301,13 @@ void DisplayServer::ResizeWindow(int32 id, float width, float height)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(id);
+		if (spec == nullptr)
 			return;
-		record->spec.frame.right = record->spec.frame.left + width;
-		record->spec.frame.bottom = record->spec.frame.top + height;
+		BRect frame = spec->frame;
+		frame.right = frame.left + width;
+		frame.bottom = frame.top + height;
+		fStack.SetFrame(id, frame);
 	}
 	Queue([this, id, width, height] { fBackend->ResizeWindow(id, width, height); });
 }
@@ -339,10 +316,9 @@ void DisplayServer::SetTitle(int32 id, const std::string& title)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		if (fStack.Spec(id) == nullptr)
 			return;
-		record->spec.title = title;
+		fStack.SetTitle(id, title);
 	}
 	Queue([this, id, title] { fBackend->SetTitle(id, title); });
 }
@@ -351,10 +327,9 @@ void DisplayServer::SetWindowFlags(int32 id, uint32 flags)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		if (fStack.Spec(id) == nullptr)
 			return;
-		record->spec.flags = flags;
+		fStack.SetFlags(id, flags);
 	}
 	Queue([this, id, flags] { fBackend->SetFlags(id, flags); });
 }
@@ -362,20 +337,13 @@ void DisplayServer::SetWindowFlags(int32 id, uint32 flags)
 void DisplayServer::Activate(int32 id)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	const ScreenWindow* record = Find(id);
-	if (record == nullptr || !record->visible || record->spec.popup)
-		return;
-	// A window a modal one blocks stays where it is; the modal one keeps
-	// the keyboard.
-	if (!IsBlocked(id))
-		RaiseLocked(id);
-	ActivateLocked(id);
+	ApplyLocked(fStack.Activate(id));
 }
 
 bool DisplayServer::IsActive(int32 id) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fActive == id;
+	return fStack.Active() == id;
 }
 
 void DisplayServer::Present(int32 id, Frame&& frame)
@@ -402,9 +370,10 @@ void DisplayServer::Present(int32 id, Frame&& frame)
 void DisplayServer::FitFrameLocked(ScreenWindow& record)
 {
 	Frame& frame = record.frame;
-	if (record.spec.popup || frame.pixels.empty())
+	const ScreenWindowSpec* spec = fStack.Spec(record.id);
+	if (spec == nullptr || spec->popup || frame.pixels.empty())
 		return;
-	const BRect& bounds = record.spec.frame;
+	const BRect& bounds = spec->frame;
 	const int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
 	const int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
 	if (frame.width == width && frame.height == height)
@@ -425,8 +394,9 @@ void DisplayServer::UpdateCursor()
 	bigtime_t lastFrame = 0;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		const ScreenWindow* record = Find(OwnerOf(WindowAt(fMouse)));
-		if (record != nullptr && record->visible) {
+		const int32 id = fStack.OwnerOf(fStack.WindowAt(fMouse));
+		const ScreenWindow* record = Find(id);
+		if (record != nullptr && fStack.IsVisible(id)) {
 			target = record->target;
 			lastFrame = record->lastFrame;
 		}
@@ -479,117 +449,26 @@ void DisplayServer::SetRedrawPending(int32 id, bool pending)
 
 // ---- stacking, activation, modality --------------------------------------
 
-int32 DisplayServer::OwnerOf(int32 id) const
+void DisplayServer::ApplyLocked(const WindowStack::Effects& effects)
 {
-	const ScreenWindow* record = Find(id);
-	if (record == nullptr)
-		return -1;
-	return record->spec.popup ? record->spec.owner : id;
-}
-
-int32 DisplayServer::TopModal() const
-{
-	for (int32 id : fStack) {
-		const ScreenWindow* record = Find(id);
-		if (record != nullptr && record->visible && !record->spec.popup
-			&& IsModalFeel(record->spec.feel))
-			return id;
-	}
-	return -1;
-}
-
-bool DisplayServer::IsBlocked(int32 id) const
-{
-	int32 modal = TopModal();
-	return modal != -1 && OwnerOf(id) != modal;
-}
-
-// Popups above everything, then modal windows, then the rest; each group
-// keeps its order.
-void DisplayServer::RestackLocked()
-{
-	auto rank = [this](int32 id) {
-		const ScreenWindow* record = Find(id);
-		if (record == nullptr)
-			return 3;
-		if (record->spec.popup)
-			return 0;
-		return IsModalFeel(record->spec.feel) ? 1 : 2;
-	};
-	std::stable_sort(fStack.begin(), fStack.end(),
-		[&](int32 a, int32 b) { return rank(a) < rank(b); });
-}
-
-void DisplayServer::RaiseLocked(int32 id)
-{
-	fStack.erase(std::remove(fStack.begin(), fStack.end(), id), fStack.end());
-	fStack.insert(fStack.begin(), id);
-	RestackLocked();
-	Queue([this, id] { fBackend->Raise(id); });
-}
-
-void DisplayServer::ActivateLocked(int32 id, bool desktopGaveIt)
-{
-	const int32 asked = id;
-	if (IsBlocked(id))
-		id = TopModal();
-	// Asking the desktop only for what it did not just do keeps the two
-	// from answering each other's focus changes for ever.
-	const bool focus = !desktopGaveIt || id != asked;
-	if (id == fActive) {
-		if (focus)
-			FocusActiveLocked();
-		return;
-	}
-	int32 previous = fActive;
-	fActive = id;
-	PostActivated(previous, false);
-	PostActivated(id, true);
-	if (focus)
-		FocusActiveLocked();
-	int32 modal = TopModal();
-	if (modal != -1) {
-		int32 below = -1;
-		for (int32 other : fStack) {
-			const ScreenWindow* record = Find(other);
-			if (other != modal && record && record->visible && !record->spec.popup) {
-				below = other;
+	for (const WindowStack::Effect& effect : effects) {
+		const int32 id = effect.window;
+		switch (effect.kind) {
+			case WindowStack::Effect::kRaise:
+				Queue([this, id] { fBackend->Raise(id); });
 				break;
-			}
-		}
-		Queue([this, modal, below] { fBackend->SetModalFor(modal, below); });
-	}
-}
-
-void DisplayServer::ActivateFrontmostLocked()
-{
-	for (int32 id : fStack) {
-		const ScreenWindow* record = Find(id);
-		if (record != nullptr && record->visible && !record->spec.popup
-			&& !(record->spec.flags & B_AVOID_FOCUS)) {
-			ActivateLocked(id);
-			return;
+			case WindowStack::Effect::kActivated:
+			case WindowStack::Effect::kDeactivated:
+				PostActivated(id, effect.kind == WindowStack::Effect::kActivated);
+				break;
+			case WindowStack::Effect::kFocus:
+				Queue([this, id] { fBackend->Focus(id); });
+				break;
+			case WindowStack::Effect::kModalFor:
+				Queue([this, id, parent = effect.other] { fBackend->SetModalFor(id, parent); });
+				break;
 		}
 	}
-}
-
-void DisplayServer::ReplaceActiveLocked()
-{
-	const int32 previous = fActive;
-	ActivateFrontmostLocked();
-	if (fActive != previous)
-		return;
-	// Nothing left to take the keyboard.
-	fActive = -1;
-	PostActivated(previous, false);
-}
-
-void DisplayServer::FocusActiveLocked()
-{
-	if (fActive == -1)
-		return;
-	const int32 id = fActive;
-	Queue([this, id] { fBackend->Focus(id); });
 }
 
 void DisplayServer::PostActivated(int32 id, bool active)
@@ -606,21 +485,6 @@ void DisplayServer::PostActivated(int32 id, bool active)
 		if (target->looper != nullptr)
 			target->looper->PostMessage(message.get());
 	});
-}
-
-int32 DisplayServer::WindowAt(BPoint screen) const
-{
-	for (int32 id : fStack) {
-		const ScreenWindow* record = Find(id);
-		if (record == nullptr || !record->visible)
-			continue;
-		const BRect& f = record->spec.frame;
-		// A frame's right and bottom edges are inclusive.
-		if (screen.x >= f.left && screen.x < f.right + 1 && screen.y >= f.top
-			&& screen.y < f.bottom + 1)
-			return id;
-	}
-	return -1;
 }
 
 // ---- input -----------------------------------------------------------------
@@ -679,32 +543,28 @@ void DisplayServer::HandleMouse(const InputEvent& event)
 		else if (event.type == InputEvent::kMouseUp)
 			fButtons = event.buttons;
 
-		target = fGrab != -1 ? fGrab : event.window != -1 ? event.window : WindowAt(event.screen);
+		target = fGrab != -1 ? fGrab : event.window != -1 ? event.window : fStack.WindowAt(event.screen);
 		if (event.type == InputEvent::kMouseDown) {
 			// A press anywhere but in an open menu or its window closes that menu.
-			for (int32 id : fStack) {
-				const ScreenWindow* record = Find(id);
-				if (record && record->visible && record->spec.popup && id != target
-					&& record->spec.owner != target)
-					closeMenusOf = record->spec.owner;
+			for (int32 id : fStack.Order()) {
+				const ScreenWindowSpec* spec = fStack.Spec(id);
+				if (spec && fStack.IsVisible(id) && spec->popup && id != target
+					&& spec->owner != target)
+					closeMenusOf = spec->owner;
 			}
 		}
 		if (event.type == InputEvent::kMouseUp && fButtons == 0)
 			fGrab = -1;
-		if (target != -1 && IsBlocked(target))
+		if (target != -1 && fStack.IsBlocked(target))
 			target = -1;
-		deliverTo = target != -1 ? OwnerOf(target) : -1;
+		deliverTo = target != -1 ? fStack.OwnerOf(target) : -1;
 		if (event.type == InputEvent::kMouseDown && target != -1) {
 			if (fGrab == -1)
 				fGrab = target;
-			const ScreenWindow* record = Find(target);
-			if (record != nullptr && !record->spec.popup) {
-				RaiseLocked(target);
-				ActivateLocked(target);
-			}
+			ApplyLocked(fStack.Press(target));
 		}
-		if (const ScreenWindow* record = Find(deliverTo))
-			origin = record->spec.frame.LeftTop();
+		if (const ScreenWindowSpec* spec = fStack.Spec(deliverTo))
+			origin = spec->frame.LeftTop();
 		else
 			deliverTo = -1;
 	}
@@ -745,8 +605,8 @@ void DisplayServer::HandleKey(const InputEvent& event)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		fModifiers = event.modifiers;
-		target = event.window != -1 ? OwnerOf(event.window) : fActive;
-		int32 modal = TopModal();
+		target = event.window != -1 ? fStack.OwnerOf(event.window) : fStack.Active();
+		int32 modal = fStack.TopModal();
 		// The keyboard belongs to the modal window while it is up.
 		if (modal != -1 && target != modal)
 			target = modal;
@@ -780,20 +640,23 @@ void DisplayServer::HandleWindowEvent(const InputEvent& event)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		ScreenWindow* record = Find(event.window);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(event.window);
+		if (record == nullptr || spec == nullptr)
 			return;
 		// A menu's popup is placed by its window; the desktop has no say.
-		if (record->spec.popup && event.type != InputEvent::kFocusLost)
+		if (spec->popup && event.type != InputEvent::kFocusLost)
 			return;
+		BRect frame = spec->frame;
 		switch (event.type) {
 			case InputEvent::kCloseRequest:
-				if ((record->spec.flags & B_NOT_CLOSABLE) || IsBlocked(event.window))
+				if ((spec->flags & B_NOT_CLOSABLE) || fStack.IsBlocked(event.window))
 					return;
 				message.what = B_QUIT_REQUESTED;
 				break;
 			case InputEvent::kResized:
-				record->spec.frame.right = record->spec.frame.left + event.width;
-				record->spec.frame.bottom = record->spec.frame.top + event.height;
+				frame.right = frame.left + event.width;
+				frame.bottom = frame.top + event.height;
+				fStack.SetFrame(event.window, frame);
 				// The screen window shows the old picture at once, the new
 				// area in the window's background, until the window draws.
 				FitFrameLocked(*record);
@@ -808,17 +671,14 @@ void DisplayServer::HandleWindowEvent(const InputEvent& event)
 				message.AddInt32("height", static_cast<int32>(event.height));
 				break;
 			case InputEvent::kMoved:
-				record->spec.frame.OffsetTo(event.screen);
+				frame.OffsetTo(event.screen);
+				fStack.SetFrame(event.window, frame);
 				message.what = B_WINDOW_MOVED;
 				message.AddInt64("when", system_time());
 				message.AddPoint("where", event.screen);
 				break;
 			case InputEvent::kFocusGained:
-				if (record->visible && !(record->spec.flags & B_AVOID_FOCUS)) {
-					if (!IsBlocked(event.window))
-						RaiseLocked(event.window);
-					ActivateLocked(event.window, true);
-				}
+				ApplyLocked(fStack.DesktopFocused(event.window));
 				return;
 			case InputEvent::kFocusLost:
 				message.what = kMsgCloseMenus;
@@ -877,14 +737,15 @@ std::vector<ScreenWindowInfo> DisplayServer::Windows() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	std::vector<ScreenWindowInfo> list;
-	for (int32 id : fStack) {
+	for (int32 id : fStack.Order()) {
 		const ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(id);
+		if (record == nullptr || spec == nullptr)
 			continue;
 		ScreenWindowInfo info;
 		info.id = id;
-		info.spec = record->spec;
-		info.visible = record->visible;
+		info.spec = *spec;
+		info.visible = fStack.IsVisible(id);
 		// Nulled only after the record is gone.
 		info.looper = record->target->looper;
 		list.push_back(info);
@@ -938,11 +799,12 @@ std::vector<ShownFrame> DisplayServer::ShownFrames() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	std::vector<ShownFrame> shown;
-	for (auto it = fStack.rbegin(); it != fStack.rend(); ++it) {
+	const std::vector<int32>& order = fStack.Order();
+	for (auto it = order.rbegin(); it != order.rend(); ++it) {
 		const ScreenWindow* record = Find(*it);
-		if (record == nullptr || !record->visible || record->frame.pixels.empty())
+		if (record == nullptr || !fStack.IsVisible(*it) || record->frame.pixels.empty())
 			continue;
-		shown.push_back(ShownFrame{record->spec.frame, record->frame});
+		shown.push_back(ShownFrame{fStack.Spec(*it)->frame, record->frame});
 	}
 	return shown;
 }

@@ -18,6 +18,7 @@
 
 #include "../app/Looper.h"
 #include "Backend.h"
+#include "detail/WindowStack.h"
 
 namespace platform::detail {
 
@@ -127,9 +128,7 @@ private:
 	};
 	struct ScreenWindow {
 		int32 id = -1;
-		ScreenWindowSpec spec;
 		std::shared_ptr<PostTarget> target;
-		bool visible = false;
 		bool redrawPending = false;
 		Frame frame;
 		bigtime_t lastFrame = 0;   // when the window last handed over a frame
@@ -158,22 +157,9 @@ private:
 	void FitFrameLocked(ScreenWindow& record);
 	ScreenWindow* Find(int32 id);
 	const ScreenWindow* Find(int32 id) const;
-	int32 WindowAt(BPoint screen) const;
-	int32 TopModal() const;
-	bool IsBlocked(int32 id) const;
-	int32 OwnerOf(int32 id) const;
-	void RaiseLocked(int32 id);
-	// Makes id, or the modal window blocking it, the active window and tells
-	// the windows concerned. Unless the desktop has just given id the
-	// keyboard itself, the backend is asked to give it to the active window.
-	void ActivateLocked(int32 id, bool desktopGaveIt = false);
-	void ActivateFrontmostLocked();
-	// The active window lost its place (hidden or gone): the keyboard moves
-	// to the front-most window left, or to none.
-	void ReplaceActiveLocked();
-	void FocusActiveLocked();
+	// Carries out what a change of the stack asks, in its order.
+	void ApplyLocked(const WindowStack::Effects& effects);
 	void PostActivated(int32 id, bool active);
-	void RestackLocked();
 
 	void Post(int32 id, BMessage& message);
 	void HandleMouse(const InputEvent& event);
@@ -186,9 +172,8 @@ private:
 
 	mutable std::mutex fLock;
 	std::map<int32, ScreenWindow> fWindows;
-	std::vector<int32> fStack;   // front-most first
+	WindowStack fStack;
 	int32 fNextId = 1;
-	int32 fActive = -1;
 	int32 fGrab = -1;
 	BPoint fMouse;
 	uint32 fButtons = 0;
