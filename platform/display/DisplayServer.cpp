@@ -109,7 +109,7 @@ void DisplayServer::Start()
 		}
 		fScale = fBackend->Scale();
 		fScreen = fBackend->ScreenFrame();
-		fMouse = BPoint(fScreen.Width() / 2, fScreen.Height() / 2);
+		fRouter.PlaceMouse(BPoint(fScreen.Width() / 2, fScreen.Height() / 2));
 		opened.set_value(std::string());
 		Loop();
 		fBackend->Close();
@@ -256,8 +256,7 @@ void DisplayServer::DestroyWindow(int32 id)
 			return;
 		target = record->target;
 		fWindows.erase(id);
-		if (fGrab == id)
-			fGrab = -1;
+		fRouter.Forget(id);
 		Queue([this, id] { fBackend->DestroyWindow(id); });
 		ApplyLocked(fStack.Remove(id));
 	}
@@ -277,8 +276,8 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 		// The screen window changes first: the keyboard can only be given
 		// to a window that is on the screen.
 		Queue([this, id, show] { fBackend->ShowWindow(id, show); });
-		if (!show && fGrab == id)
-			fGrab = -1;
+		if (!show)
+			fRouter.Forget(id);
 		ApplyLocked(fStack.Show(id, show));
 	}
 }
@@ -394,7 +393,7 @@ void DisplayServer::UpdateCursor()
 	bigtime_t lastFrame = 0;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		const int32 id = fStack.OwnerOf(fStack.WindowAt(fMouse));
+		const int32 id = fStack.OwnerOf(fStack.WindowAt(fRouter.Mouse()));
 		const ScreenWindow* record = Find(id);
 		if (record != nullptr && fStack.IsVisible(id)) {
 			target = record->target;
@@ -511,201 +510,72 @@ void DisplayServer::QueueInput(const InputEvent& event)
 
 void DisplayServer::HandleInput(const InputEvent& event)
 {
-	switch (event.type) {
-		case InputEvent::kMouseDown:
-		case InputEvent::kMouseUp:
-		case InputEvent::kMouseMoved:
-		case InputEvent::kWheel:
-			HandleMouse(event);
-			break;
-		case InputEvent::kKeyDown:
-		case InputEvent::kKeyUp:
-			HandleKey(event);
-			break;
-		default:
-			HandleWindowEvent(event);
-			break;
-	}
-}
-
-void DisplayServer::HandleMouse(const InputEvent& event)
-{
-	int32 target;
-	int32 deliverTo;
-	BPoint origin;
-	int32 closeMenusOf = -1;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMouse = event.screen;
-		fModifiers = event.modifiers;
-		if (event.type == InputEvent::kMouseDown)
-			fButtons |= event.buttons;
-		else if (event.type == InputEvent::kMouseUp)
-			fButtons = event.buttons;
-
-		target = fGrab != -1 ? fGrab : event.window != -1 ? event.window : fStack.WindowAt(event.screen);
-		if (event.type == InputEvent::kMouseDown) {
-			// A press anywhere but in an open menu or its window closes that menu.
-			for (int32 id : fStack.Order()) {
-				const ScreenWindowSpec* spec = fStack.Spec(id);
-				if (spec && fStack.IsVisible(id) && spec->popup && id != target
-					&& spec->owner != target)
-					closeMenusOf = spec->owner;
-			}
-		}
-		if (event.type == InputEvent::kMouseUp && fButtons == 0)
-			fGrab = -1;
-		if (target != -1 && fStack.IsBlocked(target))
-			target = -1;
-		deliverTo = target != -1 ? fStack.OwnerOf(target) : -1;
-		if (event.type == InputEvent::kMouseDown && target != -1) {
-			if (fGrab == -1)
-				fGrab = target;
-			ApplyLocked(fStack.Press(target));
-		}
-		if (const ScreenWindowSpec* spec = fStack.Spec(deliverTo))
-			origin = spec->frame.LeftTop();
-		else
-			deliverTo = -1;
-	}
-	if (closeMenusOf != -1) {
-		BMessage close(kMsgCloseMenus);
-		Post(closeMenusOf, close);
-	}
-	if (deliverTo == -1)
-		return;
-
-	BPoint where = event.screen - origin;
-	uint32 what = B_MOUSE_MOVED;
-	if (event.type == InputEvent::kMouseDown)
-		what = B_MOUSE_DOWN;
-	else if (event.type == InputEvent::kMouseUp)
-		what = B_MOUSE_UP;
-	else if (event.type == InputEvent::kWheel)
-		what = B_MOUSE_WHEEL_CHANGED;
-	BMessage message(what);
-	message.AddInt64("when", system_time());
-	message.AddPoint("where", where);
-	message.AddPoint("screen_where", event.screen);
-	message.AddInt32("modifiers", static_cast<int32>(event.modifiers));
-	if (what == B_MOUSE_WHEEL_CHANGED) {
-		message.AddFloat("be:wheel_delta_x", 0.0f);
-		message.AddFloat("be:wheel_delta_y", event.deltaY);
-	} else {
-		message.AddInt32("buttons", static_cast<int32>(MouseButtons()));
-	}
-	if (what == B_MOUSE_DOWN)
-		message.AddInt32("clicks", event.clicks);
-	Post(deliverTo, message);
-}
-
-void DisplayServer::HandleKey(const InputEvent& event)
-{
-	int32 target;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fModifiers = event.modifiers;
-		target = event.window != -1 ? fStack.OwnerOf(event.window) : fStack.Active();
-		int32 modal = fStack.TopModal();
-		// The keyboard belongs to the modal window while it is up.
-		if (modal != -1 && target != modal)
-			target = modal;
-		if (Find(target) == nullptr)
-			return;
-	}
-	BMessage message(event.type == InputEvent::kKeyDown ? B_KEY_DOWN : B_KEY_UP);
-	message.AddInt64("when", system_time());
-	message.AddString("bytes", event.bytes.c_str());
-	for (char byte : event.bytes)
-		message.AddInt8("byte", static_cast<int8>(byte));
-	message.AddInt32("key", event.key);
-	message.AddInt32("modifiers", static_cast<int32>(event.modifiers));
-	message.AddInt32("raw_char", event.rawChar);
-	Post(target, message);
-}
-
-void DisplayServer::HandleWindowEvent(const InputEvent& event)
-{
 	if (event.type == InputEvent::kExposed) {
-		// Shown again from what the server keeps, whether or not the
-		// window's thread is free to draw.
-		std::lock_guard<std::mutex> lock(fLock);
-		if (ScreenWindow* record = Find(event.window)) {
-			FitFrameLocked(*record);
-			fBackend->Present(event.window, record->frame);
-		}
+		ShowAgain(event.window);
 		return;
 	}
-	BMessage message;
+	InputRouter::Routing routing;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(event.window);
-		const ScreenWindowSpec* spec = fStack.Spec(event.window);
-		if (record == nullptr || spec == nullptr)
-			return;
-		// A menu's popup is placed by its window; the desktop has no say.
-		if (spec->popup && event.type != InputEvent::kFocusLost)
-			return;
-		BRect frame = spec->frame;
-		switch (event.type) {
-			case InputEvent::kCloseRequest:
-				if ((spec->flags & B_NOT_CLOSABLE) || fStack.IsBlocked(event.window))
-					return;
-				message.what = B_QUIT_REQUESTED;
-				break;
-			case InputEvent::kResized:
-				frame.right = frame.left + event.width;
-				frame.bottom = frame.top + event.height;
-				fStack.SetFrame(event.window, frame);
-				// The screen window shows the old picture at once, the new
-				// area in the window's background, until the window draws.
-				FitFrameLocked(*record);
-				Queue([this, id = event.window] {
-					std::lock_guard<std::mutex> lock(fLock);
-					if (const ScreenWindow* resized = Find(id))
-						fBackend->Present(id, resized->frame);
-				});
-				message.what = B_WINDOW_RESIZED;
-				message.AddInt64("when", system_time());
-				message.AddInt32("width", static_cast<int32>(event.width));
-				message.AddInt32("height", static_cast<int32>(event.height));
-				break;
-			case InputEvent::kMoved:
-				frame.OffsetTo(event.screen);
-				fStack.SetFrame(event.window, frame);
-				message.what = B_WINDOW_MOVED;
-				message.AddInt64("when", system_time());
-				message.AddPoint("where", event.screen);
-				break;
-			case InputEvent::kFocusGained:
-				ApplyLocked(fStack.DesktopFocused(event.window));
-				return;
-			case InputEvent::kFocusLost:
-				message.what = kMsgCloseMenus;
-				break;
-			default:
-				return;
-		}
+		routing = fRouter.Route(event, fStack);
+		FollowRoutingLocked(routing);
 	}
-	Post(event.window, message);
+	if (routing.closeMenusOf != -1) {
+		BMessage close(kMsgCloseMenus);
+		Post(routing.closeMenusOf, close);
+	}
+	if (routing.window != -1)
+		Post(routing.window, routing.message);
+}
+
+void DisplayServer::FollowRoutingLocked(const InputRouter::Routing& routing)
+{
+	if (routing.pressed != -1)
+		ApplyLocked(fStack.Press(routing.pressed));
+	if (routing.focused != -1)
+		ApplyLocked(fStack.DesktopFocused(routing.focused));
+	if (routing.reframed == -1)
+		return;
+	const int32 id = routing.reframed;
+	fStack.SetFrame(id, routing.frame);
+	ScreenWindow* record = Find(id);
+	if (!routing.resized || record == nullptr)
+		return;
+	// The screen window shows the old picture at once, the new area in the
+	// window's background, until the window draws.
+	FitFrameLocked(*record);
+	Queue([this, id] {
+		std::lock_guard<std::mutex> lock(fLock);
+		if (const ScreenWindow* resized = Find(id))
+			fBackend->Present(id, resized->frame);
+	});
+}
+
+void DisplayServer::ShowAgain(int32 id)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (ScreenWindow* record = Find(id)) {
+		FitFrameLocked(*record);
+		fBackend->Present(id, record->frame);
+	}
 }
 
 BPoint DisplayServer::MousePosition() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fMouse;
+	return fRouter.Mouse();
 }
 
 uint32 DisplayServer::MouseButtons() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fButtons;
+	return fRouter.Buttons();
 }
 
 uint32 DisplayServer::Modifiers() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fModifiers;
+	return fRouter.Modifiers();
 }
 
 BRect DisplayServer::ScreenFrame() const

@@ -18,37 +18,11 @@
 
 #include "../app/Looper.h"
 #include "Backend.h"
+#include "InputEvent.h"
+#include "detail/InputRouter.h"
 #include "detail/WindowStack.h"
 
 namespace platform::detail {
-
-// Private message codes between the server and the windows.
-enum : uint32 {
-	kMsgWindowUpdate = '_UPD',     // redraw now
-	kMsgCloseMenus = '_CMN',       // a click landed outside the open menu
-};
-
-// Input as a backend or a test delivers it. A window of -1 means: the window
-// under the screen position (mouse) or the active window (keys).
-struct InputEvent {
-	enum Type {
-		kMouseDown, kMouseUp, kMouseMoved, kWheel, kKeyDown, kKeyUp,
-		kCloseRequest, kResized, kMoved, kFocusGained, kFocusLost,
-		kExposed   // the screen lost what the window showed
-	};
-	Type type = kMouseMoved;
-	int32 window = -1;
-	BPoint screen;
-	uint32 buttons = 0;
-	int32 clicks = 1;
-	uint32 modifiers = 0;
-	std::string bytes;
-	int32 key = 0;
-	int32 rawChar = 0;
-	float deltaY = 0;
-	float width = 0;    // kResized: the new size (Width() convention)
-	float height = 0;
-};
 
 // A screen window as tests see it: what the display knows of it, and the
 // looper its input goes to.
@@ -161,10 +135,13 @@ private:
 	void ApplyLocked(const WindowStack::Effects& effects);
 	void PostActivated(int32 id, bool active);
 
+	// What the router decided that the stack and the frames must hear.
+	void FollowRoutingLocked(const InputRouter::Routing& routing);
+	// The screen lost what the window showed: shown again from what the
+	// server keeps, whether or not the window's thread is free to draw.
+	void ShowAgain(int32 id);
+
 	void Post(int32 id, BMessage& message);
-	void HandleMouse(const InputEvent& event);
-	void HandleKey(const InputEvent& event);
-	void HandleWindowEvent(const InputEvent& event);
 
 	std::unique_ptr<Backend> fBackend;
 	BRect fScreen;
@@ -173,11 +150,8 @@ private:
 	mutable std::mutex fLock;
 	std::map<int32, ScreenWindow> fWindows;
 	WindowStack fStack;
+	InputRouter fRouter;
 	int32 fNextId = 1;
-	int32 fGrab = -1;
-	BPoint fMouse;
-	uint32 fButtons = 0;
-	uint32 fModifiers = 0;
 	std::multimap<bigtime_t, Timer> fTimers;
 	std::atomic<bool> fBusyCursor{false};
 
