@@ -5,7 +5,7 @@
 
 #include <app/AppDefs.h>
 #include <app/Application.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/Menu.h>
 #include <interface/MenuBar.h>
 #include <interface/MenuItem.h>

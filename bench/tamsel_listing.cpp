@@ -8,7 +8,7 @@
 #include <app/Application.h>
 #include <app/Message.h>
 #include <codes/Codes.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <resourcewindow/TSWindow.h>
 #include <storage/Entry.h>
 #include <storage/File.h>

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../interface/Window.h"
 #include "../support/Rect.h"
+#include "ScreenDefs.h"
 
 namespace platform::detail {
 

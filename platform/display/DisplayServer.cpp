@@ -9,7 +9,6 @@
 #include <future>
 
 #include "../app/AppDefs.h"
-#include "../interface/InterfaceDefs.h"
 #include "headless/HeadlessBackend.h"
 #include "sdl/SdlBackend.h"
 
@@ -35,12 +34,6 @@ bool EnvironmentAsksHeadless()
 {
 	const char* display = getenv("TAMSEL_DISPLAY");
 	return display != nullptr && strcmp(display, "headless") == 0;
-}
-
-bool IsModalFeel(window_feel feel)
-{
-	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
-		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
 }
 
 [[noreturn]] void FailToOpen(const std::string& why)
@@ -116,7 +109,7 @@ void DisplayServer::Start()
 		}
 		fScale = fBackend->Scale();
 		fScreen = fBackend->ScreenFrame();
-		fMouse = BPoint(fScreen.Width() / 2, fScreen.Height() / 2);
+		fRouter.PlaceMouse(BPoint(fScreen.Width() / 2, fScreen.Height() / 2));
 		opened.set_value(std::string());
 		Loop();
 		fBackend->Close();
@@ -194,7 +187,7 @@ bigtime_t DisplayServer::NextDeadline() const
 	if (!fTimers.empty())
 		next = std::min(next, fTimers.begin()->first);
 	for (const auto& [id, window] : fWindows) {
-		if (window.visible && window.pulseRate > 0)
+		if (window.pulseRate > 0 && fStack.IsVisible(id))
 			next = std::min(next, window.nextPulse);
 	}
 	return next;
@@ -211,7 +204,7 @@ void DisplayServer::FireTimers()
 			fTimers.erase(fTimers.begin());
 		}
 		for (auto& [id, window] : fWindows) {
-			if (!window.visible || window.pulseRate <= 0 || window.nextPulse > now)
+			if (window.pulseRate <= 0 || window.nextPulse > now || !fStack.IsVisible(id))
 				continue;
 			due.emplace_back(id, B_PULSE);
 			window.nextPulse = now + window.pulseRate;
@@ -237,7 +230,7 @@ const DisplayServer::ScreenWindow* DisplayServer::Find(int32 id) const
 	return it == fWindows.end() ? nullptr : &it->second;
 }
 
-int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BWindow* window, BLooper* looper)
+int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BLooper* looper)
 {
 	int32 id;
 	{
@@ -245,11 +238,9 @@ int32 DisplayServer::CreateWindow(const ScreenWindowSpec& spec, BWindow* window,
 		id = fNextId++;
 		ScreenWindow& record = fWindows[id];
 		record.id = id;
-		record.spec = spec;
-		record.window = window;
 		record.target = std::make_shared<PostTarget>();
 		record.target->looper = looper;
-		fStack.push_back(id);
+		fStack.Add(id, spec);
 	}
 	Queue([this, id, spec] { fBackend->CreateWindow(id, spec); });
 	return id;
@@ -265,16 +256,9 @@ void DisplayServer::DestroyWindow(int32 id)
 			return;
 		target = record->target;
 		fWindows.erase(id);
-		fStack.erase(std::remove(fStack.begin(), fStack.end(), id), fStack.end());
-		if (fGrab == id)
-			fGrab = -1;
+		fRouter.Forget(id);
 		Queue([this, id] { fBackend->DestroyWindow(id); });
-		// Without a window manager the keyboard of a window that goes away
-		// goes nowhere; it is handed on explicitly.
-		if (fActive == id)
-			ReplaceActiveLocked();
-		else
-			FocusActiveLocked();
+		ApplyLocked(fStack.Remove(id));
 	}
 	// Once this returns the server never posts to the looper again.
 	std::lock_guard<std::mutex> lock(target->lock);
@@ -286,29 +270,15 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		ScreenWindow* record = Find(id);
-		if (record == nullptr || record->visible == show)
+		if (record == nullptr || fStack.IsVisible(id) == show)
 			return;
-		record->visible = show;
 		record->nextPulse = system_time() + record->pulseRate;
 		// The screen window changes first: the keyboard can only be given
 		// to a window that is on the screen.
 		Queue([this, id, show] { fBackend->ShowWindow(id, show); });
-		if (show) {
-			RaiseLocked(id);
-			// A window that must not take the keyboard may still have got it
-			// from the desktop on showing; it goes back.
-			if (!record->spec.popup && !(record->spec.flags & B_AVOID_FOCUS))
-				ActivateLocked(id);
-			else
-				FocusActiveLocked();
-		} else {
-			if (fGrab == id)
-				fGrab = -1;
-			if (fActive == id)
-				ReplaceActiveLocked();
-			else
-				FocusActiveLocked();
-		}
+		if (!show)
+			fRouter.Forget(id);
+		ApplyLocked(fStack.Show(id, show));
 	}
 }
 
@@ -316,10 +286,12 @@ void DisplayServer::MoveWindow(int32 id, BPoint where)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(id);
+		if (spec == nullptr)
 			return;
-		record->spec.frame.OffsetTo(where);
+		BRect frame = spec->frame;
+		frame.OffsetTo(where);
+		fStack.SetFrame(id, frame);
 	}
 	Queue([this, id, where] { fBackend->MoveWindow(id, where); });
 }
@@ -328,11 +300,13 @@ void DisplayServer::ResizeWindow(int32 id, float width, float height)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(id);
+		if (spec == nullptr)
 			return;
-		record->spec.frame.right = record->spec.frame.left + width;
-		record->spec.frame.bottom = record->spec.frame.top + height;
+		BRect frame = spec->frame;
+		frame.right = frame.left + width;
+		frame.bottom = frame.top + height;
+		fStack.SetFrame(id, frame);
 	}
 	Queue([this, id, width, height] { fBackend->ResizeWindow(id, width, height); });
 }
@@ -341,10 +315,9 @@ void DisplayServer::SetTitle(int32 id, const std::string& title)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		if (fStack.Spec(id) == nullptr)
 			return;
-		record->spec.title = title;
+		fStack.SetTitle(id, title);
 	}
 	Queue([this, id, title] { fBackend->SetTitle(id, title); });
 }
@@ -353,10 +326,9 @@ void DisplayServer::SetWindowFlags(int32 id, uint32 flags)
 {
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		if (fStack.Spec(id) == nullptr)
 			return;
-		record->spec.flags = flags;
+		fStack.SetFlags(id, flags);
 	}
 	Queue([this, id, flags] { fBackend->SetFlags(id, flags); });
 }
@@ -364,20 +336,13 @@ void DisplayServer::SetWindowFlags(int32 id, uint32 flags)
 void DisplayServer::Activate(int32 id)
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	const ScreenWindow* record = Find(id);
-	if (record == nullptr || !record->visible || record->spec.popup)
-		return;
-	// A window a modal one blocks stays where it is; the modal one keeps
-	// the keyboard.
-	if (!IsBlocked(id))
-		RaiseLocked(id);
-	ActivateLocked(id);
+	ApplyLocked(fStack.Activate(id));
 }
 
 bool DisplayServer::IsActive(int32 id) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fActive == id;
+	return fStack.Active() == id;
 }
 
 void DisplayServer::Present(int32 id, Frame&& frame)
@@ -404,9 +369,10 @@ void DisplayServer::Present(int32 id, Frame&& frame)
 void DisplayServer::FitFrameLocked(ScreenWindow& record)
 {
 	Frame& frame = record.frame;
-	if (record.spec.popup || frame.pixels.empty())
+	const ScreenWindowSpec* spec = fStack.Spec(record.id);
+	if (spec == nullptr || spec->popup || frame.pixels.empty())
 		return;
-	const BRect& bounds = record.spec.frame;
+	const BRect& bounds = spec->frame;
 	const int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
 	const int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
 	if (frame.width == width && frame.height == height)
@@ -427,8 +393,9 @@ void DisplayServer::UpdateCursor()
 	bigtime_t lastFrame = 0;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		const ScreenWindow* record = Find(OwnerOf(WindowAt(fMouse)));
-		if (record != nullptr && record->visible) {
+		const int32 id = fStack.OwnerOf(fStack.WindowAt(fRouter.Mouse()));
+		const ScreenWindow* record = Find(id);
+		if (record != nullptr && fStack.IsVisible(id)) {
 			target = record->target;
 			lastFrame = record->lastFrame;
 		}
@@ -481,117 +448,26 @@ void DisplayServer::SetRedrawPending(int32 id, bool pending)
 
 // ---- stacking, activation, modality --------------------------------------
 
-int32 DisplayServer::OwnerOf(int32 id) const
+void DisplayServer::ApplyLocked(const WindowStack::Effects& effects)
 {
-	const ScreenWindow* record = Find(id);
-	if (record == nullptr)
-		return -1;
-	return record->spec.popup ? record->spec.owner : id;
-}
-
-int32 DisplayServer::TopModal() const
-{
-	for (int32 id : fStack) {
-		const ScreenWindow* record = Find(id);
-		if (record != nullptr && record->visible && !record->spec.popup
-			&& IsModalFeel(record->spec.feel))
-			return id;
-	}
-	return -1;
-}
-
-bool DisplayServer::IsBlocked(int32 id) const
-{
-	int32 modal = TopModal();
-	return modal != -1 && OwnerOf(id) != modal;
-}
-
-// Popups above everything, then modal windows, then the rest; each group
-// keeps its order.
-void DisplayServer::RestackLocked()
-{
-	auto rank = [this](int32 id) {
-		const ScreenWindow* record = Find(id);
-		if (record == nullptr)
-			return 3;
-		if (record->spec.popup)
-			return 0;
-		return IsModalFeel(record->spec.feel) ? 1 : 2;
-	};
-	std::stable_sort(fStack.begin(), fStack.end(),
-		[&](int32 a, int32 b) { return rank(a) < rank(b); });
-}
-
-void DisplayServer::RaiseLocked(int32 id)
-{
-	fStack.erase(std::remove(fStack.begin(), fStack.end(), id), fStack.end());
-	fStack.insert(fStack.begin(), id);
-	RestackLocked();
-	Queue([this, id] { fBackend->Raise(id); });
-}
-
-void DisplayServer::ActivateLocked(int32 id, bool desktopGaveIt)
-{
-	const int32 asked = id;
-	if (IsBlocked(id))
-		id = TopModal();
-	// Asking the desktop only for what it did not just do keeps the two
-	// from answering each other's focus changes for ever.
-	const bool focus = !desktopGaveIt || id != asked;
-	if (id == fActive) {
-		if (focus)
-			FocusActiveLocked();
-		return;
-	}
-	int32 previous = fActive;
-	fActive = id;
-	PostActivated(previous, false);
-	PostActivated(id, true);
-	if (focus)
-		FocusActiveLocked();
-	int32 modal = TopModal();
-	if (modal != -1) {
-		int32 below = -1;
-		for (int32 other : fStack) {
-			const ScreenWindow* record = Find(other);
-			if (other != modal && record && record->visible && !record->spec.popup) {
-				below = other;
+	for (const WindowStack::Effect& effect : effects) {
+		const int32 id = effect.window;
+		switch (effect.kind) {
+			case WindowStack::Effect::kRaise:
+				Queue([this, id] { fBackend->Raise(id); });
 				break;
-			}
-		}
-		Queue([this, modal, below] { fBackend->SetModalFor(modal, below); });
-	}
-}
-
-void DisplayServer::ActivateFrontmostLocked()
-{
-	for (int32 id : fStack) {
-		const ScreenWindow* record = Find(id);
-		if (record != nullptr && record->visible && !record->spec.popup
-			&& !(record->spec.flags & B_AVOID_FOCUS)) {
-			ActivateLocked(id);
-			return;
+			case WindowStack::Effect::kActivated:
+			case WindowStack::Effect::kDeactivated:
+				PostActivated(id, effect.kind == WindowStack::Effect::kActivated);
+				break;
+			case WindowStack::Effect::kFocus:
+				Queue([this, id] { fBackend->Focus(id); });
+				break;
+			case WindowStack::Effect::kModalFor:
+				Queue([this, id, parent = effect.other] { fBackend->SetModalFor(id, parent); });
+				break;
 		}
 	}
-}
-
-void DisplayServer::ReplaceActiveLocked()
-{
-	const int32 previous = fActive;
-	ActivateFrontmostLocked();
-	if (fActive != previous)
-		return;
-	// Nothing left to take the keyboard.
-	fActive = -1;
-	PostActivated(previous, false);
-}
-
-void DisplayServer::FocusActiveLocked()
-{
-	if (fActive == -1)
-		return;
-	const int32 id = fActive;
-	Queue([this, id] { fBackend->Focus(id); });
 }
 
 void DisplayServer::PostActivated(int32 id, bool active)
@@ -608,21 +484,6 @@ void DisplayServer::PostActivated(int32 id, bool active)
 		if (target->looper != nullptr)
 			target->looper->PostMessage(message.get());
 	});
-}
-
-int32 DisplayServer::WindowAt(BPoint screen) const
-{
-	for (int32 id : fStack) {
-		const ScreenWindow* record = Find(id);
-		if (record == nullptr || !record->visible)
-			continue;
-		const BRect& f = record->spec.frame;
-		// A frame's right and bottom edges are inclusive.
-		if (screen.x >= f.left && screen.x < f.right + 1 && screen.y >= f.top
-			&& screen.y < f.bottom + 1)
-			return id;
-	}
-	return -1;
 }
 
 // ---- input -----------------------------------------------------------------
@@ -649,205 +510,72 @@ void DisplayServer::QueueInput(const InputEvent& event)
 
 void DisplayServer::HandleInput(const InputEvent& event)
 {
-	switch (event.type) {
-		case InputEvent::kMouseDown:
-		case InputEvent::kMouseUp:
-		case InputEvent::kMouseMoved:
-		case InputEvent::kWheel:
-			HandleMouse(event);
-			break;
-		case InputEvent::kKeyDown:
-		case InputEvent::kKeyUp:
-			HandleKey(event);
-			break;
-		default:
-			HandleWindowEvent(event);
-			break;
-	}
-}
-
-void DisplayServer::HandleMouse(const InputEvent& event)
-{
-	int32 target;
-	int32 deliverTo;
-	BPoint origin;
-	int32 closeMenusOf = -1;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fMouse = event.screen;
-		fModifiers = event.modifiers;
-		if (event.type == InputEvent::kMouseDown)
-			fButtons |= event.buttons;
-		else if (event.type == InputEvent::kMouseUp)
-			fButtons = event.buttons;
-
-		target = fGrab != -1 ? fGrab : event.window != -1 ? event.window : WindowAt(event.screen);
-		if (event.type == InputEvent::kMouseDown) {
-			// A press anywhere but in an open menu or its window closes that menu.
-			for (int32 id : fStack) {
-				const ScreenWindow* record = Find(id);
-				if (record && record->visible && record->spec.popup && id != target
-					&& record->spec.owner != target)
-					closeMenusOf = record->spec.owner;
-			}
-		}
-		if (event.type == InputEvent::kMouseUp && fButtons == 0)
-			fGrab = -1;
-		if (target != -1 && IsBlocked(target))
-			target = -1;
-		deliverTo = target != -1 ? OwnerOf(target) : -1;
-		if (event.type == InputEvent::kMouseDown && target != -1) {
-			if (fGrab == -1)
-				fGrab = target;
-			const ScreenWindow* record = Find(target);
-			if (record != nullptr && !record->spec.popup) {
-				RaiseLocked(target);
-				ActivateLocked(target);
-			}
-		}
-		if (const ScreenWindow* record = Find(deliverTo))
-			origin = record->spec.frame.LeftTop();
-		else
-			deliverTo = -1;
-	}
-	if (closeMenusOf != -1) {
-		BMessage close(kMsgCloseMenus);
-		Post(closeMenusOf, close);
-	}
-	if (deliverTo == -1)
-		return;
-
-	BPoint where = event.screen - origin;
-	uint32 what = B_MOUSE_MOVED;
-	if (event.type == InputEvent::kMouseDown)
-		what = B_MOUSE_DOWN;
-	else if (event.type == InputEvent::kMouseUp)
-		what = B_MOUSE_UP;
-	else if (event.type == InputEvent::kWheel)
-		what = B_MOUSE_WHEEL_CHANGED;
-	BMessage message(what);
-	message.AddInt64("when", system_time());
-	message.AddPoint("where", where);
-	message.AddPoint("screen_where", event.screen);
-	message.AddInt32("modifiers", static_cast<int32>(event.modifiers));
-	if (what == B_MOUSE_WHEEL_CHANGED) {
-		message.AddFloat("be:wheel_delta_x", 0.0f);
-		message.AddFloat("be:wheel_delta_y", event.deltaY);
-	} else {
-		message.AddInt32("buttons", static_cast<int32>(MouseButtons()));
-	}
-	if (what == B_MOUSE_DOWN)
-		message.AddInt32("clicks", event.clicks);
-	Post(deliverTo, message);
-}
-
-void DisplayServer::HandleKey(const InputEvent& event)
-{
-	int32 target;
-	{
-		std::lock_guard<std::mutex> lock(fLock);
-		fModifiers = event.modifiers;
-		target = event.window != -1 ? OwnerOf(event.window) : fActive;
-		int32 modal = TopModal();
-		// The keyboard belongs to the modal window while it is up.
-		if (modal != -1 && target != modal)
-			target = modal;
-		if (Find(target) == nullptr)
-			return;
-	}
-	BMessage message(event.type == InputEvent::kKeyDown ? B_KEY_DOWN : B_KEY_UP);
-	message.AddInt64("when", system_time());
-	message.AddString("bytes", event.bytes.c_str());
-	for (char byte : event.bytes)
-		message.AddInt8("byte", static_cast<int8>(byte));
-	message.AddInt32("key", event.key);
-	message.AddInt32("modifiers", static_cast<int32>(event.modifiers));
-	message.AddInt32("raw_char", event.rawChar);
-	Post(target, message);
-}
-
-void DisplayServer::HandleWindowEvent(const InputEvent& event)
-{
 	if (event.type == InputEvent::kExposed) {
-		// Shown again from what the server keeps, whether or not the
-		// window's thread is free to draw.
-		std::lock_guard<std::mutex> lock(fLock);
-		if (ScreenWindow* record = Find(event.window)) {
-			FitFrameLocked(*record);
-			fBackend->Present(event.window, record->frame);
-		}
+		ShowAgain(event.window);
 		return;
 	}
-	BMessage message;
+	InputRouter::Routing routing;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
-		ScreenWindow* record = Find(event.window);
-		if (record == nullptr)
-			return;
-		// A menu's popup is placed by its window; the desktop has no say.
-		if (record->spec.popup && event.type != InputEvent::kFocusLost)
-			return;
-		switch (event.type) {
-			case InputEvent::kCloseRequest:
-				if ((record->spec.flags & B_NOT_CLOSABLE) || IsBlocked(event.window))
-					return;
-				message.what = B_QUIT_REQUESTED;
-				break;
-			case InputEvent::kResized:
-				record->spec.frame.right = record->spec.frame.left + event.width;
-				record->spec.frame.bottom = record->spec.frame.top + event.height;
-				// The screen window shows the old picture at once, the new
-				// area in the window's background, until the window draws.
-				FitFrameLocked(*record);
-				Queue([this, id = event.window] {
-					std::lock_guard<std::mutex> lock(fLock);
-					if (const ScreenWindow* resized = Find(id))
-						fBackend->Present(id, resized->frame);
-				});
-				message.what = B_WINDOW_RESIZED;
-				message.AddInt64("when", system_time());
-				message.AddInt32("width", static_cast<int32>(event.width));
-				message.AddInt32("height", static_cast<int32>(event.height));
-				break;
-			case InputEvent::kMoved:
-				record->spec.frame.OffsetTo(event.screen);
-				message.what = B_WINDOW_MOVED;
-				message.AddInt64("when", system_time());
-				message.AddPoint("where", event.screen);
-				break;
-			case InputEvent::kFocusGained:
-				if (record->visible && !(record->spec.flags & B_AVOID_FOCUS)) {
-					if (!IsBlocked(event.window))
-						RaiseLocked(event.window);
-					ActivateLocked(event.window, true);
-				}
-				return;
-			case InputEvent::kFocusLost:
-				message.what = kMsgCloseMenus;
-				break;
-			default:
-				return;
-		}
+		routing = fRouter.Route(event, fStack);
+		FollowRoutingLocked(routing);
 	}
-	Post(event.window, message);
+	if (routing.closeMenusOf != -1) {
+		BMessage close(kMsgCloseMenus);
+		Post(routing.closeMenusOf, close);
+	}
+	if (routing.window != -1)
+		Post(routing.window, routing.message);
+}
+
+void DisplayServer::FollowRoutingLocked(const InputRouter::Routing& routing)
+{
+	if (routing.pressed != -1)
+		ApplyLocked(fStack.Press(routing.pressed));
+	if (routing.focused != -1)
+		ApplyLocked(fStack.DesktopFocused(routing.focused));
+	if (routing.reframed == -1)
+		return;
+	const int32 id = routing.reframed;
+	fStack.SetFrame(id, routing.frame);
+	ScreenWindow* record = Find(id);
+	if (!routing.resized || record == nullptr)
+		return;
+	// The screen window shows the old picture at once, the new area in the
+	// window's background, until the window draws.
+	FitFrameLocked(*record);
+	Queue([this, id] {
+		std::lock_guard<std::mutex> lock(fLock);
+		if (const ScreenWindow* resized = Find(id))
+			fBackend->Present(id, resized->frame);
+	});
+}
+
+void DisplayServer::ShowAgain(int32 id)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	if (ScreenWindow* record = Find(id)) {
+		FitFrameLocked(*record);
+		fBackend->Present(id, record->frame);
+	}
 }
 
 BPoint DisplayServer::MousePosition() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fMouse;
+	return fRouter.Mouse();
 }
 
 uint32 DisplayServer::MouseButtons() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fButtons;
+	return fRouter.Buttons();
 }
 
 uint32 DisplayServer::Modifiers() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	return fModifiers;
+	return fRouter.Modifiers();
 }
 
 BRect DisplayServer::ScreenFrame() const
@@ -875,24 +603,21 @@ std::string DisplayServer::ClipboardText()
 
 // ---- test support ----------------------------------------------------------
 
-std::vector<platform::test::WindowInfo> DisplayServer::Windows() const
+std::vector<ScreenWindowInfo> DisplayServer::Windows() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	std::vector<platform::test::WindowInfo> list;
-	for (int32 id : fStack) {
+	std::vector<ScreenWindowInfo> list;
+	for (int32 id : fStack.Order()) {
 		const ScreenWindow* record = Find(id);
-		if (record == nullptr)
+		const ScreenWindowSpec* spec = fStack.Spec(id);
+		if (record == nullptr || spec == nullptr)
 			continue;
-		platform::test::WindowInfo info;
+		ScreenWindowInfo info;
 		info.id = id;
-		info.title = record->spec.title;
-		info.frame = record->spec.frame;
-		info.look = record->spec.look;
-		info.feel = record->spec.feel;
-		info.flags = record->spec.flags;
-		info.visible = record->visible;
-		info.popup = record->spec.popup;
-		info.window = record->spec.popup ? nullptr : record->window;
+		info.spec = *spec;
+		info.visible = fStack.IsVisible(id);
+		// Nulled only after the record is gone.
+		info.looper = record->target->looper;
 		list.push_back(info);
 	}
 	return list;
@@ -940,34 +665,18 @@ bool DisplayServer::CopyFrame(int32 id, Frame* frame) const
 	return true;
 }
 
-bool DisplayServer::ComposeScreen(Frame* frame) const
+std::vector<ShownFrame> DisplayServer::ShownFrames() const
 {
 	std::lock_guard<std::mutex> lock(fLock);
-	frame->width = static_cast<int32>((fScreen.Width() + 1) * fScale);
-	frame->height = static_cast<int32>((fScreen.Height() + 1) * fScale);
-	rgb_color desktop = ui_color(B_DESKTOP_COLOR);
-	uint32 background = 0xff000000u | (uint32(desktop.red) << 16) | (uint32(desktop.green) << 8)
-		| desktop.blue;
-	frame->pixels.assign(size_t(frame->width) * frame->height, background);
-	for (auto it = fStack.rbegin(); it != fStack.rend(); ++it) {
+	std::vector<ShownFrame> shown;
+	const std::vector<int32>& order = fStack.Order();
+	for (auto it = order.rbegin(); it != order.rend(); ++it) {
 		const ScreenWindow* record = Find(*it);
-		if (record == nullptr || !record->visible || record->frame.pixels.empty())
+		if (record == nullptr || !fStack.IsVisible(*it) || record->frame.pixels.empty())
 			continue;
-		int32 left = static_cast<int32>(record->spec.frame.left * fScale);
-		int32 top = static_cast<int32>(record->spec.frame.top * fScale);
-		const Frame& source = record->frame;
-		for (int32 y = 0; y < source.height; y++) {
-			int32 ty = top + y;
-			if (ty < 0 || ty >= frame->height)
-				continue;
-			for (int32 x = 0; x < source.width; x++) {
-				int32 tx = left + x;
-				if (tx >= 0 && tx < frame->width)
-					frame->pixels[size_t(ty) * frame->width + tx] = source.pixels[size_t(y) * source.width + x];
-			}
-		}
+		shown.push_back(ShownFrame{fStack.Spec(*it)->frame, record->frame});
 	}
-	return true;
+	return shown;
 }
 
 }  // namespace platform::detail

@@ -18,36 +18,25 @@
 
 #include "../app/Looper.h"
 #include "Backend.h"
-#include "TestDisplay.h"
+#include "InputEvent.h"
+#include "detail/InputRouter.h"
+#include "detail/WindowStack.h"
 
 namespace platform::detail {
 
-// Private message codes between the server and the windows.
-enum : uint32 {
-	kMsgWindowUpdate = '_UPD',     // redraw now
-	kMsgCloseMenus = '_CMN',       // a click landed outside the open menu
+// A screen window as tests see it: what the display knows of it, and the
+// looper its input goes to.
+struct ScreenWindowInfo {
+	int32 id = -1;
+	ScreenWindowSpec spec;
+	bool visible = false;
+	BLooper* looper = nullptr;
 };
 
-// Input as a backend or a test delivers it. A window of -1 means: the window
-// under the screen position (mouse) or the active window (keys).
-struct InputEvent {
-	enum Type {
-		kMouseDown, kMouseUp, kMouseMoved, kWheel, kKeyDown, kKeyUp,
-		kCloseRequest, kResized, kMoved, kFocusGained, kFocusLost,
-		kExposed   // the screen lost what the window showed
-	};
-	Type type = kMouseMoved;
-	int32 window = -1;
-	BPoint screen;
-	uint32 buttons = 0;
-	int32 clicks = 1;
-	uint32 modifiers = 0;
-	std::string bytes;
-	int32 key = 0;
-	int32 rawChar = 0;
-	float deltaY = 0;
-	float width = 0;    // kResized: the new size (Width() convention)
-	float height = 0;
+// A window's last frame where the screen shows it.
+struct ShownFrame {
+	BRect frame;   // screen units
+	Frame pixels;
 };
 
 class DisplayServer {
@@ -61,7 +50,7 @@ public:
 	static void SelectHeadless(int32 width, int32 height);
 	static bool HeadlessSelected();
 
-	int32 CreateWindow(const ScreenWindowSpec& spec, BWindow* window, BLooper* looper);
+	int32 CreateWindow(const ScreenWindowSpec& spec, BLooper* looper);
 	void DestroyWindow(int32 id);
 	void ShowWindow(int32 id, bool show);
 	void MoveWindow(int32 id, BPoint where);
@@ -93,7 +82,8 @@ public:
 	std::string ClipboardText();
 
 	// Test support.
-	std::vector<platform::test::WindowInfo> Windows() const;
+	// Every screen window, front-most first.
+	std::vector<ScreenWindowInfo> Windows() const;
 	bool IsIdle() const;
 	// Nothing queued for the server thread and nothing running there.
 	bool TasksDone() const;
@@ -101,7 +91,8 @@ public:
 	// The pointer shows that the window under it is busy.
 	bool BusyCursorShown() const;
 	int32 KeyboardWindow() const { return fBackend->KeyboardWindow(); }
-	bool ComposeScreen(Frame* frame) const;
+	// The frames of the shown windows, back-most first.
+	std::vector<ShownFrame> ShownFrames() const;
 	void Shutdown();
 
 private:
@@ -111,10 +102,7 @@ private:
 	};
 	struct ScreenWindow {
 		int32 id = -1;
-		ScreenWindowSpec spec;
-		BWindow* window = nullptr;
 		std::shared_ptr<PostTarget> target;
-		bool visible = false;
 		bool redrawPending = false;
 		Frame frame;
 		bigtime_t lastFrame = 0;   // when the window last handed over a frame
@@ -143,27 +131,17 @@ private:
 	void FitFrameLocked(ScreenWindow& record);
 	ScreenWindow* Find(int32 id);
 	const ScreenWindow* Find(int32 id) const;
-	int32 WindowAt(BPoint screen) const;
-	int32 TopModal() const;
-	bool IsBlocked(int32 id) const;
-	int32 OwnerOf(int32 id) const;
-	void RaiseLocked(int32 id);
-	// Makes id, or the modal window blocking it, the active window and tells
-	// the windows concerned. Unless the desktop has just given id the
-	// keyboard itself, the backend is asked to give it to the active window.
-	void ActivateLocked(int32 id, bool desktopGaveIt = false);
-	void ActivateFrontmostLocked();
-	// The active window lost its place (hidden or gone): the keyboard moves
-	// to the front-most window left, or to none.
-	void ReplaceActiveLocked();
-	void FocusActiveLocked();
+	// Carries out what a change of the stack asks, in its order.
+	void ApplyLocked(const WindowStack::Effects& effects);
 	void PostActivated(int32 id, bool active);
-	void RestackLocked();
+
+	// What the router decided that the stack and the frames must hear.
+	void FollowRoutingLocked(const InputRouter::Routing& routing);
+	// The screen lost what the window showed: shown again from what the
+	// server keeps, whether or not the window's thread is free to draw.
+	void ShowAgain(int32 id);
 
 	void Post(int32 id, BMessage& message);
-	void HandleMouse(const InputEvent& event);
-	void HandleKey(const InputEvent& event);
-	void HandleWindowEvent(const InputEvent& event);
 
 	std::unique_ptr<Backend> fBackend;
 	BRect fScreen;
@@ -171,13 +149,9 @@ private:
 
 	mutable std::mutex fLock;
 	std::map<int32, ScreenWindow> fWindows;
-	std::vector<int32> fStack;   // front-most first
+	WindowStack fStack;
+	InputRouter fRouter;
 	int32 fNextId = 1;
-	int32 fActive = -1;
-	int32 fGrab = -1;
-	BPoint fMouse;
-	uint32 fButtons = 0;
-	uint32 fModifiers = 0;
 	std::multimap<bigtime_t, Timer> fTimers;
 	std::atomic<bool> fBusyCursor{false};
 

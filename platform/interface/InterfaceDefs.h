@@ -1,55 +1,10 @@
-// Constants of the interface kit: keys, modifiers, buttons, colours, layout.
+// Constants of the interface kit: colours and layout. The keys, modifiers and
+// buttons that input arrives with are the display's (ScreenDefs.h).
 #pragma once
 
+#include "../display/ScreenDefs.h"
 #include "../support/GraphicsDefs.h"
 #include "../support/SupportDefs.h"
-
-// Key bytes delivered in B_KEY_DOWN "bytes" and to KeyDown.
-enum {
-	B_BACKSPACE = 0x08,
-	B_RETURN = 0x0a,
-	B_ENTER = 0x0a,
-	B_SPACE = 0x20,
-	B_TAB = 0x09,
-	B_ESCAPE = 0x1b,
-	B_SUBSTITUTE = 0x1a,
-	B_LEFT_ARROW = 0x1c,
-	B_RIGHT_ARROW = 0x1d,
-	B_UP_ARROW = 0x1e,
-	B_DOWN_ARROW = 0x1f,
-	B_INSERT = 0x05,
-	B_DELETE = 0x7f,
-	B_HOME = 0x01,
-	B_END = 0x04,
-	B_PAGE_UP = 0x0b,
-	B_PAGE_DOWN = 0x0c,
-	B_FUNCTION_KEY = 0x10,   // "key" field of the message holds B_F1_KEY ...
-};
-
-// Values of the "key" field when "bytes" is B_FUNCTION_KEY.
-enum {
-	B_F1_KEY = 0x02, B_F2_KEY, B_F3_KEY, B_F4_KEY, B_F5_KEY, B_F6_KEY,
-	B_F7_KEY, B_F8_KEY, B_F9_KEY, B_F10_KEY, B_F11_KEY, B_F12_KEY,
-};
-
-// Modifier bits. B_COMMAND_KEY is the Ctrl key on this platform, so menu
-// shortcuts read Ctrl+Q as Linux users expect.
-enum {
-	B_SHIFT_KEY = 0x00000001,
-	B_COMMAND_KEY = 0x00000002,
-	B_CONTROL_KEY = 0x00000004,
-	B_CAPS_LOCK = 0x00000008,
-	B_SCROLL_LOCK = 0x00000010,
-	B_NUM_LOCK = 0x00000020,
-	B_OPTION_KEY = 0x00000040,
-	B_MENU_KEY = 0x00000080,
-};
-
-enum {
-	B_PRIMARY_MOUSE_BUTTON = 0x01,
-	B_SECONDARY_MOUSE_BUTTON = 0x02,
-	B_TERTIARY_MOUSE_BUTTON = 0x04,
-};
 
 enum orientation { B_HORIZONTAL, B_VERTICAL };
 enum border_style { B_PLAIN_BORDER, B_FANCY_BORDER, B_NO_BORDER };

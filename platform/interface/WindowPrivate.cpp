@@ -63,7 +63,7 @@ void WindowPrivate::OpenScreenWindow()
 	spec.feel = fWindow->Feel();
 	spec.flags = fWindow->Flags();
 	fScale = server.Scale();
-	fScreenId = server.CreateWindow(spec, fWindow, fWindow);
+	fScreenId = server.CreateWindow(spec, fWindow);
 }
 
 void WindowPrivate::CloseScreenWindow()
@@ -290,7 +290,7 @@ int32 WindowPrivate::OpenPopup(BMenu* menu, BPoint screen)
 	spec.popup = true;
 	spec.owner = fScreenId;
 	spec.flags = B_AVOID_FOCUS | B_NOT_MOVABLE | B_NOT_RESIZABLE;
-	fPopupId = server.CreateWindow(spec, fWindow, fWindow);
+	fPopupId = server.CreateWindow(spec, fWindow);
 	RedrawPopup();
 	server.ShowWindow(fPopupId, true);
 	return fPopupId;

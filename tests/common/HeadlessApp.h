@@ -5,7 +5,7 @@
 
 #include <app/Application.h>
 #include <app/AppDefs.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 
 #include <memory>
 #include <thread>

@@ -5,7 +5,7 @@
 #include <app/Looper.h>
 #include <app/Message.h>
 #include <app/Messenger.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/View.h>
 #include <interface/Window.h>
 

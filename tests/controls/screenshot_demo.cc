@@ -8,7 +8,7 @@
 #include <app/Message.h>
 #include <interface/Alert.h>
 #include <interface/Window.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/InterfaceDefs.h>
 #include <storage/FilePanel.h>
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <app/AppDefs.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/Bitmap.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>

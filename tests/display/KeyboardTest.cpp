@@ -3,7 +3,7 @@
 // told when it gains or loses the keyboard.
 #include <gtest/gtest.h>
 
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>
 #include <interface/MenuBar.h>

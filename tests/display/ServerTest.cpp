@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <app/AppDefs.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/View.h>
 #include <interface/Window.h>

@@ -1,7 +1,7 @@
 // Keyboard focus and mouse delivery to views.
 #include <gtest/gtest.h>
 
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/View.h>
 #include <interface/Window.h>

@@ -4,7 +4,7 @@
 
 #include <app/AppDefs.h>
 #include <app/Message.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/InterfaceDefs.h>
 #include <interface/Menu.h>
 #include <interface/MenuBar.h>

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <app/Application.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/Bitmap.h>
 #include <interface/View.h>
 #include <interface/Window.h>

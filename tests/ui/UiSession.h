@@ -6,7 +6,7 @@
 #include <app/AppDefs.h>
 #include <app/Tamsel.h>
 #include <codes/Codes.h>
-#include <display/TestDisplay.h>
+#include <testing/TestDisplay.h>
 #include <interface/Alert.h>
 #include <interface/Button.h>
 #include <interface/InterfaceDefs.h>

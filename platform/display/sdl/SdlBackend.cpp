@@ -11,7 +11,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 
-#include "../../interface/InterfaceDefs.h"
+#include "../ScreenDefs.h"
 #include "../DisplayServer.h"
 
 namespace platform::detail {

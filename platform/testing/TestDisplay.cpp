@@ -9,11 +9,12 @@
 #include "../interface/InterfaceDefs.h"
 #include "../interface/Menu.h"
 #include "../interface/MenuItem.h"
-#include "../interface/WindowPrivate.h"
-#include "DisplayServer.h"
+#include "../display/DisplayServer.h"
 
 using platform::detail::DisplayServer;
+using platform::detail::Frame;
 using platform::detail::InputEvent;
+using platform::detail::ScreenWindowInfo;
 
 namespace platform::test {
 
@@ -67,6 +68,56 @@ size_t SequenceLength(unsigned char lead)
 	return 1;
 }
 
+WindowInfo Describe(const ScreenWindowInfo& screen)
+{
+	WindowInfo info;
+	info.id = screen.id;
+	info.title = screen.spec.title;
+	info.frame = screen.spec.frame;
+	info.look = screen.spec.look;
+	info.feel = screen.spec.feel;
+	info.flags = screen.spec.flags;
+	info.visible = screen.visible;
+	info.popup = screen.spec.popup;
+	// Every screen window but a popup is made by a BWindow for itself. The
+	// cast reads nothing, so it is safe while that window is still being
+	// made or unmade in its own thread, where a dynamic_cast would read the
+	// object's type as it is being written.
+	if (!screen.spec.popup)
+		info.window = static_cast<BWindow*>(screen.looper);
+	return info;
+}
+
+// The whole screen as it shows now: the desktop, then each shown window's
+// last frame, back-most first.
+bool ComposeScreen(const DisplayServer& server, Frame* frame)
+{
+	const BRect screen = server.ScreenFrame();
+	const float scale = server.Scale();
+	frame->width = static_cast<int32>((screen.Width() + 1) * scale);
+	frame->height = static_cast<int32>((screen.Height() + 1) * scale);
+	rgb_color desktop = ui_color(B_DESKTOP_COLOR);
+	uint32 background = 0xff000000u | (uint32(desktop.red) << 16) | (uint32(desktop.green) << 8)
+		| desktop.blue;
+	frame->pixels.assign(size_t(frame->width) * frame->height, background);
+	for (const platform::detail::ShownFrame& shown : server.ShownFrames()) {
+		int32 left = static_cast<int32>(shown.frame.left * scale);
+		int32 top = static_cast<int32>(shown.frame.top * scale);
+		const Frame& source = shown.pixels;
+		for (int32 y = 0; y < source.height; y++) {
+			int32 ty = top + y;
+			if (ty < 0 || ty >= frame->height)
+				continue;
+			for (int32 x = 0; x < source.width; x++) {
+				int32 tx = left + x;
+				if (tx >= 0 && tx < frame->width)
+					frame->pixels[size_t(ty) * frame->width + tx] = source.pixels[size_t(y) * source.width + x];
+			}
+		}
+	}
+	return true;
+}
+
 bool Matching(const char* title, WindowInfo* info)
 {
 	for (const WindowInfo& window : Windows()) {
@@ -88,8 +139,12 @@ void UseHeadlessDisplay(int width, int height)
 
 std::vector<WindowInfo> Windows()
 {
-	DisplayServer* server = Server();
-	return server != nullptr ? server->Windows() : std::vector<WindowInfo>();
+	std::vector<WindowInfo> list;
+	if (DisplayServer* server = Server()) {
+		for (const ScreenWindowInfo& screen : server->Windows())
+			list.push_back(Describe(screen));
+	}
+	return list;
 }
 
 bool FindWindow(const char* title, WindowInfo* info, bigtime_t timeout)
@@ -315,8 +370,8 @@ status_t SaveScreenshot(int32 windowId, const char* pngPath)
 	DisplayServer* server = Server();
 	if (server == nullptr || pngPath == nullptr)
 		return B_BAD_VALUE;
-	platform::detail::Frame frame;
-	bool have = windowId == -1 ? server->ComposeScreen(&frame) : server->CopyFrame(windowId, &frame);
+	Frame frame;
+	bool have = windowId == -1 ? ComposeScreen(*server, &frame) : server->CopyFrame(windowId, &frame);
 	if (!have || frame.width <= 0 || frame.height <= 0)
 		return B_BAD_VALUE;
 	cairo_surface_t* surface = cairo_image_surface_create_for_data(
