@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../app/Messenger.h"
-#include "../interface/Window.h"
-#include "FilePanel.h"
+#include "../../app/Messenger.h"
+#include "../../interface/Window.h"
+#include "../../storage/FilePanel.h"
 
 class BButton;
 class BTextControl;

@@ -1,4 +1,4 @@
-#include "FilePanelWindow.h"
+#include "detail/FilePanelWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 #include "../interface/InterfaceDefs.h"
 #include "../interface/TextControl.h"
 #include "../interface/TextView.h"
-#include "FilePanelCheckBox.h"
-#include "FilePanelFolder.h"
-#include "FilePanelList.h"
-#include "FilePanelNote.h"
+#include "detail/FilePanelCheckBox.h"
+#include "detail/FilePanelFolder.h"
+#include "detail/FilePanelList.h"
+#include "detail/FilePanelNote.h"
 
 namespace platform::detail {
 
