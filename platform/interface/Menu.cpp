@@ -6,10 +6,10 @@
 #include "InterfaceDefs.h"
 #include "MenuBar.h"
 #include "MenuItem.h"
-#include "MenuMetricsPrivate.h"
+#include "detail/MenuMetricsPrivate.h"
 #include "SeparatorItem.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using namespace platform::detail;
 

@@ -3,9 +3,9 @@
 #include "../app/AppDefs.h"
 #include "InterfaceDefs.h"
 #include "MenuItem.h"
-#include "MenuMetricsPrivate.h"
+#include "detail/MenuMetricsPrivate.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using namespace platform::detail;
 

@@ -1,8 +1,8 @@
-#include "TextLayout.h"
+#include "detail/TextLayout.h"
 
 #include <pango/pangocairo.h>
 
-#include "TextWidthTable.h"
+#include "detail/TextWidthTable.h"
 
 #include <algorithm>
 #include <cmath>

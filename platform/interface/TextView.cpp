@@ -10,8 +10,8 @@
 #include "../app/Message.h"
 #include "InterfaceDefs.h"
 #include "ScrollBar.h"
-#include "TextLayout.h"
-#include "ViewDrawing.h"
+#include "detail/TextLayout.h"
+#include "detail/ViewDrawing.h"
 #include "Window.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "TextWidthTable.h"
+#include "detail/TextWidthTable.h"
 
 #include <hb-aat.h>
 #include <hb-ot.h>

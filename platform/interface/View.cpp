@@ -13,10 +13,10 @@
 #include "InterfaceDefs.h"
 #include "Picture.h"
 #include "ScrollBar.h"
-#include "ViewDrawing.h"
-#include "ViewPrivate.h"
+#include "detail/ViewDrawing.h"
+#include "detail/ViewPrivate.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using platform::detail::ViewDrawState;
 using platform::detail::WindowPrivate;

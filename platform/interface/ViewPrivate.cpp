@@ -1,4 +1,4 @@
-#include "ViewPrivate.h"
+#include "detail/ViewPrivate.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,9 +7,9 @@
 #include "../display/DisplayServer.h"
 #include "BitmapViewHostPrivate.h"
 #include "Bitmap.h"
-#include "ViewDrawing.h"
+#include "detail/ViewDrawing.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/WindowPrivate.h"
 
 namespace platform::detail {
 

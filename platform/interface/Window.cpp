@@ -7,8 +7,8 @@
 #include "../display/DisplayServer.h"
 #include "Button.h"
 #include "MenuBar.h"
-#include "ViewPrivate.h"
-#include "WindowPrivate.h"
+#include "detail/ViewPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using platform::detail::DisplayServer;
 using platform::detail::WindowPrivate;

@@ -1,4 +1,4 @@
-#include "WindowPrivate.h"
+#include "detail/WindowPrivate.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +13,7 @@
 #include "MenuBar.h"
 #include "MenuItem.h"
 #include "TextView.h"
-#include "ViewPrivate.h"
+#include "detail/ViewPrivate.h"
 
 namespace platform::detail {
 

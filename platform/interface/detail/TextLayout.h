@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
 
 struct _PangoContext;
 struct _PangoFontDescription;

@@ -1,0 +1,136 @@
+// The machinery behind a BWindow: its screen window, its frame buffer and
+// redraw pacing, input dispatch to views, focus, shortcuts and the popup of
+// an open menu. Used with the window locked.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <cairo.h>
+
+#include "../Window.h"
+
+class BMenu;
+class BMenuBar;
+class BMenuItem;
+
+namespace platform::detail {
+
+class WindowPrivate {
+public:
+	explicit WindowPrivate(BWindow* window);
+	~WindowPrivate();
+	WindowPrivate(const WindowPrivate&) = delete;
+	WindowPrivate& operator=(const WindowPrivate&) = delete;
+
+	int32 ScreenId() const { return fScreenId; }
+	void OpenScreenWindow();
+	void CloseScreenWindow();
+	void SetShown(bool shown);
+	bool Started() const { return fStarted; }
+	void SetStarted() { fStarted = true; }
+
+	// Drawing
+	void Invalidate();
+	void Redraw();
+	// Draws the whole window now and hands the frame over (benchmarks).
+	void RedrawNow();
+	void DrewOutsideUpdate();   // a view drew with the window locked
+	cairo_surface_t* Surface();
+	cairo_surface_t* PopupSurface(const BView* root);
+	BPoint PopupOrigin(const BView* root) const;   // screen position of a popup's menu
+	bool IsPopupRoot(const BView* root) const;
+	double Scale() const { return fScale; }
+	void SizeChanged();
+
+	// Input, from BWindow::DispatchMessage
+	void HandleMouse(BMessage* message);
+	void HandleWheel(BMessage* message);
+	void HandleKeyDown(BMessage* message);
+	void HandleKeyUp(BMessage* message);
+	void HandlePulse();
+	void ForgetView(BView* view);   // detached or deleted
+	void ViewAttached(BView* view);
+	BPoint LastMouse() const { return fLastMouse; }
+
+	// Focus
+	BView* Focus() const { return fFocus; }
+	void SetFocusField(BView* view) { fFocus = view; }
+	void NavigateFocus(bool forward);
+
+	// Shortcuts
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message, BHandler* target);
+	void RemoveShortcut(uint32 key, uint32 modifiers);
+
+	// Menus
+	BMenuBar* KeyMenuBar() const { return fKeyMenuBar; }
+	void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }
+	BButton* DefaultButton() const { return fDefaultButton; }
+	void SetDefaultButton(BButton* button) { fDefaultButton = button; }
+	// Shows menu in a popup at a screen position; returns the popup's id.
+	int32 OpenPopup(BMenu* menu, BPoint screen);
+	void ClosePopup();
+	void InvalidatePopup();
+	BMenu* PopupMenu() const { return fPopupMenu; }
+	BRect PopupScreenFrame() const { return fPopupFrame; }
+	void SetTrackingBar(BMenuBar* bar) { fTrackingBar = bar; }
+	BMenuBar* TrackingBar() const { return fTrackingBar; }
+
+	void SetPulseRate(bigtime_t rate);
+	bigtime_t PulseRate() const { return fPulseRate; }
+
+	// Converts between window coordinates and a view's own.
+	static BPoint WindowToView(const BView* view, BPoint point);
+	static BPoint ViewToWindow(const BView* view, BPoint point);
+
+private:
+	struct Shortcut {
+		uint32 key;
+		uint32 modifiers;
+		std::unique_ptr<BMessage> message;
+		BHandler* target;
+	};
+
+	void ScheduleUpdate();
+	void EnsureSurface();
+	void DrawTree(BView* view, cairo_t* cr, BRect clip, BPoint parentOrigin);
+	void PresentSurface(cairo_surface_t* surface, int32 id);
+	rgb_color GrowColor() const;
+	void RedrawPopup();
+	bool HandleShortcut(const std::string& bytes, uint32 modifiers);
+	bool MenuShortcut(BMenu* menu, char key, uint32 modifiers);
+	void CollectNavigable(BView* view, std::vector<BView*>* list);
+	void PulseTree(BView* view);
+
+	BWindow* fWindow;
+	int32 fScreenId = -1;
+	bool fStarted = false;
+	bool fShown = false;
+	double fScale = 1.0;
+
+	cairo_surface_t* fSurface = nullptr;
+	bool fDirty = true;
+	bool fUpdateScheduled = false;
+	bigtime_t fLastDraw = 0;
+
+	BView* fFocus = nullptr;
+	BView* fMouseGrab = nullptr;
+	BView* fMouseOver = nullptr;
+	BPoint fLastMouse;
+
+	std::vector<Shortcut> fShortcuts;
+	BMenuBar* fKeyMenuBar = nullptr;
+	BMenuBar* fTrackingBar = nullptr;
+	BButton* fDefaultButton = nullptr;
+
+	BMenu* fPopupMenu = nullptr;
+	int32 fPopupId = -1;
+	BRect fPopupFrame;
+	cairo_surface_t* fPopupSurface = nullptr;
+
+	bigtime_t fPulseRate = 500000;
+	bool fPulseOn = false;
+};
+
+}  // namespace platform::detail
