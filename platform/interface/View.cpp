@@ -545,8 +545,8 @@ static BPoint RootScreenOrigin(const BView* root)
 	BWindow* window = root->Window();
 	if (window == nullptr)
 		return BPoint();
-	if (window->Private()->IsPopupRoot(root))
-		return window->Private()->PopupOrigin(root) - root->Frame().LeftTop();
+	if (window->Private()->Popup().IsRoot(root))
+		return window->Private()->Popup().Origin() - root->Frame().LeftTop();
 	return window->Frame().LeftTop();
 }
 

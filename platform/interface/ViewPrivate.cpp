@@ -72,8 +72,8 @@ bool ViewDrawState::ResolveTarget(const BView* view, DrawTarget* target)
 		WindowPrivate* p = window->Private();
 		if (root == window->RootView())
 			target->surface = p->Surface();
-		else if (p->IsPopupRoot(root)) {
-			target->surface = p->PopupSurface(root);
+		else if (p->Popup().IsRoot(root)) {
+			target->surface = p->Popup().Surface(root);
 			// The popup's surface starts at the menu's own left-top.
 			origin -= root->fFrame.LeftTop();
 			visible.OffsetBy(-root->fFrame.left, -root->fFrame.top);
