@@ -462,6 +462,16 @@ PangoLayout* TextLayout::LineOf(int32 line, int32* indexInParagraph,
 	return LayoutFor(paragraph);
 }
 
+float TextLayout::AlignedLeft(int32 line, float width, alignment align) const
+{
+	if (align == B_ALIGN_LEFT)
+		return 0;
+	const float room = width - LineWidth(line);
+	if (room <= 0)
+		return 0;
+	return align == B_ALIGN_RIGHT ? room : std::floor(room / 2);
+}
+
 float TextLayout::LineWidth(int32 line) const
 {
 	if (line >= 0 && line < CountLines()) {

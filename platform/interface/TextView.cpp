@@ -10,14 +10,15 @@
 #include "../app/Message.h"
 #include "InterfaceDefs.h"
 #include "ScrollBar.h"
+#include "detail/TextKeys.h"
 #include "detail/TextLayout.h"
 #include "detail/ViewDrawing.h"
 #include "Window.h"
 
-namespace {
+using platform::detail::kWheelLines;
+using platform::detail::TextKeys;
 
-// Lines scrolled per notch of the mouse wheel.
-constexpr float kWheelLines = 3;
+namespace {
 
 bool IsContinuationByte(char byte)
 {
@@ -240,12 +241,7 @@ int32 BTextView::LineAtY(float y) const
 
 float BTextView::LineLeft(int32 line) const
 {
-	if (fAlignment == B_ALIGN_LEFT)
-		return 0;
-	const float room = fTextRect.Width() - fLayout->LineWidth(line);
-	if (room <= 0)
-		return 0;
-	return fAlignment == B_ALIGN_RIGHT ? room : std::floor(room / 2);
+	return fLayout->AlignedLeft(line, fTextRect.Width(), fAlignment);
 }
 
 // ---- selection -------------------------------------------------------------
@@ -648,155 +644,65 @@ int32 BTextView::CurrentClicks() const
 	return 1;
 }
 
+platform::detail::TextKeyState BTextView::KeyState() const
+{
+	platform::detail::TextKeyState state;
+	state.layout = fLayout.get();
+	state.selStart = fSelStart;
+	state.selEnd = fSelEnd;
+	state.anchor = fAnchor;
+	state.goalX = fGoalX;
+	state.textRect = fTextRect;
+	state.align = fAlignment;
+	state.bounds = Bounds();
+	state.contentHeight = ContentHeight();
+	state.editable = fEditable;
+	state.selectable = fSelectable;
+	return state;
+}
+
 void BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (bytes == nullptr || numBytes <= 0)
 		return;
-	const uint32 mods = CurrentModifiers();
-	const char key = bytes[0];
-	if ((mods & B_COMMAND_KEY) != 0) {
-		if (!HandleCommandKey(key))
+	const platform::detail::TextKeyState state = KeyState();
+	const TextKeys::Outcome outcome = TextKeys(state).Key(bytes[0], CurrentModifiers());
+	fGoalX = outcome.goalX;
+	switch (outcome.action) {
+		case TextKeys::kPassOn:
 			BView::KeyDown(bytes, numBytes);
-		return;
-	}
-	switch (key) {
-		case B_BACKSPACE:
-			DeleteBackward();
 			return;
-		case B_DELETE:
-			DeleteForward();
+		case TextKeys::kNothing:
 			return;
-		case B_LEFT_ARROW:
-		case B_RIGHT_ARROW:
-		case B_UP_ARROW:
-		case B_DOWN_ARROW:
-		case B_HOME:
-		case B_END:
-		case B_PAGE_UP:
-		case B_PAGE_DOWN:
-			HandleNavigationKey(key, (mods & B_SHIFT_KEY) != 0);
+		case TextKeys::kType:
+			ReplaceSelection(bytes, numBytes);
 			return;
-		default:
-			break;
-	}
-	const bool typable = static_cast<unsigned char>(key) >= 0x20 || key == B_TAB || key == B_ENTER;
-	if (!fEditable || !typable || key == B_DELETE) {
-		BView::KeyDown(bytes, numBytes);
-		return;
-	}
-	ReplaceSelection(bytes, numBytes);
-}
-
-bool BTextView::HandleCommandKey(char key)
-{
-	switch (key) {
-		case 'a':
-		case 'A':
-			if (fSelectable)
-				SelectAll();
-			return true;
-		case 'c':
-		case 'C':
-			if (fSelectable)
-				Copy();
-			return true;
-		case 'x':
-		case 'X':
-			if (fSelectable)
-				Cut();
-			return true;
-		case 'v':
-		case 'V':
+		case TextKeys::kDelete:
+			if (outcome.from != outcome.to)
+				DeleteText(outcome.from, outcome.to);
+			SetSelection(fSelStart, fSelStart);
+			ScrollToSelection();
+			return;
+		case TextKeys::kMove:
+			SetSelection(outcome.from, outcome.to);
+			ScrollToOffset(outcome.to);
+			return;
+		case TextKeys::kScroll:
+			ScrollByWheel(outcome.wheel);
+			return;
+		case TextKeys::kSelectAll:
+			SelectAll();
+			return;
+		case TextKeys::kCopy:
+			Copy();
+			return;
+		case TextKeys::kCut:
+			Cut();
+			return;
+		case TextKeys::kPaste:
 			Paste();
-			return true;
-		default:
-			return false;
-	}
-}
-
-void BTextView::HandleNavigationKey(char key, bool extend)
-{
-	if (!fEditable && !fSelectable) {
-		// Nothing to move through: the keys scroll the view.
-		const BRect bounds = Bounds();
-		const float lineHeight = fLayout->LineHeight();
-		float delta = 0;
-		if (key == B_UP_ARROW)
-			delta = -lineHeight;
-		else if (key == B_DOWN_ARROW)
-			delta = lineHeight;
-		else if (key == B_PAGE_UP)
-			delta = -(bounds.Height() + 1 - lineHeight);
-		else if (key == B_PAGE_DOWN)
-			delta = bounds.Height() + 1 - lineHeight;
-		else if (key == B_HOME)
-			delta = -bounds.top;
-		else if (key == B_END)
-			delta = ContentHeight();
-		ScrollByWheel(delta / (kWheelLines * lineHeight));
-		return;
-	}
-	extend = extend && fSelectable;
-	int32 caret = CaretOffset();
-	const int32 line = fLayout->LineAt(caret);
-	const bool vertical = key == B_UP_ARROW || key == B_DOWN_ARROW || key == B_PAGE_UP
-		|| key == B_PAGE_DOWN;
-	if (!vertical)
-		fGoalX = -1;
-	else if (fGoalX < 0)
-		fGoalX = PointAt(caret).x;
-	const int32 pageLines = std::max(1, static_cast<int32>((Bounds().Height() + 1) / fLayout->LineHeight()) - 1);
-	auto toLine = [&](int32 target) {
-		if (target < 0)
-			return 0;
-		if (target >= CountLines())
-			return TextLength();
-		return fLayout->OffsetAtX(target, fGoalX - fTextRect.left - LineLeft(target));
-	};
-	switch (key) {
-		case B_LEFT_ARROW:
-			if (!extend && fSelStart != fSelEnd)
-				caret = fSelStart;
-			else
-				caret = fLayout->PreviousCharacter(caret);
-			break;
-		case B_RIGHT_ARROW:
-			if (!extend && fSelStart != fSelEnd)
-				caret = fSelEnd;
-			else
-				caret = fLayout->NextCharacter(caret);
-			break;
-		case B_UP_ARROW:
-			caret = toLine(line - 1);
-			break;
-		case B_DOWN_ARROW:
-			caret = toLine(line + 1);
-			break;
-		case B_PAGE_UP:
-			caret = toLine(std::max(0, line - pageLines));
-			break;
-		case B_PAGE_DOWN:
-			caret = toLine(std::min(CountLines() - 1, line + pageLines));
-			break;
-		case B_HOME:
-			caret = OffsetAt(line);
-			break;
-		case B_END: {
-			caret = fLayout->LineTextEnd(line);
-			// The end of a wrapped line is where the next begins: stay on
-			// this one, before the space it broke at.
-			if (line + 1 < CountLines() && caret == OffsetAt(line + 1) && caret > OffsetAt(line))
-				caret = fLayout->PreviousCharacter(caret);
-			break;
-		}
-		default:
 			return;
 	}
-	if (extend)
-		SetSelection(fAnchor, caret);
-	else
-		SetSelection(caret, caret);
-	ScrollToOffset(caret);
 }
 
 int32 BTextView::FitToMaxBytes(const char* text, int32 length) const
@@ -825,32 +731,6 @@ void BTextView::ReplaceSelection(const char* text, int32 length)
 	InsertText(text, length, at);
 	SetSelection(at + length, at + length);
 	fGoalX = -1;
-	ScrollToSelection();
-}
-
-void BTextView::DeleteBackward()
-{
-	if (!fEditable)
-		return;
-	if (fSelStart != fSelEnd) {
-		DeleteText(fSelStart, fSelEnd);
-	} else if (fSelStart > 0) {
-		DeleteText(fLayout->PreviousCharacter(fSelStart), fSelStart);
-	}
-	SetSelection(fSelStart, fSelStart);
-	ScrollToSelection();
-}
-
-void BTextView::DeleteForward()
-{
-	if (!fEditable)
-		return;
-	if (fSelStart != fSelEnd) {
-		DeleteText(fSelStart, fSelEnd);
-	} else if (fSelStart < TextLength()) {
-		DeleteText(fSelStart, fLayout->NextCharacter(fSelStart));
-	}
-	SetSelection(fSelStart, fSelStart);
 	ScrollToSelection();
 }
 

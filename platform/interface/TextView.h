@@ -12,6 +12,7 @@ struct _cairo;
 
 namespace platform::detail {
 class TextLayout;
+struct TextKeyState;
 }
 
 class BTextView : public BView {
@@ -109,10 +110,7 @@ private:
 	// Editing by the user
 	void ReplaceSelection(const char* text, int32 length);
 	int32 FitToMaxBytes(const char* text, int32 length) const;
-	void DeleteBackward();
-	void DeleteForward();
-	bool HandleCommandKey(char key);
-	void HandleNavigationKey(char key, bool extend);
+	platform::detail::TextKeyState KeyState() const;   // for TextKeys
 	int32 CaretOffset() const;
 	void SetSelection(int32 anchor, int32 caret);
 	void TrackMouse(BPoint where);

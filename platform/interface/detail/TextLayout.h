@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../../support/SupportDefs.h"
+#include "../InterfaceDefs.h"
 
 struct _PangoContext;
 struct _PangoFontDescription;
@@ -60,6 +61,8 @@ public:
 	float LineHeight() const { return fLineHeight; }
 	float Ascent() const { return fAscent; }
 	float LineWidth(int32 line) const;
+	// Where a line starts within width, for the alignment.
+	float AlignedLeft(int32 line, float width, alignment align) const;
 	float WidestLine() const;   // visits every line: for unwrapped text only
 	float XAt(int32 offset) const;   // from the left end of the offset's line
 	int32 OffsetAtX(int32 line, float x) const;
