@@ -6,9 +6,9 @@
 #include "InterfaceDefs.h"
 #include "MenuBar.h"
 #include "MenuItem.h"
-#include "detail/MenuMetricsPrivate.h"
 #include "SeparatorItem.h"
 #include "Window.h"
+#include "detail/MenuMetricsPrivate.h"
 #include "detail/WindowPrivate.h"
 
 using namespace platform::detail;

@@ -3,8 +3,8 @@
 #include "../app/AppDefs.h"
 #include "InterfaceDefs.h"
 #include "MenuItem.h"
-#include "detail/MenuMetricsPrivate.h"
 #include "Window.h"
+#include "detail/MenuMetricsPrivate.h"
 #include "detail/WindowPrivate.h"
 
 using namespace platform::detail;

@@ -10,10 +10,10 @@
 #include "../app/Message.h"
 #include "InterfaceDefs.h"
 #include "ScrollBar.h"
+#include "Window.h"
 #include "detail/TextKeys.h"
 #include "detail/TextLayout.h"
 #include "detail/ViewDrawing.h"
-#include "Window.h"
 
 using platform::detail::kWheelLines;
 using platform::detail::TextKeys;

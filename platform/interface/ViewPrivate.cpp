@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "../display/DisplayServer.h"
-#include "BitmapViewHostPrivate.h"
 #include "Bitmap.h"
-#include "detail/ViewDrawing.h"
+#include "BitmapViewHostPrivate.h"
 #include "Window.h"
+#include "detail/ViewDrawing.h"
 #include "detail/WindowPrivate.h"
 
 namespace platform::detail {
