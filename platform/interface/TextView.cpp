@@ -13,6 +13,7 @@
 #include "Window.h"
 #include "detail/TextKeys.h"
 #include "detail/TextLayout.h"
+#include "detail/TextPainter.h"
 #include "detail/ViewDrawing.h"
 
 using platform::detail::kWheelLines;
@@ -28,12 +29,6 @@ bool IsContinuationByte(char byte)
 int32 LengthOf(const char* text)
 {
 	return text != nullptr ? static_cast<int32>(strlen(text)) : 0;
-}
-
-void SetSource(cairo_t* cairo, rgb_color color)
-{
-	cairo_set_source_rgba(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0,
-		color.alpha / 255.0);
 }
 
 }  // namespace
@@ -556,70 +551,23 @@ void BTextView::Draw(BRect updateRect)
 	cairo_t* cairo = platform::detail::CairoFor(this);
 	if (cairo == nullptr)
 		return;
-	cairo_save(cairo);
-	SetSource(cairo, ViewColor());
-	cairo_rectangle(cairo, updateRect.left, updateRect.top, updateRect.Width() + 1,
-		updateRect.Height() + 1);
-	cairo_fill(cairo);
-
 	const BRect visible = updateRect & Bounds();
-	const int32 firstLine = LineAtY(visible.top);
-	const int32 lastLine = LineAtY(visible.bottom);
-	if (fSelectable && fSelStart != fSelEnd)
-		DrawSelection(cairo, firstLine, lastLine);
-	DrawLines(cairo, firstLine, lastLine);
-	if (ShowsCaret())
-		DrawCaret(cairo);
-	cairo_restore(cairo);
-}
-
-void BTextView::DrawSelection(cairo_t* cairo, int32 firstLine, int32 lastLine)
-{
-	const float lineHeight = fLayout->LineHeight();
-	SetSource(cairo, tint_color(ViewColor(), B_HIGHLIGHT_BACKGROUND_TINT));
-	for (int32 line = firstLine; line <= lastLine; line++) {
-		const int32 lineStart = OffsetAt(line);
-		const int32 lineEnd = fLayout->LineEnd(line);
-		const int32 from = std::max(fSelStart, lineStart);
-		const int32 to = std::min(fSelEnd, fLayout->LineTextEnd(line));
-		if (fSelEnd <= lineStart || fSelStart > lineEnd || (from > to))
-			continue;
-		const float left = fTextRect.left + LineLeft(line);
-		float x1 = left + fLayout->XAt(from);
-		// A selection that runs on past the line's end covers the rest of the row.
-		float x2 = fSelEnd > fLayout->LineTextEnd(line) && line < CountLines() - 1
-			? std::max(fTextRect.right, Bounds().right) + 1
-			: left + fLayout->XAt(to);
-		if (x2 < x1)
-			std::swap(x1, x2);
-		if (x2 <= x1)
-			continue;
-		const float top = fTextRect.top + line * lineHeight;
-		cairo_rectangle(cairo, x1, top, x2 - x1, lineHeight);
-	}
-	cairo_fill(cairo);
-}
-
-void BTextView::DrawLines(cairo_t* cairo, int32 firstLine, int32 lastLine)
-{
-	const float lineHeight = fLayout->LineHeight();
-	SetSource(cairo, fTextColor);
-	for (int32 line = firstLine; line <= lastLine; line++) {
-		const double x = fTextRect.left + LineLeft(line);
-		const double baseline = fTextRect.top + line * lineHeight + fLayout->Ascent();
-		fLayout->DrawLine(cairo, line, x, baseline);
-	}
-}
-
-void BTextView::DrawCaret(cairo_t* cairo)
-{
-	const BPoint where = PointAt(fSelStart);
-	SetSource(cairo, fTextColor);
-	const double x = std::floor(where.x) + 0.5;
-	cairo_set_line_width(cairo, 1);
-	cairo_move_to(cairo, x, where.y);
-	cairo_line_to(cairo, x, where.y + fLayout->LineHeight());
-	cairo_stroke(cairo);
+	platform::detail::TextPaintState state;
+	state.layout = fLayout.get();
+	state.textRect = fTextRect;
+	state.align = fAlignment;
+	state.bounds = Bounds();
+	state.firstLine = LineAtY(visible.top);
+	state.lastLine = LineAtY(visible.bottom);
+	state.selStart = fSelStart;
+	state.selEnd = fSelEnd;
+	state.showSelection = fSelectable && fSelStart != fSelEnd;
+	state.showCaret = ShowsCaret();
+	if (state.showCaret)
+		state.caret = PointAt(fSelStart);
+	state.background = ViewColor();
+	state.text = fTextColor;
+	platform::detail::TextPainter(state).Paint(cairo, updateRect);
 }
 
 // ---- keyboard --------------------------------------------------------------

@@ -8,8 +8,6 @@
 
 #include "View.h"
 
-struct _cairo;
-
 namespace platform::detail {
 class TextLayout;
 struct TextKeyState;
@@ -102,9 +100,6 @@ private:
 	BRect CaretRect() const;
 
 	// Drawing
-	void DrawSelection(_cairo* cairo, int32 firstLine, int32 lastLine);
-	void DrawLines(_cairo* cairo, int32 firstLine, int32 lastLine);
-	void DrawCaret(_cairo* cairo);
 	bool ShowsCaret() const;
 
 	// Editing by the user
