@@ -57,6 +57,7 @@ public:
 
 private:
 	void Build();
+	BRect AddTopRow(BView* root);
 	bool HandleKey(BMessage* message);
 	void Confirm();          // the default button, or Enter outside the list
 	void ChooseSelection();  // open panel
