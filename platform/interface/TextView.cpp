@@ -11,12 +11,14 @@
 #include "InterfaceDefs.h"
 #include "ScrollBar.h"
 #include "Window.h"
+#include "detail/TextClicks.h"
 #include "detail/TextKeys.h"
 #include "detail/TextLayout.h"
 #include "detail/TextPainter.h"
 #include "detail/ViewDrawing.h"
 
 using platform::detail::kWheelLines;
+using platform::detail::TextClicks;
 using platform::detail::TextKeys;
 
 namespace {
@@ -697,13 +699,8 @@ void BTextView::MouseDown(BPoint where)
 		return;
 	}
 	fClickMode = std::min(3, CurrentClicks());
-	if (fClickMode == 2) {
-		fLayout->WordAt(offset, &fClickStart, &fClickEnd);
-		SetSelection(fClickStart, fClickEnd);
-	} else if (fClickMode == 3) {
-		const int32 line = fLayout->LineAt(offset);
-		fClickStart = OffsetAt(line);
-		fClickEnd = fLayout->LineEnd(line);
+	if (fClickMode > 1) {
+		TextClicks(*fLayout).RangeAt(fClickMode, offset, &fClickStart, &fClickEnd);
 		SetSelection(fClickStart, fClickEnd);
 	} else if ((CurrentModifiers() & B_SHIFT_KEY) != 0) {
 		SetSelection(fAnchor, offset);
@@ -737,23 +734,8 @@ void BTextView::MouseUp(BPoint where)
 void BTextView::TrackMouse(BPoint where)
 {
 	const int32 offset = OffsetAt(where);
-	if (fClickMode == 1) {
-		SetSelection(fAnchor, offset);
-	} else {
-		int32 start = offset;
-		int32 end = offset;
-		if (fClickMode == 2) {
-			fLayout->WordAt(offset, &start, &end);
-		} else {
-			const int32 line = fLayout->LineAt(offset);
-			start = OffsetAt(line);
-			end = fLayout->LineEnd(line);
-		}
-		// Whole words (or lines) from the one first clicked to the one under the mouse.
-		if (start < fClickStart)
-			SetSelection(fClickEnd, start);
-		else
-			SetSelection(fClickStart, std::max(end, fClickEnd));
-	}
+	const auto [anchor, caret] = TextClicks(*fLayout).Drag(fClickMode, offset, fClickStart,
+		fClickEnd, fAnchor);
+	SetSelection(anchor, caret);
 	ScrollToOffset(offset);
 }
