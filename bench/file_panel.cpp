@@ -2,7 +2,7 @@
 // number of entries, and the cost of making file names displayable.
 #include <benchmark/benchmark.h>
 
-#include <storage/FilePanelFolder.h>
+#include <filepanel/detail/FilePanelFolder.h>
 
 #include <stdlib.h>
 

@@ -11,7 +11,7 @@
 #include <interface/MenuItem.h>
 #include <interface/View.h>
 #include <interface/Window.h>
-#include <interface/WindowPrivate.h>
+#include <interface/detail/WindowPrivate.h>
 
 #include <cstring>
 #include <memory>

@@ -9,7 +9,7 @@
 #include <string>
 
 #include <interface/ScrollView.h>
-#include <interface/TextLayout.h>
+#include <interface/detail/TextLayout.h>
 #include <interface/TextView.h>
 
 namespace {

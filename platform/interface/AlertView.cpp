@@ -1,4 +1,4 @@
-#include "AlertView.h"
+#include "detail/AlertView.h"
 
 #include "InterfaceDefs.h"
 

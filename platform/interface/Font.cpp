@@ -9,7 +9,7 @@
 
 #include <pango/pangocairo.h>
 
-#include "ViewDrawing.h"
+#include "detail/ViewDrawing.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "InterfaceDefs.h"
 #include "MenuBar.h"
 #include "MenuItem.h"
-#include "MenuMetricsPrivate.h"
 #include "SeparatorItem.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/MenuMetricsPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using namespace platform::detail;
 
@@ -23,10 +23,11 @@ BMenu::BMenu(const char* name, menu_layout layout)
 BMenu::~BMenu()
 {
 	// A menu deleted while it is open takes its popup with it.
-	if (BWindow* window = Window(); window != nullptr && window->Private()->IsPopupRoot(this)) {
-		if (BMenuBar* bar = window->Private()->TrackingBar())
+	if (BWindow* window = Window(); window != nullptr && window->Private()->Popup().IsRoot(this)) {
+		MenuPopup& popup = window->Private()->Popup();
+		if (BMenuBar* bar = popup.TrackingBar())
 			bar->CloseMenus();
-		window->Private()->ClosePopup();
+		popup.Close();
 	}
 	std::vector<BMenuItem*> items;
 	items.swap(fItems);

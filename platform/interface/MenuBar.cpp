@@ -3,9 +3,9 @@
 #include "../app/AppDefs.h"
 #include "InterfaceDefs.h"
 #include "MenuItem.h"
-#include "MenuMetricsPrivate.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/MenuMetricsPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using namespace platform::detail;
 
@@ -22,7 +22,7 @@ BMenuBar::BMenuBar(BRect frame, const char* name, uint32 resizingMode, menu_layo
 BMenuBar::~BMenuBar()
 {
 	if (Window() != nullptr && IsTracking())
-		Window()->Private()->ClosePopup();
+		Window()->Private()->Popup().Close();
 }
 
 float BMenuBar::RowHeight() const
@@ -98,13 +98,13 @@ void BMenuBar::OpenMenu(int32 index, bool selectFirstItem)
 	if (window == nullptr || item == nullptr || item->Submenu() == nullptr)
 		return;
 	LayoutItems();
-	WindowPrivate* p = window->Private();
+	MenuPopup& popup = window->Private()->Popup();
 	if (BMenu* previous = OpenMenuPtr())
 		previous->Select(-1);
-	p->SetTrackingBar(this);
+	popup.SetTrackingBar(this);
 	// The window sets the items' states before the menu is drawn.
 	window->MenusBeginning();
-	if (window->Private()->TrackingBar() != this)
+	if (popup.TrackingBar() != this)
 		return;   // the hook closed the menus again
 	item = ItemAt(index);
 	if (item == nullptr || item->Submenu() == nullptr) {
@@ -117,7 +117,7 @@ void BMenuBar::OpenMenu(int32 index, bool selectFirstItem)
 	menu->InvalidateLayout();
 	menu->Select(selectFirstItem ? menu->NextSelectable(-1, 1) : -1);
 	BPoint screen = ConvertToScreen(BPoint(item->Frame().left, Bounds().bottom + 1));
-	p->OpenPopup(menu, screen);
+	popup.Open(menu, screen);
 	fPopup = menu;
 	Invalidate();
 }
@@ -125,12 +125,13 @@ void BMenuBar::OpenMenu(int32 index, bool selectFirstItem)
 void BMenuBar::CloseMenus()
 {
 	BWindow* window = Window();
-	if (window == nullptr || window->Private()->TrackingBar() != this)
+	if (window == nullptr || window->Private()->Popup().TrackingBar() != this)
 		return;
 	if (BMenu* menu = OpenMenuPtr())
 		menu->Select(-1);
-	window->Private()->ClosePopup();
-	window->Private()->SetTrackingBar(nullptr);
+	MenuPopup& popup = window->Private()->Popup();
+	popup.Close();
+	popup.SetTrackingBar(nullptr);
 	fOpenIndex = -1;
 	fPopup = nullptr;
 	Select(-1);
@@ -154,15 +155,15 @@ void BMenuBar::Choose(BMenu* menu, int32 index)
 
 void BMenuBar::TrackMouse(uint32 what, BPoint screen)
 {
-	WindowPrivate* p = Window()->Private();
+	MenuPopup& open = Window()->Private()->Popup();
 	BMenu* menu = OpenMenuPtr();
-	BRect popup = p->PopupScreenFrame();
+	BRect popup = open.ScreenFrame();
 	if (menu != nullptr && popup.IsValid() && screen.x >= popup.left && screen.x < popup.right + 1
 		&& screen.y >= popup.top && screen.y < popup.bottom + 1) {
 		int32 index = menu->ItemIndexAt(screen - popup.LeftTop());
 		int32 selectable = menu->IsSelectable(index) ? index : -1;
 		menu->Select(selectable);
-		p->InvalidatePopup();
+		open.Invalidate();
 		if (what == B_MOUSE_UP && selectable >= 0)
 			Choose(menu, selectable);
 		return;
@@ -192,7 +193,7 @@ void BMenuBar::TrackKey(const char* bytes, int32)
 		CloseMenus();
 		return;
 	}
-	WindowPrivate* p = Window()->Private();
+	MenuPopup& popup = Window()->Private()->Popup();
 	int32 count = CountItems();
 	switch (bytes[0]) {
 		case B_ESCAPE:
@@ -216,7 +217,7 @@ void BMenuBar::TrackKey(const char* bytes, int32)
 			int32 step = bytes[0] == B_UP_ARROW ? -1 : 1;
 			int32 next = menu->NextSelectable(menu->fSelected, step);
 			menu->Select(next);
-			p->InvalidatePopup();
+			popup.Invalidate();
 			return;
 		}
 		case B_ENTER:

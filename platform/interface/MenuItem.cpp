@@ -5,7 +5,7 @@
 #include "../app/Message.h"
 #include "InterfaceDefs.h"
 #include "Menu.h"
-#include "MenuMetricsPrivate.h"
+#include "detail/MenuMetricsPrivate.h"
 #include "Window.h"
 
 using namespace platform::detail;

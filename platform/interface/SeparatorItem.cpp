@@ -2,7 +2,7 @@
 
 #include "InterfaceDefs.h"
 #include "Menu.h"
-#include "MenuMetricsPrivate.h"
+#include "detail/MenuMetricsPrivate.h"
 
 BSeparatorItem::BSeparatorItem() : BMenuItem("", nullptr)
 {

@@ -6,7 +6,7 @@
 #include "../app/Message.h"
 #include "ControlLook.h"
 #include "Font.h"
-#include "TextControlField.h"
+#include "detail/TextControlField.h"
 #include "TextView.h"
 #include "Window.h"
 

@@ -1,4 +1,4 @@
-#include "TextControlField.h"
+#include "detail/TextControlField.h"
 
 #include <string>
 

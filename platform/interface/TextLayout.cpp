@@ -1,8 +1,8 @@
-#include "TextLayout.h"
+#include "detail/TextLayout.h"
 
 #include <pango/pangocairo.h>
 
-#include "TextWidthTable.h"
+#include "detail/TextWidthTable.h"
 
 #include <algorithm>
 #include <cmath>
@@ -256,6 +256,8 @@ void TextLayout::CompactFront()
 	fFront = 0;
 }
 
+// An edit replaces the whole paragraphs it touches with the ones its text
+// now makes; the paragraphs behind them keep their layouts and only move.
 void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 {
 	const int32 total = Length();
@@ -268,51 +270,70 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 	if (start == end && length == 0)
 		return;
 
-	int32 first = ParagraphAt(start);
-	int32 last = ParagraphAt(end);
-	const int32 regionStart = RealStart(fParagraphs[first]);
+	Edit edit = BeginEdit(start, end, text, length);
+	ReplaceBytes(start, end, text, length, edit);
+	MakeParagraphs(edit);
+	PlaceParagraphs(edit);
+}
+
+TextLayout::Edit TextLayout::BeginEdit(int32 start, int32 end, const char* text, int32 length)
+{
+	Edit edit;
+	edit.first = ParagraphAt(start);
+	edit.last = ParagraphAt(end);
+	edit.regionStart = RealStart(fParagraphs[edit.first]);
 	// A deletion that ends exactly where a paragraph begins need not touch
 	// that paragraph when what is left before it ends a paragraph itself.
-	if (end > start && last > first && end == RealStart(fParagraphs[last])) {
-		const bool emptyRegion = start == regionStart && length == 0;
+	if (end > start && edit.last > edit.first && end == RealStart(fParagraphs[edit.last])) {
+		const bool emptyRegion = start == edit.regionStart && length == 0;
 		const char lastByte = length > 0 ? text[length - 1]
-			: (start > regionStart ? fText[fFront + start - 1] : '\0');
+			: (start > edit.regionStart ? fText[fFront + start - 1] : '\0');
 		if (emptyRegion || lastByte == '\n')
-			last--;
+			edit.last--;
 	}
-	const bool isTail = last == CountParagraphs() - 1;
-	const int32 oldRegionEnd = RealStart(fParagraphs[last]) + fParagraphs[last].length;
-	const int32 newRegionLength = (start - regionStart) + length + (oldRegionEnd - end);
+	edit.isTail = edit.last == CountParagraphs() - 1;
+	edit.oldRegionEnd = RealStart(fParagraphs[edit.last]) + fParagraphs[edit.last].length;
+	edit.newRegionLength = (start - edit.regionStart) + length + (edit.oldRegionEnd - end);
 
 	// The first paragraph keeps its lines when its own text does not change
 	// (a newline typed at its end, for instance): the edit begins past its
 	// visible text, which is therefore still in place, and the new first
 	// paragraph is as long.
-	const int32 oldFirstVisible = VisibleLength(fParagraphs[first]);
-	const bool firstKept = start >= regionStart + oldFirstVisible;
-	LayoutPtr oldFirstLayout = std::move(fParagraphs[first].layout);
-	const int64 oldFirstWidth = fParagraphs[first].width;
-	std::vector<int32> oldFirstWraps = std::move(fParagraphs[first].wraps);
-	const int64 oldFirstStart = fParagraphs[first].start;
-	const int64 oldFirstLine = fParagraphs[first].line;
-	int64 oldLines = 1 + static_cast<int64>(oldFirstWraps.size());
-	for (int32 i = first + 1; i <= last; i++)
-		oldLines += LinesOf(fParagraphs[i]);
+	Paragraph& first = fParagraphs[edit.first];
+	edit.oldFirstVisible = VisibleLength(first);
+	edit.firstKept = start >= edit.regionStart + edit.oldFirstVisible;
+	edit.oldFirstLayout = std::move(first.layout);
+	edit.oldFirstWidth = first.width;
+	edit.oldFirstWraps = std::move(first.wraps);
+	edit.oldFirstStart = first.start;
+	edit.oldFirstLine = first.line;
+	edit.oldLines = 1 + static_cast<int64>(edit.oldFirstWraps.size());
+	for (int32 i = edit.first + 1; i <= edit.last; i++)
+		edit.oldLines += LinesOf(fParagraphs[i]);
+	return edit;
+}
 
+void TextLayout::ReplaceBytes(int32 start, int32 end, const char* text, int32 length,
+	const Edit& edit)
+{
 	if (start == 0 && length == 0) {
 		fFront += end;
 		CompactFront();
 	} else {
 		fText.replace(fFront + start, end - start, text != nullptr ? text : "", length);
 	}
-	if (fScratchStart >= oldFirstStart) {
+	if (fScratchStart >= edit.oldFirstStart) {
 		fScratch.reset();
 		fScratchStart = -1;
 	}
+}
 
+void TextLayout::MakeParagraphs(Edit& edit)
+{
 	std::vector<Paragraph>& made = fMade;
 	made.clear();
-	const char* region = Text() + regionStart;
+	const char* region = Text() + edit.regionStart;
+	const int32 newRegionLength = edit.newRegionLength;
 	int32 pieceStart = 0;
 	for (int32 i = 0; i <= newRegionLength; i++) {
 		const bool atNewline = i < newRegionLength && region[i] == '\n';
@@ -320,16 +341,16 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		if (!atNewline && !atEnd)
 			continue;
 		const int32 pieceLength = (atNewline ? i + 1 : i) - pieceStart;
-		if (atEnd && pieceLength == 0 && !isTail)
+		if (atEnd && pieceLength == 0 && !edit.isTail)
 			break;
 		Paragraph paragraph;
 		paragraph.length = pieceLength;
 		paragraph.layout = LayoutPtr(nullptr, TextLayoutDeleter{&fCachedLayouts});
 		const int32 visible = atNewline ? pieceLength - 1 : pieceLength;
-		if (made.empty() && firstKept && visible > 0 && visible == oldFirstVisible) {
-			paragraph.wraps = std::move(oldFirstWraps);
-			paragraph.layout = std::move(oldFirstLayout);
-			paragraph.width = oldFirstWidth;
+		if (made.empty() && edit.firstKept && visible > 0 && visible == edit.oldFirstVisible) {
+			paragraph.wraps = std::move(edit.oldFirstWraps);
+			paragraph.layout = std::move(edit.oldFirstLayout);
+			paragraph.width = edit.oldFirstWidth;
 		} else {
 			LayOut(paragraph, region + pieceStart, visible);
 		}
@@ -338,25 +359,30 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		if (atEnd)
 			break;
 	}
+}
 
+void TextLayout::PlaceParagraphs(const Edit& edit)
+{
+	std::vector<Paragraph>& made = fMade;
 	int64 newLines = 0;
 	for (const Paragraph& paragraph : made)
 		newLines += LinesOf(paragraph);
 
 	// Place the new paragraphs in virtual coordinates. Cutting the front
 	// moves the bases instead of every paragraph behind the cut.
-	int64 placeStart = oldFirstStart;
-	int64 placeLine = oldFirstLine;
-	const int64 byteDelta = static_cast<int64>(newRegionLength) - (oldRegionEnd - regionStart);
-	const int64 lineDelta = newLines - oldLines;
-	if (first == 0 && !isTail) {
-		const Paragraph& next = fParagraphs[last + 1];
-		placeStart = next.start - newRegionLength;
+	int64 placeStart = edit.oldFirstStart;
+	int64 placeLine = edit.oldFirstLine;
+	const int64 byteDelta = static_cast<int64>(edit.newRegionLength)
+		- (edit.oldRegionEnd - edit.regionStart);
+	const int64 lineDelta = newLines - edit.oldLines;
+	if (edit.first == 0 && !edit.isTail) {
+		const Paragraph& next = fParagraphs[edit.last + 1];
+		placeStart = next.start - edit.newRegionLength;
 		placeLine = next.line - newLines;
 		fOffsetBase = placeStart;
 		fLineBase = placeLine;
-	} else if (!isTail) {
-		for (int32 i = last + 1; i < CountParagraphs(); i++) {
+	} else if (!edit.isTail) {
+		for (int32 i = edit.last + 1; i < CountParagraphs(); i++) {
 			fParagraphs[i].start += byteDelta;
 			fParagraphs[i].line += lineDelta;
 		}
@@ -368,12 +394,12 @@ void TextLayout::Replace(int32 start, int32 end, const char* text, int32 length)
 		placeLine += LinesOf(paragraph);
 	}
 
-	fParagraphs.erase(fParagraphs.begin() + first, fParagraphs.begin() + last + 1);
+	fParagraphs.erase(fParagraphs.begin() + edit.first, fParagraphs.begin() + edit.last + 1);
 	// An empty range must not reach deque::insert: it move-assigns elements
 	// onto themselves, which empties their line tables.
 	if (!made.empty()) {
-		fParagraphs.insert(fParagraphs.begin() + first, std::make_move_iterator(made.begin()),
-			std::make_move_iterator(made.end()));
+		fParagraphs.insert(fParagraphs.begin() + edit.first,
+			std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
 	}
 	made.clear();
 }
@@ -460,6 +486,16 @@ PangoLayout* TextLayout::LineOf(int32 line, int32* indexInParagraph,
 	if (VisibleLength(paragraph) == 0)
 		return nullptr;
 	return LayoutFor(paragraph);
+}
+
+float TextLayout::AlignedLeft(int32 line, float width, alignment align) const
+{
+	if (align == B_ALIGN_LEFT)
+		return 0;
+	const float room = width - LineWidth(line);
+	if (room <= 0)
+		return 0;
+	return align == B_ALIGN_RIGHT ? room : std::floor(room / 2);
 }
 
 float TextLayout::LineWidth(int32 line) const

@@ -10,14 +10,18 @@
 #include "../app/Message.h"
 #include "InterfaceDefs.h"
 #include "ScrollBar.h"
-#include "TextLayout.h"
-#include "ViewDrawing.h"
 #include "Window.h"
+#include "detail/TextClicks.h"
+#include "detail/TextKeys.h"
+#include "detail/TextLayout.h"
+#include "detail/TextPainter.h"
+#include "detail/ViewDrawing.h"
+
+using platform::detail::kWheelLines;
+using platform::detail::TextClicks;
+using platform::detail::TextKeys;
 
 namespace {
-
-// Lines scrolled per notch of the mouse wheel.
-constexpr float kWheelLines = 3;
 
 bool IsContinuationByte(char byte)
 {
@@ -27,12 +31,6 @@ bool IsContinuationByte(char byte)
 int32 LengthOf(const char* text)
 {
 	return text != nullptr ? static_cast<int32>(strlen(text)) : 0;
-}
-
-void SetSource(cairo_t* cairo, rgb_color color)
-{
-	cairo_set_source_rgba(cairo, color.red / 255.0, color.green / 255.0, color.blue / 255.0,
-		color.alpha / 255.0);
 }
 
 }  // namespace
@@ -240,12 +238,7 @@ int32 BTextView::LineAtY(float y) const
 
 float BTextView::LineLeft(int32 line) const
 {
-	if (fAlignment == B_ALIGN_LEFT)
-		return 0;
-	const float room = fTextRect.Width() - fLayout->LineWidth(line);
-	if (room <= 0)
-		return 0;
-	return fAlignment == B_ALIGN_RIGHT ? room : std::floor(room / 2);
+	return fLayout->AlignedLeft(line, fTextRect.Width(), fAlignment);
 }
 
 // ---- selection -------------------------------------------------------------
@@ -560,70 +553,23 @@ void BTextView::Draw(BRect updateRect)
 	cairo_t* cairo = platform::detail::CairoFor(this);
 	if (cairo == nullptr)
 		return;
-	cairo_save(cairo);
-	SetSource(cairo, ViewColor());
-	cairo_rectangle(cairo, updateRect.left, updateRect.top, updateRect.Width() + 1,
-		updateRect.Height() + 1);
-	cairo_fill(cairo);
-
 	const BRect visible = updateRect & Bounds();
-	const int32 firstLine = LineAtY(visible.top);
-	const int32 lastLine = LineAtY(visible.bottom);
-	if (fSelectable && fSelStart != fSelEnd)
-		DrawSelection(cairo, firstLine, lastLine);
-	DrawLines(cairo, firstLine, lastLine);
-	if (ShowsCaret())
-		DrawCaret(cairo);
-	cairo_restore(cairo);
-}
-
-void BTextView::DrawSelection(cairo_t* cairo, int32 firstLine, int32 lastLine)
-{
-	const float lineHeight = fLayout->LineHeight();
-	SetSource(cairo, tint_color(ViewColor(), B_HIGHLIGHT_BACKGROUND_TINT));
-	for (int32 line = firstLine; line <= lastLine; line++) {
-		const int32 lineStart = OffsetAt(line);
-		const int32 lineEnd = fLayout->LineEnd(line);
-		const int32 from = std::max(fSelStart, lineStart);
-		const int32 to = std::min(fSelEnd, fLayout->LineTextEnd(line));
-		if (fSelEnd <= lineStart || fSelStart > lineEnd || (from > to))
-			continue;
-		const float left = fTextRect.left + LineLeft(line);
-		float x1 = left + fLayout->XAt(from);
-		// A selection that runs on past the line's end covers the rest of the row.
-		float x2 = fSelEnd > fLayout->LineTextEnd(line) && line < CountLines() - 1
-			? std::max(fTextRect.right, Bounds().right) + 1
-			: left + fLayout->XAt(to);
-		if (x2 < x1)
-			std::swap(x1, x2);
-		if (x2 <= x1)
-			continue;
-		const float top = fTextRect.top + line * lineHeight;
-		cairo_rectangle(cairo, x1, top, x2 - x1, lineHeight);
-	}
-	cairo_fill(cairo);
-}
-
-void BTextView::DrawLines(cairo_t* cairo, int32 firstLine, int32 lastLine)
-{
-	const float lineHeight = fLayout->LineHeight();
-	SetSource(cairo, fTextColor);
-	for (int32 line = firstLine; line <= lastLine; line++) {
-		const double x = fTextRect.left + LineLeft(line);
-		const double baseline = fTextRect.top + line * lineHeight + fLayout->Ascent();
-		fLayout->DrawLine(cairo, line, x, baseline);
-	}
-}
-
-void BTextView::DrawCaret(cairo_t* cairo)
-{
-	const BPoint where = PointAt(fSelStart);
-	SetSource(cairo, fTextColor);
-	const double x = std::floor(where.x) + 0.5;
-	cairo_set_line_width(cairo, 1);
-	cairo_move_to(cairo, x, where.y);
-	cairo_line_to(cairo, x, where.y + fLayout->LineHeight());
-	cairo_stroke(cairo);
+	platform::detail::TextPaintState state;
+	state.layout = fLayout.get();
+	state.textRect = fTextRect;
+	state.align = fAlignment;
+	state.bounds = Bounds();
+	state.firstLine = LineAtY(visible.top);
+	state.lastLine = LineAtY(visible.bottom);
+	state.selStart = fSelStart;
+	state.selEnd = fSelEnd;
+	state.showSelection = fSelectable && fSelStart != fSelEnd;
+	state.showCaret = ShowsCaret();
+	if (state.showCaret)
+		state.caret = PointAt(fSelStart);
+	state.background = ViewColor();
+	state.text = fTextColor;
+	platform::detail::TextPainter(state).Paint(cairo, updateRect);
 }
 
 // ---- keyboard --------------------------------------------------------------
@@ -648,155 +594,65 @@ int32 BTextView::CurrentClicks() const
 	return 1;
 }
 
+platform::detail::TextKeyState BTextView::KeyState() const
+{
+	platform::detail::TextKeyState state;
+	state.layout = fLayout.get();
+	state.selStart = fSelStart;
+	state.selEnd = fSelEnd;
+	state.anchor = fAnchor;
+	state.goalX = fGoalX;
+	state.textRect = fTextRect;
+	state.align = fAlignment;
+	state.bounds = Bounds();
+	state.contentHeight = ContentHeight();
+	state.editable = fEditable;
+	state.selectable = fSelectable;
+	return state;
+}
+
 void BTextView::KeyDown(const char* bytes, int32 numBytes)
 {
 	if (bytes == nullptr || numBytes <= 0)
 		return;
-	const uint32 mods = CurrentModifiers();
-	const char key = bytes[0];
-	if ((mods & B_COMMAND_KEY) != 0) {
-		if (!HandleCommandKey(key))
+	const platform::detail::TextKeyState state = KeyState();
+	const TextKeys::Outcome outcome = TextKeys(state).Key(bytes[0], CurrentModifiers());
+	fGoalX = outcome.goalX;
+	switch (outcome.action) {
+		case TextKeys::kPassOn:
 			BView::KeyDown(bytes, numBytes);
-		return;
-	}
-	switch (key) {
-		case B_BACKSPACE:
-			DeleteBackward();
 			return;
-		case B_DELETE:
-			DeleteForward();
+		case TextKeys::kNothing:
 			return;
-		case B_LEFT_ARROW:
-		case B_RIGHT_ARROW:
-		case B_UP_ARROW:
-		case B_DOWN_ARROW:
-		case B_HOME:
-		case B_END:
-		case B_PAGE_UP:
-		case B_PAGE_DOWN:
-			HandleNavigationKey(key, (mods & B_SHIFT_KEY) != 0);
+		case TextKeys::kType:
+			ReplaceSelection(bytes, numBytes);
 			return;
-		default:
-			break;
-	}
-	const bool typable = static_cast<unsigned char>(key) >= 0x20 || key == B_TAB || key == B_ENTER;
-	if (!fEditable || !typable || key == B_DELETE) {
-		BView::KeyDown(bytes, numBytes);
-		return;
-	}
-	ReplaceSelection(bytes, numBytes);
-}
-
-bool BTextView::HandleCommandKey(char key)
-{
-	switch (key) {
-		case 'a':
-		case 'A':
-			if (fSelectable)
-				SelectAll();
-			return true;
-		case 'c':
-		case 'C':
-			if (fSelectable)
-				Copy();
-			return true;
-		case 'x':
-		case 'X':
-			if (fSelectable)
-				Cut();
-			return true;
-		case 'v':
-		case 'V':
+		case TextKeys::kDelete:
+			if (outcome.from != outcome.to)
+				DeleteText(outcome.from, outcome.to);
+			SetSelection(fSelStart, fSelStart);
+			ScrollToSelection();
+			return;
+		case TextKeys::kMove:
+			SetSelection(outcome.from, outcome.to);
+			ScrollToOffset(outcome.to);
+			return;
+		case TextKeys::kScroll:
+			ScrollByWheel(outcome.wheel);
+			return;
+		case TextKeys::kSelectAll:
+			SelectAll();
+			return;
+		case TextKeys::kCopy:
+			Copy();
+			return;
+		case TextKeys::kCut:
+			Cut();
+			return;
+		case TextKeys::kPaste:
 			Paste();
-			return true;
-		default:
-			return false;
-	}
-}
-
-void BTextView::HandleNavigationKey(char key, bool extend)
-{
-	if (!fEditable && !fSelectable) {
-		// Nothing to move through: the keys scroll the view.
-		const BRect bounds = Bounds();
-		const float lineHeight = fLayout->LineHeight();
-		float delta = 0;
-		if (key == B_UP_ARROW)
-			delta = -lineHeight;
-		else if (key == B_DOWN_ARROW)
-			delta = lineHeight;
-		else if (key == B_PAGE_UP)
-			delta = -(bounds.Height() + 1 - lineHeight);
-		else if (key == B_PAGE_DOWN)
-			delta = bounds.Height() + 1 - lineHeight;
-		else if (key == B_HOME)
-			delta = -bounds.top;
-		else if (key == B_END)
-			delta = ContentHeight();
-		ScrollByWheel(delta / (kWheelLines * lineHeight));
-		return;
-	}
-	extend = extend && fSelectable;
-	int32 caret = CaretOffset();
-	const int32 line = fLayout->LineAt(caret);
-	const bool vertical = key == B_UP_ARROW || key == B_DOWN_ARROW || key == B_PAGE_UP
-		|| key == B_PAGE_DOWN;
-	if (!vertical)
-		fGoalX = -1;
-	else if (fGoalX < 0)
-		fGoalX = PointAt(caret).x;
-	const int32 pageLines = std::max(1, static_cast<int32>((Bounds().Height() + 1) / fLayout->LineHeight()) - 1);
-	auto toLine = [&](int32 target) {
-		if (target < 0)
-			return 0;
-		if (target >= CountLines())
-			return TextLength();
-		return fLayout->OffsetAtX(target, fGoalX - fTextRect.left - LineLeft(target));
-	};
-	switch (key) {
-		case B_LEFT_ARROW:
-			if (!extend && fSelStart != fSelEnd)
-				caret = fSelStart;
-			else
-				caret = fLayout->PreviousCharacter(caret);
-			break;
-		case B_RIGHT_ARROW:
-			if (!extend && fSelStart != fSelEnd)
-				caret = fSelEnd;
-			else
-				caret = fLayout->NextCharacter(caret);
-			break;
-		case B_UP_ARROW:
-			caret = toLine(line - 1);
-			break;
-		case B_DOWN_ARROW:
-			caret = toLine(line + 1);
-			break;
-		case B_PAGE_UP:
-			caret = toLine(std::max(0, line - pageLines));
-			break;
-		case B_PAGE_DOWN:
-			caret = toLine(std::min(CountLines() - 1, line + pageLines));
-			break;
-		case B_HOME:
-			caret = OffsetAt(line);
-			break;
-		case B_END: {
-			caret = fLayout->LineTextEnd(line);
-			// The end of a wrapped line is where the next begins: stay on
-			// this one, before the space it broke at.
-			if (line + 1 < CountLines() && caret == OffsetAt(line + 1) && caret > OffsetAt(line))
-				caret = fLayout->PreviousCharacter(caret);
-			break;
-		}
-		default:
 			return;
 	}
-	if (extend)
-		SetSelection(fAnchor, caret);
-	else
-		SetSelection(caret, caret);
-	ScrollToOffset(caret);
 }
 
 int32 BTextView::FitToMaxBytes(const char* text, int32 length) const
@@ -828,32 +684,6 @@ void BTextView::ReplaceSelection(const char* text, int32 length)
 	ScrollToSelection();
 }
 
-void BTextView::DeleteBackward()
-{
-	if (!fEditable)
-		return;
-	if (fSelStart != fSelEnd) {
-		DeleteText(fSelStart, fSelEnd);
-	} else if (fSelStart > 0) {
-		DeleteText(fLayout->PreviousCharacter(fSelStart), fSelStart);
-	}
-	SetSelection(fSelStart, fSelStart);
-	ScrollToSelection();
-}
-
-void BTextView::DeleteForward()
-{
-	if (!fEditable)
-		return;
-	if (fSelStart != fSelEnd) {
-		DeleteText(fSelStart, fSelEnd);
-	} else if (fSelStart < TextLength()) {
-		DeleteText(fSelStart, fLayout->NextCharacter(fSelStart));
-	}
-	SetSelection(fSelStart, fSelStart);
-	ScrollToSelection();
-}
-
 // ---- mouse -----------------------------------------------------------------
 
 void BTextView::MouseDown(BPoint where)
@@ -869,13 +699,8 @@ void BTextView::MouseDown(BPoint where)
 		return;
 	}
 	fClickMode = std::min(3, CurrentClicks());
-	if (fClickMode == 2) {
-		fLayout->WordAt(offset, &fClickStart, &fClickEnd);
-		SetSelection(fClickStart, fClickEnd);
-	} else if (fClickMode == 3) {
-		const int32 line = fLayout->LineAt(offset);
-		fClickStart = OffsetAt(line);
-		fClickEnd = fLayout->LineEnd(line);
+	if (fClickMode > 1) {
+		TextClicks(*fLayout).RangeAt(fClickMode, offset, &fClickStart, &fClickEnd);
 		SetSelection(fClickStart, fClickEnd);
 	} else if ((CurrentModifiers() & B_SHIFT_KEY) != 0) {
 		SetSelection(fAnchor, offset);
@@ -909,23 +734,8 @@ void BTextView::MouseUp(BPoint where)
 void BTextView::TrackMouse(BPoint where)
 {
 	const int32 offset = OffsetAt(where);
-	if (fClickMode == 1) {
-		SetSelection(fAnchor, offset);
-	} else {
-		int32 start = offset;
-		int32 end = offset;
-		if (fClickMode == 2) {
-			fLayout->WordAt(offset, &start, &end);
-		} else {
-			const int32 line = fLayout->LineAt(offset);
-			start = OffsetAt(line);
-			end = fLayout->LineEnd(line);
-		}
-		// Whole words (or lines) from the one first clicked to the one under the mouse.
-		if (start < fClickStart)
-			SetSelection(fClickEnd, start);
-		else
-			SetSelection(fClickStart, std::max(end, fClickEnd));
-	}
+	const auto [anchor, caret] = TextClicks(*fLayout).Drag(fClickMode, offset, fClickStart,
+		fClickEnd, fAnchor);
+	SetSelection(anchor, caret);
 	ScrollToOffset(offset);
 }

@@ -8,10 +8,9 @@
 
 #include "View.h"
 
-struct _cairo;
-
 namespace platform::detail {
 class TextLayout;
+struct TextKeyState;
 }
 
 class BTextView : public BView {
@@ -101,18 +100,12 @@ private:
 	BRect CaretRect() const;
 
 	// Drawing
-	void DrawSelection(_cairo* cairo, int32 firstLine, int32 lastLine);
-	void DrawLines(_cairo* cairo, int32 firstLine, int32 lastLine);
-	void DrawCaret(_cairo* cairo);
 	bool ShowsCaret() const;
 
 	// Editing by the user
 	void ReplaceSelection(const char* text, int32 length);
 	int32 FitToMaxBytes(const char* text, int32 length) const;
-	void DeleteBackward();
-	void DeleteForward();
-	bool HandleCommandKey(char key);
-	void HandleNavigationKey(char key, bool extend);
+	platform::detail::TextKeyState KeyState() const;   // for TextKeys
 	int32 CaretOffset() const;
 	void SetSelection(int32 anchor, int32 caret);
 	void TrackMouse(BPoint where);

@@ -1,15 +1,15 @@
-#include "ViewPrivate.h"
+#include "detail/ViewPrivate.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
 #include "../display/DisplayServer.h"
-#include "BitmapViewHostPrivate.h"
 #include "Bitmap.h"
-#include "ViewDrawing.h"
+#include "BitmapViewHostPrivate.h"
 #include "Window.h"
-#include "WindowPrivate.h"
+#include "detail/ViewDrawing.h"
+#include "detail/WindowPrivate.h"
 
 namespace platform::detail {
 
@@ -72,8 +72,8 @@ bool ViewDrawState::ResolveTarget(const BView* view, DrawTarget* target)
 		WindowPrivate* p = window->Private();
 		if (root == window->RootView())
 			target->surface = p->Surface();
-		else if (p->IsPopupRoot(root)) {
-			target->surface = p->PopupSurface(root);
+		else if (p->Popup().IsRoot(root)) {
+			target->surface = p->Popup().Surface(root);
 			// The popup's surface starts at the menu's own left-top.
 			origin -= root->fFrame.LeftTop();
 			visible.OffsetBy(-root->fFrame.left, -root->fFrame.top);

@@ -7,8 +7,8 @@
 #include "../display/DisplayServer.h"
 #include "Button.h"
 #include "MenuBar.h"
-#include "ViewPrivate.h"
-#include "WindowPrivate.h"
+#include "detail/ViewPrivate.h"
+#include "detail/WindowPrivate.h"
 
 using platform::detail::DisplayServer;
 using platform::detail::WindowPrivate;
@@ -79,7 +79,7 @@ void BWindow::Init(BRect frame, const char* title)
 
 BWindow::~BWindow()
 {
-	fPrivate->ClosePopup();
+	fPrivate->Popup().Close();
 	fPrivate->CloseScreenWindow();
 	if (fTopView != nullptr) {
 		fTopView->SetWindow(nullptr);
@@ -140,7 +140,7 @@ void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 			fPrivate->Redraw();
 			return;
 		case platform::detail::kMsgCloseMenus:
-			if (BMenuBar* bar = fPrivate->TrackingBar())
+			if (BMenuBar* bar = fPrivate->Popup().TrackingBar())
 				bar->CloseMenus();
 			return;
 		case B_ZOOM:
@@ -174,7 +174,7 @@ void BWindow::HandleActivated(BMessage* message)
 		return;
 	fActive = active;
 	if (!active)
-		if (BMenuBar* bar = fPrivate->TrackingBar())
+		if (BMenuBar* bar = fPrivate->Popup().TrackingBar())
 			bar->CloseMenus();
 	WindowActivated(active);
 	NotifyActivated(fTopView, active);

@@ -1,8 +1,7 @@
-#include "WindowPrivate.h"
+#include "detail/WindowPrivate.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
 #include <cstring>
 
 #include "../app/AppDefs.h"
@@ -13,7 +12,7 @@
 #include "MenuBar.h"
 #include "MenuItem.h"
 #include "TextView.h"
-#include "ViewPrivate.h"
+#include "detail/ViewPrivate.h"
 
 namespace platform::detail {
 
@@ -37,13 +36,13 @@ bool ShortcutMatches(uint32 wanted, uint32 held)
 
 }  // namespace
 
-WindowPrivate::WindowPrivate(BWindow* window) : fWindow(window)
+WindowPrivate::WindowPrivate(BWindow* window) : fWindow(window), fPopup(window, fPainter)
 {
 }
 
 WindowPrivate::~WindowPrivate()
 {
-	ClosePopup();
+	fPopup.Close();
 	CloseScreenWindow();
 	if (fSurface != nullptr)
 		cairo_surface_destroy(fSurface);
@@ -62,18 +61,20 @@ void WindowPrivate::OpenScreenWindow()
 	spec.look = fWindow->Look();
 	spec.feel = fWindow->Feel();
 	spec.flags = fWindow->Flags();
-	fScale = server.Scale();
+	fPainter.SetScale(server.Scale());
 	fScreenId = server.CreateWindow(spec, fWindow);
+	fPopup.SetOwner(fScreenId);
 }
 
 void WindowPrivate::CloseScreenWindow()
 {
-	ClosePopup();
+	fPopup.Close();
 	if (fScreenId == -1)
 		return;
 	if (DisplayServer* server = DisplayServer::Current())
 		server->DestroyWindow(fScreenId);
 	fScreenId = -1;
+	fPopup.SetOwner(-1);
 	fShown = false;
 }
 
@@ -84,7 +85,7 @@ void WindowPrivate::SetShown(bool shown)
 	fShown = shown;
 	DisplayServer& server = DisplayServer::Get();
 	if (!shown) {
-		ClosePopup();
+		fPopup.Close();
 		server.ShowWindow(fScreenId, false);
 		server.SetRedrawPending(fScreenId, false);
 		fUpdateScheduled = false;
@@ -129,16 +130,13 @@ void WindowPrivate::ScheduleUpdate()
 void WindowPrivate::EnsureSurface()
 {
 	BRect bounds = fWindow->Bounds();
-	int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
-	int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
-	if (fSurface != nullptr && cairo_image_surface_get_width(fSurface) == width
-		&& cairo_image_surface_get_height(fSurface) == height)
+	if (fPainter.Fits(fSurface, bounds))
 		return;
 	if (fWindow->RootView() != nullptr)
 		ViewDrawState::ReleaseContexts(fWindow->RootView());
 	if (fSurface != nullptr)
 		cairo_surface_destroy(fSurface);
-	fSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+	fSurface = fPainter.NewSurface(bounds);
 	fDirty = true;
 }
 
@@ -168,192 +166,18 @@ void WindowPrivate::Redraw()
 		cairo_set_source_rgb(cr, 1, 1, 1);
 		cairo_paint(cr);
 		BRect bounds = fWindow->Bounds();
-		DrawTree(top, cr, bounds, B_ORIGIN);
+		fPainter.PaintTree(top, cr, bounds, B_ORIGIN);
 		cairo_destroy(cr);
 	}
 	fLastDraw = system_time();
-	PresentSurface(fSurface, fScreenId);
-	if (fPopupMenu != nullptr)
-		RedrawPopup();
+	fPainter.Present(fSurface, fScreenId, fWindow);
+	fPopup.Invalidate();
 }
 
 void WindowPrivate::RedrawNow()
 {
 	fDirty = true;
 	Redraw();
-}
-
-void WindowPrivate::DrawTree(BView* view, cairo_t* cr, BRect clip, BPoint parentOrigin)
-{
-	if (ViewDrawState::HiddenFlag(view))
-		return;
-	BRect frame = ViewDrawState::FrameOf(view).OffsetByCopy(parentOrigin);
-	BRect visible = frame & clip;
-	if (!visible.IsValid())
-		return;
-	BPoint origin = frame.LeftTop() - ViewDrawState::ScrollOf(view);
-	cairo_save(cr);
-	cairo_identity_matrix(cr);
-	cairo_scale(cr, fScale, fScale);
-	cairo_rectangle(cr, visible.left, visible.top, visible.Width() + 1, visible.Height() + 1);
-	cairo_clip(cr);
-	cairo_translate(cr, origin.x, origin.y);
-
-	rgb_color color = view->ViewColor();
-	if (color != B_TRANSPARENT_COLOR) {
-		cairo_set_source_rgb(cr, color.red / 255.0, color.green / 255.0, color.blue / 255.0);
-		cairo_paint(cr);
-	}
-	ViewDrawState& state = ViewDrawState::Of(view);
-	BRect update = visible.OffsetByCopy(-origin.x, -origin.y);
-	state.drawContext = cr;
-	cairo_save(cr);
-	view->Draw(update);
-	cairo_restore(cr);
-	state.drawContext = nullptr;
-
-	const std::vector<BView*>& children = ViewDrawState::ChildrenOf(view);
-	for (size_t i = 0; i < children.size(); i++)
-		DrawTree(children[i], cr, visible, origin);
-
-	state.drawContext = cr;
-	cairo_save(cr);
-	view->DrawAfterChildren(update);
-	cairo_restore(cr);
-	state.drawContext = nullptr;
-	cairo_restore(cr);
-}
-
-void WindowPrivate::PresentSurface(cairo_surface_t* surface, int32 id)
-{
-	DisplayServer* server = DisplayServer::Current();
-	if (surface == nullptr || id == -1 || server == nullptr)
-		return;
-	cairo_surface_flush(surface);
-	Frame frame;
-	frame.width = cairo_image_surface_get_width(surface);
-	frame.height = cairo_image_surface_get_height(surface);
-	int32 stride = cairo_image_surface_get_stride(surface);
-	const unsigned char* data = cairo_image_surface_get_data(surface);
-	frame.pixels.resize(size_t(frame.width) * frame.height);
-	for (int32 y = 0; y < frame.height; y++)
-		memcpy(&frame.pixels[size_t(y) * frame.width], data + size_t(y) * stride,
-			size_t(frame.width) * 4);
-	const rgb_color grow = GrowColor();
-	frame.background = 0xff000000u | (uint32(grow.red) << 16) | (uint32(grow.green) << 8)
-		| grow.blue;
-	server->Present(id, std::move(frame));
-}
-
-rgb_color WindowPrivate::GrowColor() const
-{
-	// Space the window gains on the desktop's resize is filled, until the
-	// window draws it, in the colour of the view in its bottom-right
-	// corner: the view that grows into it.
-	const BRect bounds = fWindow->Bounds();
-	for (BView* view = fWindow->FindView(BPoint(bounds.right, bounds.bottom)); view != nullptr;
-		 view = view->Parent()) {
-		if (view->ViewColor() != B_TRANSPARENT_COLOR)
-			return view->ViewColor();
-	}
-	// What Redraw paints under every view.
-	return rgb_color{255, 255, 255, 255};
-}
-
-// ---- popups ----------------------------------------------------------------
-
-int32 WindowPrivate::OpenPopup(BMenu* menu, BPoint screen)
-{
-	ClosePopup();
-	if (menu == nullptr || fScreenId == -1)
-		return -1;
-	DisplayServer& server = DisplayServer::Get();
-	ViewDrawState::SetWindowQuietly(menu, fWindow);
-	fPopupMenu = menu;
-	float width = 0, height = 0;
-	menu->GetPreferredSize(&width, &height);
-	menu->MoveTo(0, 0);
-	menu->ResizeTo(width, height);
-
-	// Keep the whole menu on the desktop.
-	BRect desktop = server.ScreenFrame();
-	if (screen.x + width > desktop.right)
-		screen.x = std::max(desktop.left, desktop.right - width);
-	if (screen.y + height > desktop.bottom)
-		screen.y = std::max(desktop.top, desktop.bottom - height);
-	fPopupFrame = BRect(screen.x, screen.y, screen.x + width, screen.y + height);
-
-	ScreenWindowSpec spec;
-	spec.title = menu->Name();
-	spec.frame = fPopupFrame;
-	spec.look = B_NO_BORDER_WINDOW_LOOK;
-	spec.popup = true;
-	spec.owner = fScreenId;
-	spec.flags = B_AVOID_FOCUS | B_NOT_MOVABLE | B_NOT_RESIZABLE;
-	fPopupId = server.CreateWindow(spec, fWindow);
-	RedrawPopup();
-	server.ShowWindow(fPopupId, true);
-	return fPopupId;
-}
-
-void WindowPrivate::ClosePopup()
-{
-	if (fPopupMenu == nullptr)
-		return;
-	if (DisplayServer* server = DisplayServer::Current(); server != nullptr && fPopupId != -1)
-		server->DestroyWindow(fPopupId);
-	fPopupId = -1;
-	ViewDrawState::ReleaseContexts(fPopupMenu);
-	ViewDrawState::SetWindowQuietly(fPopupMenu, nullptr);
-	fPopupMenu = nullptr;
-	if (fPopupSurface != nullptr)
-		cairo_surface_destroy(fPopupSurface);
-	fPopupSurface = nullptr;
-}
-
-void WindowPrivate::InvalidatePopup()
-{
-	if (fPopupMenu != nullptr)
-		RedrawPopup();
-}
-
-bool WindowPrivate::IsPopupRoot(const BView* root) const
-{
-	return root != nullptr && root == fPopupMenu;
-}
-
-BPoint WindowPrivate::PopupOrigin(const BView*) const
-{
-	return fPopupFrame.LeftTop();
-}
-
-cairo_surface_t* WindowPrivate::PopupSurface(const BView* root)
-{
-	if (!IsPopupRoot(root))
-		return nullptr;
-	BRect bounds = root->Bounds();
-	int32 width = std::max(1, static_cast<int32>(std::ceil((bounds.Width() + 1) * fScale)));
-	int32 height = std::max(1, static_cast<int32>(std::ceil((bounds.Height() + 1) * fScale)));
-	if (fPopupSurface != nullptr && cairo_image_surface_get_width(fPopupSurface) == width
-		&& cairo_image_surface_get_height(fPopupSurface) == height)
-		return fPopupSurface;
-	ViewDrawState::ReleaseContexts(fPopupMenu);
-	if (fPopupSurface != nullptr)
-		cairo_surface_destroy(fPopupSurface);
-	fPopupSurface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-	return fPopupSurface;
-}
-
-void WindowPrivate::RedrawPopup()
-{
-	if (fPopupMenu == nullptr)
-		return;
-	cairo_surface_t* surface = PopupSurface(fPopupMenu);
-	ViewDrawState::ReleaseContexts(fPopupMenu);
-	cairo_t* cr = cairo_create(surface);
-	DrawTree(fPopupMenu, cr, fPopupMenu->Bounds(), B_ORIGIN);
-	cairo_destroy(cr);
-	PresentSurface(surface, fPopupId);
 }
 
 // ---- input -----------------------------------------------------------------
@@ -383,8 +207,8 @@ void WindowPrivate::HandleMouse(BMessage* message)
 	if (message->FindPoint("screen_where", &screen) != B_OK)
 		screen = where + fWindow->Frame().LeftTop();
 	fLastMouse = where;
-	if (fTrackingBar != nullptr) {
-		fTrackingBar->TrackMouse(message->what, screen);
+	if (fPopup.TrackingBar() != nullptr) {
+		fPopup.TrackingBar()->TrackMouse(message->what, screen);
 		return;
 	}
 	switch (message->what) {
@@ -428,7 +252,7 @@ void WindowPrivate::HandleMouse(BMessage* message)
 
 void WindowPrivate::HandleWheel(BMessage* message)
 {
-	if (fTrackingBar != nullptr)
+	if (fPopup.TrackingBar() != nullptr)
 		return;
 	BPoint where;
 	if (message->FindPoint("where", &where) != B_OK)
@@ -445,8 +269,8 @@ void WindowPrivate::HandleKeyDown(BMessage* message)
 		return;
 	uint32 mods = static_cast<uint32>(message->FindInt32("modifiers"));
 	int32 key = message->FindInt32("key");
-	if (fTrackingBar != nullptr) {
-		fTrackingBar->TrackKey(bytes, key);
+	if (fPopup.TrackingBar() != nullptr) {
+		fPopup.TrackingBar()->TrackKey(bytes, key);
 		return;
 	}
 	if (bytes[0] == B_FUNCTION_KEY && key == B_F10_KEY) {
@@ -475,7 +299,7 @@ void WindowPrivate::HandleKeyDown(BMessage* message)
 void WindowPrivate::HandleKeyUp(BMessage* message)
 {
 	const char* bytes = message->FindString("bytes");
-	if (bytes == nullptr || fTrackingBar != nullptr || fFocus == nullptr)
+	if (bytes == nullptr || fPopup.TrackingBar() != nullptr || fFocus == nullptr)
 		return;
 	fFocus->KeyUp(bytes, static_cast<int32>(strlen(bytes)));
 }
@@ -624,9 +448,9 @@ void WindowPrivate::ForgetView(BView* view)
 		fDefaultButton = nullptr;
 	if (static_cast<BView*>(fKeyMenuBar) == view)
 		fKeyMenuBar = nullptr;
-	if (static_cast<BView*>(fTrackingBar) == view) {
-		ClosePopup();
-		fTrackingBar = nullptr;
+	if (static_cast<BView*>(fPopup.TrackingBar()) == view) {
+		fPopup.Close();
+		fPopup.SetTrackingBar(nullptr);
 	}
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <storage/FilePanelFolder.h>
+#include <filepanel/detail/FilePanelFolder.h>
 
 #include "ControlsTestSupport.h"
 

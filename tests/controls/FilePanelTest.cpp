@@ -7,8 +7,8 @@
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 #include <storage/FilePanel.h>
-#include <storage/FilePanelFolder.h>
-#include <storage/FilePanelList.h>
+#include <filepanel/detail/FilePanelFolder.h>
+#include <filepanel/detail/FilePanelList.h>
 
 #include <dirent.h>
 #include <sys/stat.h>

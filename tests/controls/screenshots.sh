@@ -13,10 +13,10 @@ for tool in Xvfb xdotool import xdpyinfo; do
 done
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" --target platform_interface >/dev/null
+cmake --build "$build" -j"$(nproc)" --target platform_filepanel >/dev/null
 demo="$build/screenshot_demo"
 g++ -std=c++20 -O1 -Wno-multichar -I"$root/platform" "$here/screenshot_demo.cc" -o "$demo" \
-	"$build/libplatform_interface.a" "$build/libplatform_translation.a" \
+	"$build/libplatform_filepanel.a" "$build/libplatform_interface.a" "$build/libplatform_translation.a" \
 	"$build/libplatform_storage.a" "$build/libplatform_app.a" "$build/libplatform_support.a" \
 	$(pkg-config --libs sdl2 pangocairo pangoft2 fontconfig cairo libpng libjpeg libwebp libwebpdemux gdk-pixbuf-2.0) \
 	-lpthread

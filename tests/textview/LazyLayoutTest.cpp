@@ -2,9 +2,9 @@
 // Pango makes: every case here holds a layout that uses the table against
 // one that shapes every paragraph.
 #include <interface/ScrollView.h>
-#include <interface/TextLayout.h>
+#include <interface/detail/TextLayout.h>
 #include <interface/TextView.h>
-#include <interface/TextWidthTable.h>
+#include <interface/detail/TextWidthTable.h>
 
 #include <pango/pangocairo.h>
 

@@ -1,5 +1,5 @@
 // The paragraph and line model under the text view, without any window.
-#include <interface/TextLayout.h>
+#include <interface/detail/TextLayout.h>
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "FilePanelList.h"
+#include "detail/FilePanelList.h"
 
 #include <algorithm>
 #include <cctype>
@@ -8,7 +8,7 @@
 #include "../app/Message.h"
 #include "../interface/InterfaceDefs.h"
 #include "../interface/Window.h"
-#include "FilePanelWindow.h"
+#include "detail/FilePanelWindow.h"
 
 namespace platform::detail {
 

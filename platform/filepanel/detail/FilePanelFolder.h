@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
-#include "Entry.h"
+#include "../../support/SupportDefs.h"
+#include "../../storage/Entry.h"
 
 namespace platform::detail {
 

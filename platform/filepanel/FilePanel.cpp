@@ -1,8 +1,8 @@
-#include "FilePanel.h"
+#include "../storage/FilePanel.h"
 
 #include "../app/Message.h"
-#include "FilePanelFolder.h"
-#include "FilePanelWindow.h"
+#include "detail/FilePanelFolder.h"
+#include "detail/FilePanelWindow.h"
 
 using platform::detail::FilePanelFolder;
 using platform::detail::FilePanelWindow;

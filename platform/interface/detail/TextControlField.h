@@ -3,7 +3,7 @@
 // the focus on Tab, and reports every change to its control.
 #pragma once
 
-#include "TextView.h"
+#include "../TextView.h"
 
 class BTextControl;
 

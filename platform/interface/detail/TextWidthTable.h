@@ -13,8 +13,9 @@
 #include <memory>
 #include <vector>
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
 
+struct _PangoAnalysis;
 struct _PangoContext;
 struct _PangoFontDescription;
 
@@ -42,6 +43,13 @@ private:
 
 	static int32 Index(int32 first, int32 second) { return first * (kCount + 1) + second; }
 	bool Measure(_PangoContext* context, const _PangoFontDescription* font, bool letters);
+	// Records a width; false when the pair was known as another.
+	bool Record(bool letters, char first, int32 second, int32 width);
+	// Shapes each character alone, and each pair with one that begins a
+	// ligature (but the ligature's own), as the layout shapes a run.
+	bool MeasureShaped(_PangoContext* context, const _PangoAnalysis* analysis,
+		const std::string& alphabet, const std::vector<bool>& ligatureStart,
+		const std::vector<bool>& ligaturePair, bool letters);
 	bool Verify(_PangoContext* context, const _PangoFontDescription* font) const;
 
 	bool fUsable = false;

@@ -1,4 +1,4 @@
-#include "FilePanelWindow.h"
+#include "detail/FilePanelWindow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,10 +12,10 @@
 #include "../interface/InterfaceDefs.h"
 #include "../interface/TextControl.h"
 #include "../interface/TextView.h"
-#include "FilePanelCheckBox.h"
-#include "FilePanelFolder.h"
-#include "FilePanelList.h"
-#include "FilePanelNote.h"
+#include "detail/FilePanelCheckBox.h"
+#include "detail/FilePanelFolder.h"
+#include "detail/FilePanelList.h"
+#include "detail/FilePanelNote.h"
 
 namespace platform::detail {
 
@@ -82,14 +82,12 @@ FilePanelWindow::FilePanelWindow(file_panel_mode mode, const BMessenger& target,
 
 FilePanelWindow::~FilePanelWindow() = default;
 
-void FilePanelWindow::Build()
+// The top row: Parent on the left, the hidden files box on the right and
+// the location field between them. Returns Parent's frame, which the rest
+// of the panel is placed by.
+BRect FilePanelWindow::AddTopRow(BView* root)
 {
 	const BRect bounds = Bounds();
-	auto background = std::make_unique<BView>(bounds, "_panel_", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
-	background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
-	BView* root = background.get();
-	AddChild(background.release());
-
 	auto parent = std::make_unique<BButton>(BRect(0, 0, 10, 10), "_parent_", "Parent",
 		new BMessage(kMsgParent));
 	parent->ResizeToPreferred();
@@ -119,6 +117,17 @@ void FilePanelWindow::Build()
 		std::floor(buttonFrame.top + (buttonFrame.Height() - fieldHeight) / 2));
 	fLocation = location.get();
 	root->AddChild(location.release());
+	return buttonFrame;
+}
+
+void FilePanelWindow::Build()
+{
+	const BRect bounds = Bounds();
+	auto background = std::make_unique<BView>(bounds, "_panel_", B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
+	background->SetViewColor(ui_color(B_PANEL_BACKGROUND_COLOR));
+	BView* root = background.get();
+	AddChild(background.release());
+	const BRect buttonFrame = AddTopRow(root);
 
 	// The bottom row: a note on the left, Cancel and the default button on
 	// the right.

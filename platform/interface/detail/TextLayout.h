@@ -13,7 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
+#include "../InterfaceDefs.h"
 
 struct _PangoContext;
 struct _PangoFontDescription;
@@ -60,6 +61,8 @@ public:
 	float LineHeight() const { return fLineHeight; }
 	float Ascent() const { return fAscent; }
 	float LineWidth(int32 line) const;
+	// Where a line starts within width, for the alignment.
+	float AlignedLeft(int32 line, float width, alignment align) const;
 	float WidestLine() const;   // visits every line: for unwrapped text only
 	float XAt(int32 offset) const;   // from the left end of the offset's line
 	int32 OffsetAtX(int32 line, float x) const;
@@ -95,6 +98,25 @@ private:
 		mutable LayoutPtr layout;           // made when first needed; null past the cache
 	};
 
+	// One edit's bookkeeping, from the paragraphs it touches to those it makes.
+	struct Edit {
+		int32 first = 0;   // the paragraphs replaced, first to last
+		int32 last = 0;
+		int32 regionStart = 0;      // real offset of the first
+		int32 oldRegionEnd = 0;
+		int32 newRegionLength = 0;
+		bool isTail = false;        // last is the final paragraph
+		int64 oldLines = 0;
+		// The first paragraph as it was, reused when its visible text stays.
+		bool firstKept = false;
+		int32 oldFirstVisible = 0;
+		LayoutPtr oldFirstLayout;
+		int64 oldFirstWidth = -1;
+		std::vector<int32> oldFirstWraps;
+		int64 oldFirstStart = 0;
+		int64 oldFirstLine = 0;
+	};
+
 	static int64 LinesOf(const Paragraph& paragraph)
 	{
 		return 1 + static_cast<int64>(paragraph.wraps.size());
@@ -111,6 +133,10 @@ private:
 		return static_cast<int32>(paragraph.start - fOffsetBase);
 	}
 	int32 VisibleLength(const Paragraph& paragraph) const;
+	Edit BeginEdit(int32 start, int32 end, const char* text, int32 length);
+	void ReplaceBytes(int32 start, int32 end, const char* text, int32 length, const Edit& edit);
+	void MakeParagraphs(Edit& edit);
+	void PlaceParagraphs(const Edit& edit);
 	void LayOut(Paragraph& paragraph, const char* text, int32 length);
 	_PangoLayout* MakeLayout(const char* text, int32 length) const;
 	_PangoLayout* LayoutFor(const Paragraph& paragraph) const;

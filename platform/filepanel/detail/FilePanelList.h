@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "../interface/View.h"
+#include "../../interface/View.h"
 #include "FilePanelFolder.h"
 
 namespace platform::detail {

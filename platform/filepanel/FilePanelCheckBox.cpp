@@ -1,4 +1,4 @@
-#include "FilePanelCheckBox.h"
+#include "detail/FilePanelCheckBox.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "FilePanelFolder.h"
+#include "detail/FilePanelFolder.h"
 
 #include <dirent.h>
 #include <pwd.h>

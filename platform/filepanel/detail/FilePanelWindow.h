@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "../app/Messenger.h"
-#include "../interface/Window.h"
-#include "FilePanel.h"
+#include "../../app/Messenger.h"
+#include "../../interface/Window.h"
+#include "../../storage/FilePanel.h"
 
 class BButton;
 class BTextControl;
@@ -57,6 +57,7 @@ public:
 
 private:
 	void Build();
+	BRect AddTopRow(BView* root);
 	bool HandleKey(BMessage* message);
 	void Confirm();          // the default button, or Enter outside the list
 	void ChooseSelection();  // open panel

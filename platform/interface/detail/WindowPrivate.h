@@ -1,6 +1,7 @@
 // The machinery behind a BWindow: its screen window, its frame buffer and
-// redraw pacing, input dispatch to views, focus, shortcuts and the popup of
-// an open menu. Used with the window locked.
+// redraw pacing, input dispatch to views, focus and shortcuts. The painting
+// is FramePainter's, an open menu's popup MenuPopup's. Used with the window
+// locked.
 #pragma once
 
 #include <memory>
@@ -9,7 +10,9 @@
 
 #include <cairo.h>
 
-#include "Window.h"
+#include "../Window.h"
+#include "FramePainter.h"
+#include "MenuPopup.h"
 
 class BMenu;
 class BMenuBar;
@@ -38,10 +41,7 @@ public:
 	void RedrawNow();
 	void DrewOutsideUpdate();   // a view drew with the window locked
 	cairo_surface_t* Surface();
-	cairo_surface_t* PopupSurface(const BView* root);
-	BPoint PopupOrigin(const BView* root) const;   // screen position of a popup's menu
-	bool IsPopupRoot(const BView* root) const;
-	double Scale() const { return fScale; }
+	double Scale() const { return fPainter.Scale(); }
 	void SizeChanged();
 
 	// Input, from BWindow::DispatchMessage
@@ -68,14 +68,9 @@ public:
 	void SetKeyMenuBar(BMenuBar* bar) { fKeyMenuBar = bar; }
 	BButton* DefaultButton() const { return fDefaultButton; }
 	void SetDefaultButton(BButton* button) { fDefaultButton = button; }
-	// Shows menu in a popup at a screen position; returns the popup's id.
-	int32 OpenPopup(BMenu* menu, BPoint screen);
-	void ClosePopup();
-	void InvalidatePopup();
-	BMenu* PopupMenu() const { return fPopupMenu; }
-	BRect PopupScreenFrame() const { return fPopupFrame; }
-	void SetTrackingBar(BMenuBar* bar) { fTrackingBar = bar; }
-	BMenuBar* TrackingBar() const { return fTrackingBar; }
+	// The open menu, and the menu bar tracking it.
+	MenuPopup& Popup() { return fPopup; }
+	const MenuPopup& Popup() const { return fPopup; }
 
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const { return fPulseRate; }
@@ -94,10 +89,6 @@ private:
 
 	void ScheduleUpdate();
 	void EnsureSurface();
-	void DrawTree(BView* view, cairo_t* cr, BRect clip, BPoint parentOrigin);
-	void PresentSurface(cairo_surface_t* surface, int32 id);
-	rgb_color GrowColor() const;
-	void RedrawPopup();
 	bool HandleShortcut(const std::string& bytes, uint32 modifiers);
 	bool MenuShortcut(BMenu* menu, char key, uint32 modifiers);
 	void CollectNavigable(BView* view, std::vector<BView*>* list);
@@ -107,7 +98,8 @@ private:
 	int32 fScreenId = -1;
 	bool fStarted = false;
 	bool fShown = false;
-	double fScale = 1.0;
+	FramePainter fPainter;
+	MenuPopup fPopup;
 
 	cairo_surface_t* fSurface = nullptr;
 	bool fDirty = true;
@@ -121,13 +113,7 @@ private:
 
 	std::vector<Shortcut> fShortcuts;
 	BMenuBar* fKeyMenuBar = nullptr;
-	BMenuBar* fTrackingBar = nullptr;
 	BButton* fDefaultButton = nullptr;
-
-	BMenu* fPopupMenu = nullptr;
-	int32 fPopupId = -1;
-	BRect fPopupFrame;
-	cairo_surface_t* fPopupSurface = nullptr;
 
 	bigtime_t fPulseRate = 500000;
 	bool fPulseOn = false;

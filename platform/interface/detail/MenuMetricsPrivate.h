@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "Font.h"
+#include "../Font.h"
 
 namespace platform::detail {
 

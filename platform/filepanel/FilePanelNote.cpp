@@ -1,4 +1,4 @@
-#include "FilePanelNote.h"
+#include "detail/FilePanelNote.h"
 
 #include "../interface/ControlLook.h"
 #include "../interface/InterfaceDefs.h"

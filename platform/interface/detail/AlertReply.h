@@ -4,8 +4,8 @@
 #include <condition_variable>
 #include <mutex>
 
-#include "../app/Looper.h"
-#include "../support/SupportDefs.h"
+#include "../../app/Looper.h"
+#include "../../support/SupportDefs.h"
 
 namespace platform::detail {
 

@@ -2,8 +2,8 @@
 // side with the alert type's icon drawn over its edge.
 #pragma once
 
-#include "Alert.h"
-#include "View.h"
+#include "../Alert.h"
+#include "../View.h"
 
 namespace platform::detail {
 

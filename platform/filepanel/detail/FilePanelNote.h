@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "../interface/View.h"
+#include "../../interface/View.h"
 
 namespace platform::detail {
 

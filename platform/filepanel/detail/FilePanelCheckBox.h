@@ -2,7 +2,7 @@
 // flips its value and sends its message.
 #pragma once
 
-#include "../interface/Control.h"
+#include "../../interface/Control.h"
 
 namespace platform::detail {
 
