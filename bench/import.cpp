@@ -1,15 +1,19 @@
 // What importing a large image costs: translating a 4096 x 4096 PNG, JPEG
 // and WebP into a bitmap, archiving it and flattening the archive, against a
-// plain decode of the same file with the same library into a malloc'd
-// buffer. The images are made here, by encoding a synthetic picture.
+// plain decode of the same file with the same library, asked for the same
+// blue-first bytes with the same decoder options, into pixel memory got the
+// way the bitmap gets its own (a BBitmap's, so both pay the same page faults).
+// The images are made here, by encoding a synthetic picture.
 //
-// BM_Import / BM_PlainDecode is the overhead of the kit; the PeakMemory
-// cases report the import's peak resident memory as a multiple of the
-// bitmap's size (each runs in a child process of its own).
+// BM_ImportBesideDecode times the two alternately, in one loop, and gives
+// import / decode: the overhead of the kit. The PeakMemory cases report the
+// import's peak resident memory as a multiple of the bitmap's size (each
+// runs in a child process of its own).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -199,15 +203,31 @@ bool PlainDecodeJPEG(const std::vector<uint8_t>& file, uint8_t* pixels)
 	return true;
 }
 
+// With the threaded loop filter, as the translator decodes.
 bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 {
-	return WebPDecodeBGRAInto(file.data(), file.size(), pixels, kBitmapBytes, kSide * 4) != nullptr;
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return false;
+	config.options.use_threads = 1;
+	config.output.colorspace = MODE_BGRA;
+	config.output.is_external_memory = 1;
+	config.output.u.RGBA.rgba = pixels;
+	config.output.u.RGBA.stride = kSide * 4;
+	config.output.u.RGBA.size = kBitmapBytes;
+	bool ok = WebPDecode(file.data(), file.size(), &config) == VP8_STATUS_OK;
+	WebPFreeDecBuffer(&config.output);
+	return ok;
 }
 
 bool PlainDecode(Format format)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
-	auto* pixels = static_cast<uint8_t*>(std::malloc(kBitmapBytes));
+	// Pixel memory as a translated bitmap gets it, nothing more.
+	BBitmap memory(BRect(0, 0, kSide - 1, kSide - 1), B_RGB32);
+	if (!memory.IsValid() || size_t(memory.BitsSize()) != kBitmapBytes)
+		return false;
+	auto* pixels = static_cast<uint8_t*>(memory.Bits());
 	bool ok = false;
 	switch (format) {
 		case kPNG:
@@ -221,20 +241,37 @@ bool PlainDecode(Format format)
 			break;
 	}
 	benchmark::DoNotOptimize(pixels[kBitmapBytes / 2]);
-	std::free(pixels);
 	return ok;
 }
 
-void BM_Import(benchmark::State& state)
+// The import and the plain decode in turn, which goes first alternating, so
+// that both see the same stretch of a shared machine's load.
+void BM_ImportBesideDecode(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	const std::vector<uint8_t>& file = Encoded(format);
+	BTranslatorRoster::Default();
+	double importMs = 0;
+	double decodeMs = 0;
+	int64_t round = 0;
 	for (auto _ : state) {
-		if (!Import(file)) {
-			state.SkipWithError("import failed");
-			return;
+		for (int turn = 0; turn < 2; turn++) {
+			bool importing = (turn + round) % 2 == 0;
+			auto start = std::chrono::steady_clock::now();
+			bool ok = importing ? Import(file) : PlainDecode(format);
+			double ms = std::chrono::duration<double, std::milli>(
+				std::chrono::steady_clock::now() - start).count();
+			if (!ok) {
+				state.SkipWithError(importing ? "import failed" : "decode failed");
+				return;
+			}
+			(importing ? importMs : decodeMs) += ms;
 		}
+		round++;
 	}
+	state.counters["import_ms"] = importMs / double(round);
+	state.counters["decode_ms"] = decodeMs / double(round);
+	state.counters["import_per_decode"] = importMs / decodeMs;
 	state.counters["file_MiB"] = double(file.size()) / (1 << 20);
 }
 
@@ -249,18 +286,6 @@ void BM_Translate(benchmark::State& state)
 		if (BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
 				B_TRANSLATOR_BITMAP) != B_OK) {
 			state.SkipWithError("translation failed");
-			return;
-		}
-	}
-}
-
-void BM_PlainDecode(benchmark::State& state)
-{
-	Format format = static_cast<Format>(state.range(0));
-	Encoded(format);
-	for (auto _ : state) {
-		if (!PlainDecode(format)) {
-			state.SkipWithError("decode failed");
 			return;
 		}
 	}
@@ -344,9 +369,8 @@ void Formats(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(BM_Import)->Apply(Formats);
+BENCHMARK(BM_ImportBesideDecode)->Apply(Formats)->Iterations(12);
 BENCHMARK(BM_Translate)->Apply(Formats);
-BENCHMARK(BM_PlainDecode)->Apply(Formats);
 BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);
 
 BENCHMARK_MAIN();
