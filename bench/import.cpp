@@ -2,7 +2,8 @@
 // and WebP into a bitmap, archiving it and flattening the archive, against a
 // plain decode of the same file with the same library, asked for the same
 // blue-first bytes with the same decoder options, into pixel memory got the
-// way the bitmap gets its own (a BBitmap's, so both pay the same page faults).
+// way the bitmap gets its own (a BBitmap's, its pages faulted in beside the
+// decode as the bitmap stream does it, so both pay the same page faults).
 // The images are made here, by encoding a synthetic picture.
 //
 // BM_ImportBesideDecode times the two alternately, in one loop, and gives
@@ -33,6 +34,7 @@
 #include <interface/Bitmap.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
+#include <translation/PagePopulator.h>
 #include <translation/TranslatorRoster.h>
 
 namespace {
@@ -223,11 +225,14 @@ bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 bool PlainDecode(Format format)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
-	// Pixel memory as a translated bitmap gets it, nothing more.
+	// Pixel memory as a translated bitmap gets it, its pages faulted in
+	// beside the decode as the bitmap stream has them.
 	BBitmap memory(BRect(0, 0, kSide - 1, kSide - 1), B_RGB32);
 	if (!memory.IsValid() || size_t(memory.BitsSize()) != kBitmapBytes)
 		return false;
 	auto* pixels = static_cast<uint8_t*>(memory.Bits());
+	platform::detail::PagePopulator populator;
+	populator.Start(pixels, kBitmapBytes);
 	bool ok = false;
 	switch (format) {
 		case kPNG:
@@ -240,6 +245,7 @@ bool PlainDecode(Format format)
 			ok = PlainDecodeWebP(file, pixels);
 			break;
 	}
+	populator.Finish();
 	benchmark::DoNotOptimize(pixels[kBitmapBytes / 2]);
 	return ok;
 }
