@@ -20,9 +20,9 @@ run: build
 	@if [ -x $(BUILD)/tamsel ]; then $(BUILD)/tamsel; \
 	else echo "Tamsel itself is not built yet: only the platform layer exists so far."; fi
 
-# A failing test is retried up to twice: see .ci/run.
+# Each test runs once: a test that fails now and then is a fault, not noise.
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600 --repeat until-pass:3
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) --timeout 600
 
 bench: build
 	@./scripts/setup.sh --bench

@@ -7,7 +7,12 @@
 // The images are made here, by encoding a synthetic picture.
 //
 // BM_ImportBesideDecode times the two alternately, in one loop, and gives
-// import / decode: the overhead of the kit. The PeakMemory cases report the
+// import / decode: the overhead of the kit. "pages" 0 runs it all without
+// huge pages (BenchAllocation.h), 1 lets both have them, as the kit asks for
+// a large bitmap; the baseline's memory is a bitmap's in both, so it is
+// what the kit gets either way. "reuse" 1 lets the archive's field reuse the
+// block the kit keeps from the previous iteration, 0 keeps it on fresh
+// memory as the program's single import is. The PeakMemory cases report the
 // import's peak resident memory as a multiple of the bitmap's size (each
 // runs in a child process of its own).
 #include <benchmark/benchmark.h>
@@ -36,6 +41,8 @@
 #include <translation/BitmapStream.h>
 #include <translation/PagePopulator.h>
 #include <translation/TranslatorRoster.h>
+
+#include "BenchAllocation.h"
 
 namespace {
 
@@ -222,11 +229,13 @@ bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 	return ok;
 }
 
-bool PlainDecode(Format format)
+bool PlainDecode(Format format, bool hugePages)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
 	// Pixel memory as a translated bitmap gets it, its pages faulted in
-	// beside the decode as the bitmap stream has them.
+	// beside the decode as the bitmap stream has them. Huge pages or none
+	// follow the process's setting, for the bitmap as for this.
+	(void)hugePages;
 	BBitmap memory(BRect(0, 0, kSide - 1, kSide - 1), B_RGB32);
 	if (!memory.IsValid() || size_t(memory.BitsSize()) != kBitmapBytes)
 		return false;
@@ -256,6 +265,11 @@ void BM_ImportBesideDecode(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	const std::vector<uint8_t>& file = Encoded(format);
+	bench_allocation::HugePages pages(state.range(1) != 0);
+	if (state.range(2) != 0)
+		bench_allocation::LetLargeFieldsReuse(kBitmapBytes);
+	else
+		bench_allocation::KeepLargeFieldsFresh(kBitmapBytes);
 	BTranslatorRoster::Default();
 	double importMs = 0;
 	double decodeMs = 0;
@@ -264,7 +278,7 @@ void BM_ImportBesideDecode(benchmark::State& state)
 		for (int turn = 0; turn < 2; turn++) {
 			bool importing = (turn + round) % 2 == 0;
 			auto start = std::chrono::steady_clock::now();
-			bool ok = importing ? Import(file) : PlainDecode(format);
+			bool ok = importing ? Import(file) : PlainDecode(format, state.range(1) != 0);
 			double ms = std::chrono::duration<double, std::milli>(
 				std::chrono::steady_clock::now() - start).count();
 			if (!ok) {
@@ -286,6 +300,7 @@ void BM_Translate(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	const std::vector<uint8_t>& file = Encoded(format);
+	bench_allocation::HugePages pages(state.range(1) != 0);
 	for (auto _ : state) {
 		BMemoryIO source(file.data(), file.size());
 		BBitmapStream stream;
@@ -360,9 +375,12 @@ void BM_PeakMemory(benchmark::State& state)
 	BTranslatorRoster::Default();
 	double import = 0;
 	double plain = 0;
+	const bool hugePages = state.range(1) != 0;
+	bench_allocation::HugePages pages(hugePages);
+	// One import in a fresh process: no kept block to reuse.
 	for (auto _ : state) {
 		import = PeakMultiple([&] { return Import(file); });
-		plain = PeakMultiple([&] { return PlainDecode(format); });
+		plain = PeakMultiple([&] { return PlainDecode(format, hugePages); });
 	}
 	state.counters["import_x_bitmap"] = import;
 	state.counters["plain_x_bitmap"] = plain;
@@ -370,12 +388,21 @@ void BM_PeakMemory(benchmark::State& state)
 
 void Formats(benchmark::internal::Benchmark* b)
 {
-	b->ArgName("png_jpeg_webp")->Arg(kPNG)->Arg(kJPEG)->Arg(kWebP)->Unit(benchmark::kMillisecond);
+	b->ArgNames({"png_jpeg_webp", "pages"})
+		->ArgsProduct({{kPNG, kJPEG, kWebP}, {0, 1}})
+		->Unit(benchmark::kMillisecond);
+}
+
+void FormatsAndReuse(benchmark::internal::Benchmark* b)
+{
+	b->ArgNames({"png_jpeg_webp", "pages", "reuse"})
+		->ArgsProduct({{kPNG, kJPEG, kWebP}, {0, 1}, {0, 1}})
+		->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace
 
-BENCHMARK(BM_ImportBesideDecode)->Apply(Formats)->Iterations(12);
+BENCHMARK(BM_ImportBesideDecode)->Apply(FormatsAndReuse)->Iterations(12);
 BENCHMARK(BM_Translate)->Apply(Formats);
 BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);
 

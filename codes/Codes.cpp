@@ -122,9 +122,11 @@ void Long2Str(int32 value, char* buffer)
 	const unsigned char bytes[4] = {
 		static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
 		static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+	// Each byte is compared as a signed character: 0x80 to 0xFF are negative
+	// and so never count as a character above '0'.
 	bool printable = false;
 	for (unsigned char b : bytes)
-		printable = printable || b > '0';
+		printable = printable || static_cast<signed char>(b) > '0';
 	if (!printable)
 		return;
 	memcpy(buffer, bytes, 4);

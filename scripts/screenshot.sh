@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Makes docs/screenshot.png: the main window after an image was added, drawn
-# on the headless display by a scenario of the whole-program tests.
+# Makes docs/screenshot.png: the main window after an image was added, taken
+# from the real program on Xvfb by the smoke scenario (tests/smoke/tamsel.sh).
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 
+"$root/scripts/setup.sh"
 cmake -S "$root" -B "$build" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target test_ui
+cmake --build "$build" -j 6 --target tamsel smoke_list_rsrc
 mkdir -p "$root/docs"
 TAMSEL_SCREENSHOT="$root/docs/screenshot.png" \
-	"$build/tests/test_ui" --gtest_filter='TamselScreenshot.MainWindowAfterAnAdd'
+	TAMSEL_LIST_RSRC="$build/tests/smoke_list_rsrc" \
+	bash "$root/tests/smoke/tamsel.sh" "$build/tamsel" "${TAMSEL_FIXTURES:-$root/../shared/fixtures}"
 test -s "$root/docs/screenshot.png"
 echo "wrote $root/docs/screenshot.png"

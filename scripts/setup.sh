@@ -9,9 +9,9 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
-  xvfb xdotool imagemagick x11-utils
+  xvfb xdotool imagemagick x11-utils util-linux
   clang libclang-rt-14-dev
-  desktop-file-utils appstream shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
+  desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
 )
 # The benchmarks compare against tools the tests never need.
 if [ "${1:-}" = --bench ]; then

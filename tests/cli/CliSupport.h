@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+#include "Fixtures.h"
+
 namespace cli {
 
 inline const std::string kBinary = TAMSEL_BINARY_DIR "/tamsel-res";
@@ -102,8 +104,8 @@ inline Result Run(const std::vector<std::string>& args, const RunOptions& option
 // the path, when it is not there.
 inline std::string Fixture(const std::string& relative)
 {
-	std::string path = std::string(TAMSEL_FIXTURES) + "/" + relative;
-	EXPECT_TRUE(std::filesystem::exists(path)) << "fixture missing: " << path;
+	std::string path = fixtures::Path(relative);
+	fixtures::Check(path);
 	return path;
 }
 

@@ -206,7 +206,7 @@ std::vector<Case> Cases()
 			}},
 		{"AFileThatIsNoImageIsRefused", Nothing,
 			{"add", "new.rsrc", "@README.md"}, 1, "",
-			"tamsel-res: " + std::string(TAMSEL_FIXTURES) + "/README.md: " + kNoImage + "\n",
+			"tamsel-res: " + fixtures::Path("README.md") + ": " + kNoImage + "\n",
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"ATruncatedImageIsRefused",
 			[image](const TempFolder& f) {

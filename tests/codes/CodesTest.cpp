@@ -99,6 +99,10 @@ const LongCase kLongCases[] = {
 	{0x31010203, "1\x01\x02\x03"},
 	{0x7F2F3031, "\x7F/01"},
 	{0x41FF4243, "A\xFF" "BC"},
+	// A byte of 0x80 or above is negative as a signed character, so it never
+	// passes the test on its own.
+	{0x30303080, ""},
+	{0x20FF2020, ""},
 };
 
 class Long2StrTest : public testing::TestWithParam<LongCase> {};

@@ -18,6 +18,7 @@
 
 #include "ControlsTestSupport.h"
 #include "HeadlessApp.h"
+#include "Unprivileged.h"
 
 using namespace platform::test;
 using platform::detail::FilePanelFolder;
@@ -523,15 +524,12 @@ TEST(FilePanel, AFolderThatCannotBeReadShowsEmptyWithANote)
 
 TEST(FilePanel, AFolderWithoutReadPermissionShowsEmpty)
 {
+	RUN_WITHOUT_FILE_OVERRIDES();
 	PanelFixture f(B_OPEN_PANEL);
 	const std::string locked = f.folder.Folder("locked");
 	f.folder.File("locked/hidden-away.txt");
 	chmod(locked.c_str(), 0);
-	if (DIR* dir = opendir(locked.c_str())) {
-		closedir(dir);
-		chmod(locked.c_str(), 0700);
-		GTEST_SKIP() << "this user (root?) reads a folder without read permission anyway";
-	}
+	ASSERT_TRUE(unprivileged::CannotRead(locked));
 	f.Show();
 	f.TypeLocation(locked);
 	auto* list = dynamic_cast<FilePanelList*>(f.panel->Window()->FindView("_list_"));

@@ -4,10 +4,15 @@
 # names resource files application/x-be-resource.
 # usage: install.sh <build dir> <make_rsrc binary> <fixtures dir>
 set -euo pipefail
-build=$1 make_rsrc=$2 fixtures=$3
+build=$1 make_rsrc=$2 fixtures=${TAMSEL_FIXTURES:-$3}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 dest=$work/dest
+
+# scripts/setup.sh installs every tool used here; a missing one fails.
+for tool in desktop-file-validate appstreamcli man update-mime-database xdg-mime file; do
+	command -v "$tool" >/dev/null || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
+done
 
 DESTDIR=$dest cmake --install "$build" --prefix /usr >/dev/null
 fail=0
@@ -37,23 +42,17 @@ if ! env -u DISPLAY -u WAYLAND_DISPLAY "$dest/usr/bin/tamsel-res" --version >/de
 fi
 bash -n "$dest/usr/share/bash-completion/completions/tamsel-res" || { echo "completion: syntax"; fail=1; }
 
-if command -v desktop-file-validate >/dev/null; then
-	out=$(desktop-file-validate "$dest/usr/share/applications/tamsel.desktop" 2>&1 | grep -v ': hint: ' || true)
-	[ -z "$out" ] || { echo "$out"; fail=1; }
-fi
-if command -v appstreamcli >/dev/null; then
-	appstreamcli validate --no-net "$dest/usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml" >/dev/null \
-		|| { echo "appstreamcli validate failed"; fail=1; }
-fi
-if command -v man >/dev/null; then
-	for page in tamsel.1 tamsel-res.1; do
-		warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/$page" 2>&1 >/dev/null || true)
-		[ -z "$warnings" ] || { echo "man $page: $warnings"; fail=1; }
-	done
-fi
+out=$(desktop-file-validate "$dest/usr/share/applications/tamsel.desktop" 2>&1 | grep -v ': hint: ' || true)
+[ -z "$out" ] || { echo "$out"; fail=1; }
+appstreamcli validate --no-net "$dest/usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml" >/dev/null \
+	|| { echo "appstreamcli validate failed"; fail=1; }
+for page in tamsel.1 tamsel-res.1; do
+	warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/$page" 2>&1 >/dev/null || true)
+	[ -z "$warnings" ] || { echo "man $page: $warnings"; fail=1; }
+done
 
 # The MIME type, by glob and by magic (a name without the extension).
-if command -v update-mime-database >/dev/null && command -v xdg-mime >/dev/null; then
+{
 	mkdir -p "$work/xdg/mime/packages"
 	cp "$dest/usr/share/mime/packages/tamsel.xml" "$work/xdg/mime/packages/"
 	update-mime-database "$work/xdg/mime" >/dev/null 2>&1
@@ -66,11 +65,14 @@ if command -v update-mime-database >/dev/null && command -v xdg-mime >/dev/null;
 	}
 	check "$work/created.rsrc"
 	check "$work/created-no-extension"
-	if [ -f "$fixtures/rsrc/stopwatch.rsrc" ]; then
+	for f in "$fixtures/rsrc/stopwatch.rsrc" "$fixtures/rsrc/becasso.rsrc"; do
+		[ -f "$f" ] || { echo "fixture missing: $f"; fail=1; }
+	done
+	if [ $fail -eq 0 ]; then
 		cp "$fixtures/rsrc/stopwatch.rsrc" "$work/stopwatch"
 		check "$work/stopwatch"
 		check "$fixtures/rsrc/becasso.rsrc"
 	fi
-fi
+}
 [ $fail -eq 0 ] && echo "install tree, desktop entry, AppStream data and MIME type: ok"
 exit $fail

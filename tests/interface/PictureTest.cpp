@@ -15,9 +15,14 @@
 
 namespace {
 
-std::unique_ptr<BBitmap> Pattern(color_space space, int32 width, int32 height)
+std::unique_ptr<BBitmap> Pattern(color_space space, int32 width, int32 height,
+	int32 bytesPerRow = B_ANY_BYTES_PER_ROW)
 {
-	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), space);
+	auto bitmap = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), 0, space,
+		bytesPerRow);
+	// Padding bytes get a value of their own, so a row read from the wrong
+	// place shows.
+	memset(bitmap->Bits(), 0xee, bitmap->BitsSize());
 	auto* bits = static_cast<uint8*>(bitmap->Bits());
 	for (int32 y = 0; y < height; y++) {
 		for (int32 x = 0; x < width; x++) {
@@ -116,6 +121,42 @@ TEST(Picture, PlayedIntoAnOffscreenBitmapGivesThePixelsExactly)
 		EXPECT_EQ(memcmp(target.Bits(), source->Bits(), source->BitsSize()), 0) << "space " << space;
 		EXPECT_EQ(target.CountChildren(), 1);
 		EXPECT_EQ(target.FindView("player"), view);
+	}
+}
+
+// Rows padded past the pixels: the recorded row length is the bitmap's own,
+// and playback reads each row from its real start.
+TEST(Picture, RecordsAndPlaysRowsThatArePadded)
+{
+	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
+	const int32 width = 5, height = 3, bytesPerRow = 5 * 4 + 12;
+	auto source = Pattern(B_RGB32, width, height, bytesPerRow);
+	ASSERT_EQ(source->BytesPerRow(), bytesPerRow);
+	auto picture = RoundTrip(*Record(source.get()));
+	ASSERT_EQ(picture->InitCheck(), B_OK);
+
+	BMessage archive;
+	ASSERT_EQ(picture->Archive(&archive), B_OK);
+	const void* data = nullptr;
+	ssize_t size = 0;
+	ASSERT_EQ(archive.FindData("_data", B_RAW_TYPE, &data, &size), B_OK);
+	ASSERT_EQ(size, 2 + 4 + 32 + 20 + height * bytesPerRow);
+	int32 recordedRow = 0;
+	memcpy(&recordedRow, static_cast<const char*>(data) + 6 + 32 + 8, 4);
+	EXPECT_EQ(recordedRow, bytesPerRow);
+
+	BBitmap target(source->Bounds(), B_RGB32, true);
+	memset(target.Bits(), 0x5a, target.BitsSize());
+	auto* view = new BView(target.Bounds(), "player", B_FOLLOW_NONE, 0);
+	ASSERT_TRUE(target.Lock());
+	target.AddChild(view);
+	view->DrawPicture(picture.get());
+	view->Sync();
+	target.Unlock();
+	for (int32 y = 0; y < height; y++) {
+		EXPECT_EQ(memcmp(static_cast<const uint8*>(target.Bits()) + y * target.BytesPerRow(),
+			static_cast<const uint8*>(source->Bits()) + y * bytesPerRow, width * 4), 0)
+			<< "row " << y;
 	}
 }
 

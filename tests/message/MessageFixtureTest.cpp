@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -47,7 +49,7 @@ class FixtureTest : public testing::Test {
 protected:
 	Bytes Load(const char* name)
 	{
-		const std::string path = std::string(TAMSEL_FIXTURES) + "/rsrc/" + name;
+		const std::string path = fixtures::Path(std::string("rsrc/") + name);
 		Bytes file = ReadFile(path);
 		if (file.empty())
 			fMissing = path;
@@ -58,7 +60,7 @@ protected:
 
 #define SKIP_IF_MISSING()                                                  \
 	if (!fMissing.empty())                                                 \
-	GTEST_SKIP() << "fixture " << fMissing << " is absent"
+	FAIL() << "fixture missing: " << fMissing
 
 BMessage BegaduBitmapFields(const BMessage& from)
 {

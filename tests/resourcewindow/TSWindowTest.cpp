@@ -3,6 +3,8 @@
 #include "ui/UiSession.h"
 
 #include <app/Message.h>
+#include <display/DisplayServer.h>
+#include <interface/Bitmap.h>
 #include <storage/Entry.h>
 #include <storage/File.h>
 #include <storage/NodeInfo.h>
@@ -15,16 +17,19 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
+#include <memory>
+#include <set>
+#include <thread>
+#include <vector>
 #include <string>
 
 namespace {
 
 const char* const kPng = "images/png/basn2c08.png";
 
-#define REQUIRE_FIXTURE(relative) \
-	if (!FixtureExists(relative)) \
-		GTEST_SKIP() << "fixture " << relative << " is absent"
+#define REQUIRE_FIXTURE(relative) ASSERT_FIXTURE(FixturePath(relative))
 
 void PostRefs(UiSession& session, const std::string& path)
 {
@@ -278,6 +283,95 @@ TEST(TSWindow, AFailedWriteIsReportedAndNothingIsCounted)
 		std::string::npos) << session.Log();
 	session.Choose("File", "Close Resource");
 	EXPECT_EQ(CountIn(path), 1);
+}
+
+namespace {
+
+// Makes the next add fail as on a full disk; undone by the destructor.
+class FileMayNotGrow {
+public:
+	explicit FileMayNotGrow(const std::string& path)
+	{
+		struct stat info;
+		fOk = stat(path.c_str(), &info) == 0;
+		signal(SIGXFSZ, SIG_IGN);
+		getrlimit(RLIMIT_FSIZE, &fSaved);
+		struct rlimit limit = fSaved;
+		limit.rlim_cur = static_cast<rlim_t>(info.st_size) + 1;
+		fOk = fOk && setrlimit(RLIMIT_FSIZE, &limit) == 0;
+	}
+	~FileMayNotGrow() { setrlimit(RLIMIT_FSIZE, &fSaved); }
+	bool IsSet() const { return fOk; }
+
+private:
+	struct rlimit fSaved;
+	bool fOk = false;
+};
+
+// The right-hand strip of a frame at mid-height, where the log's scroll bar
+// is drawn: one row of pixels.
+std::vector<uint32> RightStrip(const BBitmap& frame, int32 width)
+{
+	const int32 columns = static_cast<int32>(frame.Bounds().Width()) + 1;
+	const int32 row = static_cast<int32>(frame.Bounds().Height()) / 2;
+	const auto* pixels = static_cast<const uint32*>(frame.Bits())
+		+ row * (frame.BytesPerRow() / 4);
+	return std::vector<uint32>(pixels + columns - width, pixels + columns);
+}
+
+}  // namespace
+
+// The failed-add alert comes up while the application thread holds the main
+// window's lock. It must not wait there: the main window has to go on
+// drawing, here after the desktop resized it, with its scroll bar drawn at the
+// new right edge (not the old frame, nor new area merely filled).
+TEST(TSWindow, TheMainWindowRedrawsWhileTheFailedAddAlertIsUp)
+{
+	REQUIRE_FIXTURE(kPng);
+	UiSession session;
+	std::string path = session.PathIn("full.rsrc");
+	session.CreateFile(path);
+	session.Choose("File", "Add BBitmap\xE2\x80\xA6");
+	session.OpenInPanel(FixturePath(kPng));
+	ASSERT_NE(session.Dialog(), nullptr);
+
+	platform::test::WindowInfo main;
+	ASSERT_TRUE(platform::test::FindWindow("Tamsel", &main));
+	std::unique_ptr<BBitmap> before(platform::test::ReadPixels(main.id));
+	ASSERT_NE(before, nullptr);
+	const int32 kStrip = 20;
+	std::vector<uint32> strip = RightStrip(*before, kStrip);
+	ASSERT_GT(std::set<uint32>(strip.begin(), strip.end()).size(), 1u)
+		<< "the right edge holds no scroll bar to look for";
+	const float width = before->Bounds().Width() + 80;
+	const float height = before->Bounds().Height();
+
+	std::string text;
+	{
+		FileMayNotGrow full(path);
+		ASSERT_TRUE(full.IsSet());
+		session.PressDialogOK();
+		ASSERT_TRUE(session.WaitForAlert("BmAlert", &text));
+	}
+	EXPECT_EQ(text, "Can't Add Resource.");
+
+	platform::detail::InputEvent resize;
+	resize.type = platform::detail::InputEvent::kResized;
+	resize.window = main.id;
+	resize.width = width;
+	resize.height = height;
+	platform::detail::DisplayServer::Get().QueueInput(resize);
+
+	bool redrawn = false;
+	for (int i = 0; i < 500 && !redrawn; i++) {
+		std::unique_ptr<BBitmap> frame(platform::test::ReadPixels(main.id));
+		redrawn = frame != nullptr && frame->Bounds().Width() == width
+			&& RightStrip(*frame, kStrip) == strip;
+		if (!redrawn)
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	EXPECT_TRUE(redrawn) << "no new frame of the main window while the alert is up";
+	session.DismissAlert("BmAlert");
 }
 
 TEST(TSWindow, RefsWithoutAnEntryWhileAFileIsOpenChangeNothing)

@@ -6,13 +6,12 @@
 # Ctrl+Q still work from the keyboard alone.
 # Usage: menu.sh <demo binary> <fixtures dir>
 set -u
+shopt -s extglob
 demo=$1
 
+# scripts/setup.sh installs every tool; a missing one is a failure.
 for tool in Xvfb xdotool import convert xdpyinfo; do
-	if ! command -v "$tool" >/dev/null 2>&1; then
-		echo "skipped: $tool is not installed"
-		exit 77
-	fi
+	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
 
 work=$(mktemp -d)
@@ -33,21 +32,23 @@ fail() {
 	exit 1
 }
 
-# A free display number.
-for _ in $(seq 1 50); do
-	n=$((90 + RANDOM % 100))
-	[ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-export DISPLAY=":$n"
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of our own: Xvfb picks a free number itself and reports it, so
+# two runs at once (other test programs, other checkouts) never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
+for _ in $(seq 1 100); do
+	[ -s "$work/display" ] && break
+	sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb reported no display"
+export DISPLAY=":$(head -1 "$work/display")"
+unset WAYLAND_DISPLAY
 for _ in $(seq 1 100); do
 	xdpyinfo >/dev/null 2>&1 && break
 	sleep 0.1
 done
 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
 
-unset WAYLAND_DISPLAY
 TAMSEL_SCALE=1 "$demo" >"$work/out" 2>"$work/err" &
 dpid=$!
 
@@ -55,8 +56,7 @@ for _ in $(seq 1 100); do
 	xdotool search --name '^Demo$' >/dev/null 2>&1 && grep -q '^file ' "$work/out" && break
 	sleep 0.1
 done
-xdotool search --name '^Demo$' >/dev/null 2>&1 || fail "the demo window did not appear"
-sleep 0.5
+xdotool search --name '^Demo$' >/dev/null 2>&1 || { xwininfo -root -tree 2>&1 | head -30; xdotool search --name "^Demo$"; echo "xdotool: $?"; fail "the demo window did not appear"; }
 
 # Waits until the demo has printed this line (count times, default once).
 wait_line() {
@@ -89,6 +89,21 @@ pixel() {
 	convert "$1" -format "%[fx:int(255*p{$2,$3}.r+0.5)] %[fx:int(255*p{$2,$3}.g+0.5)] %[fx:int(255*p{$2,$3}.b+0.5)]" info:
 }
 
+# Waits until the screen's pixel at x, y matches the case pattern; the
+# screenshot is left in the file given and the colour in $seen.
+wait_pixel() {
+	local file=$1 x=$2 y=$3 pattern=$4
+	for _ in $(seq 1 100); do
+		if import -window root "$file" 2>/dev/null; then
+			seen=$(pixel "$file" "$x" "$y")
+			# shellcheck disable=SC2254
+			case "$seen" in $pattern) return 0 ;; esac
+		fi
+		sleep 0.1
+	done
+	return 1
+}
+
 read -r _ fl ft fr fb < <(grep '^file ' "$work/out")
 cx=$(( 100 + (${fl%.*} + ${fr%.*}) / 2 ))
 cy=$(( 100 + (${ft%.*} + ${fb%.*}) / 2 ))
@@ -96,19 +111,14 @@ cy=$(( 100 + (${ft%.*} + ${fb%.*}) / 2 ))
 mx=$(( 100 + ${fl%.*} + 5 ))
 my=$(( 100 + ${fb%.*} + 1 + 10 ))
 
-import -window root "$work/before.png" || fail "no screenshot"
-before=$(pixel "$work/before.png" "$mx" "$my")
-[ "$before" = "216 216 216" ] || fail "window content at $mx,$my is '$before', not the panel grey"
+# The window's first frame: the panel grey where the menu will open.
+wait_pixel "$work/before.png" "$mx" "$my" "216 216 216" \
+	|| fail "window content at $mx,$my is '$seen', not the panel grey"
 
+menu_colours="@(232 232 232|186 186 186)"
 xdotool mousemove "$cx" "$cy" click 1
-sleep 0.7
-import -window root "$work/after.png" || fail "no screenshot"
-after=$(pixel "$work/after.png" "$mx" "$my")
-[ "$after" != "$before" ] || fail "the menu did not show at $mx,$my"
-case "$after" in
-	"232 232 232"|"186 186 186") ;;
-	*) fail "menu colour at $mx,$my is '$after'" ;;
-esac
+wait_pixel "$work/after.png" "$mx" "$my" "$menu_colours" \
+	|| fail "the menu did not show at $mx,$my (colour '$seen')"
 
 xdotool mousemove "$mx" "$my" click 1
 for _ in $(seq 1 50); do
@@ -117,10 +127,7 @@ for _ in $(seq 1 50); do
 done
 grep -q '^chose Open' "$work/out" || fail "choosing Open sent nothing"
 
-sleep 0.3
-import -window root "$work/closed.png"
-closed=$(pixel "$work/closed.png" "$mx" "$my")
-[ "$closed" = "216 216 216" ] || fail "the menu stayed on screen ('$closed')"
+wait_pixel "$work/closed.png" "$mx" "$my" "216 216 216" || fail "the menu stayed on screen ('$seen')"
 
 # --- the keyboard across a dialog that hides, then closes
 xdotool key ctrl+d
@@ -142,15 +149,10 @@ wait_line "dialog closed" || fail "Enter did not reach the dialog shown again"
 wait_active main gone || fail "the main window was not activated when the dialog closed"
 
 xdotool key F10
-sleep 0.7
-import -window root "$work/keymenu.png" || fail "no screenshot"
-keymenu=$(pixel "$work/keymenu.png" "$mx" "$my")
-case "$keymenu" in
-	"232 232 232"|"186 186 186") ;;
-	*) fail "after the dialog closed, F10 did not open the menu ('$keymenu' at $mx,$my)" ;;
-esac
+wait_pixel "$work/keymenu.png" "$mx" "$my" "$menu_colours" \
+	|| fail "after the dialog closed, F10 did not open the menu ('$seen' at $mx,$my)"
 xdotool key Escape
-sleep 0.3
+wait_pixel "$work/keyclosed.png" "$mx" "$my" "216 216 216" || fail "Escape did not close the menu ('$seen')"
 
 xdotool key ctrl+q
 for _ in $(seq 1 50); do

@@ -4,21 +4,21 @@
 # then the file written is listed and checked. Also: with no display at all the
 # binary says so in one line and exits 1. The main window, which has no close
 # box, tells the window manager so; the save panel, which has one, does not.
+# With TAMSEL_SCREENSHOT=<file.png> set, the main window after the add is
+# saved there (scripts/screenshot.sh makes docs/screenshot.png so).
 # Usage: tamsel.sh <tamsel binary> <fixtures dir>
 set -u
 tamsel=$1
-fixtures=$2
+fixtures=${TAMSEL_FIXTURES:-$2}
 lister=${TAMSEL_LIST_RSRC:-$(dirname "$tamsel")/tests/smoke_list_rsrc}
 png=$fixtures/images/png/basn2c08.png
 
-command -v xprop >/dev/null 2>&1 || { echo "FAIL: xprop is not installed (scripts/setup.sh installs x11-utils)"; exit 1; }
-for tool in Xvfb xdotool xdpyinfo; do
-	if ! command -v "$tool" >/dev/null 2>&1; then
-		echo "skipped: $tool is not installed"
-		exit 77
-	fi
+# scripts/setup.sh installs every tool; a missing one or a missing fixture
+# is a failure, never a skip.
+for tool in Xvfb xdotool xdpyinfo xprop import convert; do
+	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
-[ -f "$png" ] || { echo "skipped: fixture $png is absent"; exit 77; }
+[ -f "$png" ] || { echo "FAIL: fixture missing: $png"; exit 1; }
 [ -x "$lister" ] || { echo "FAIL: no resource lister at $lister"; exit 1; }
 
 work=$(mktemp -d)
@@ -66,6 +66,34 @@ offers_close() {
 	fi
 }
 
+# Number of the program's visible windows (the menu popup is one of them).
+count_windows() {
+	xdotool search --onlyvisible --pid "$apid" 2>/dev/null | wc -l
+}
+
+# Waits until the program shows more windows than the number given: a menu
+# that has opened.
+wait_more_windows() {
+	for _ in $(seq 1 100); do
+		[ "$(count_windows)" -gt "$1" ] && return 0
+		sleep 0.1
+	done
+	return 1
+}
+
+# Waits until the window has drawn a frame: its picture holds more than one
+# colour (the menu bar's text on its background).
+wait_frame() {
+	for _ in $(seq 1 100); do
+		if import -window "$1" "$work/frame.png" 2>/dev/null \
+			&& [ "$(convert "$work/frame.png" -format %k info: 2>/dev/null)" -gt 1 ]; then
+			return 0
+		fi
+		sleep 0.1
+	done
+	return 1
+}
+
 # The visible window of the program with an empty title: the naming dialog.
 wait_dialog() {
 	local id
@@ -85,15 +113,17 @@ status=$?
 lines=$(wc -l <"$work/nodisplay")
 [ "$lines" -eq 1 ] || fail "without a display it printed $lines lines: $(cat "$work/nodisplay")"
 
-# --- a free display
-for _ in $(seq 1 50); do
-	n=$((100 + RANDOM % 400))
-	[ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] || break
-done
-export DISPLAY=":$n"
-unset WAYLAND_DISPLAY
-Xvfb "$DISPLAY" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+# A display of our own: Xvfb picks a free number itself and reports it, so
+# two runs at once (other test programs, other checkouts) never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
+for _ in $(seq 1 100); do
+	[ -s "$work/display" ] && break
+	sleep 0.1
+done
+[ -s "$work/display" ] || fail "Xvfb reported no display"
+export DISPLAY=":$(head -1 "$work/display")"
+unset WAYLAND_DISPLAY
 for _ in $(seq 1 100); do
 	xdpyinfo >/dev/null 2>&1 && break
 	sleep 0.1
@@ -104,7 +134,7 @@ mkdir -p "$work/home"
 HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
 apid=$!
 main=$(wait_window '^Tamsel$') || fail "the main window did not appear"
-sleep 0.3
+wait_frame "$main" || fail "the main window drew nothing"
 
 # --- the main window has no close box, and says so to the window manager
 offers_close "$main" \
@@ -113,8 +143,9 @@ offers_close "$main" \
 # --- File > New Resource (F10 opens "File" at its first item), then the path
 target=$work/home/smoke.rsrc
 xdotool windowfocus --sync "$main"
+shown=$(count_windows)
 xdotool key F10
-sleep 0.3
+wait_more_windows "$shown" || fail "F10 did not open the File menu"
 xdotool key Return
 panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
 # A panel's close box cancels it: that one is offered.
@@ -123,17 +154,18 @@ offers_close "$panel" \
 xdotool windowfocus --sync "$panel"
 xdotool key ctrl+l ctrl+l
 xdotool type --delay 10 "$target"
-xdotool key Return
-sleep 0.3
-xdotool key Return
+# The first Enter takes the typed path (folder and name), the second saves;
+# the panel handles its keys in order.
+xdotool key Return Return
 for _ in $(seq 1 50); do [ -s "$target" ] && break; sleep 0.1; done
 [ -s "$target" ] || fail "no file was created at $target"
 
 # --- File > Add BBitmap... (with a file open the first enabled item is
 # "Close Resource"; the add item is the next one)
 xdotool windowfocus --sync "$main"
+shown=$(count_windows)
 xdotool key F10
-sleep 0.3
+wait_more_windows "$shown" || fail "F10 did not open the File menu"
 xdotool key Down Return
 panel=$(wait_window '^Tamsel: Open$') || fail "the open panel did not appear"
 xdotool windowfocus --sync "$panel"
@@ -142,11 +174,13 @@ xdotool type --delay 10 "$png"
 xdotool key Return
 dialog=$(wait_dialog) || fail "the naming dialog did not appear"
 
+# The main window as it is before the add, to see its next frame by.
+import -window "$main" "$work/before-add.png" 2>/dev/null || fail "no picture of the main window"
+
 # Tab reaches the name field, then the ID field; its "0" gives way to ICON.
 xdotool windowfocus --sync "$dialog"
 xdotool key Tab Tab End BackSpace
 xdotool type --delay 10 ICON
-sleep 0.2
 eval "$(xdotool getwindowgeometry --shell "$dialog")"
 # "OK" sits in the bottom right corner, 5 units in.
 xdotool mousemove $((X + WIDTH - 20)) $((Y + HEIGHT - 12)) click 1
@@ -156,6 +190,25 @@ for _ in $(seq 1 50); do
 done
 xdotool search --onlyvisible --pid "$apid" 2>/dev/null | grep -qx "$dialog" \
 	&& fail "the naming dialog did not close"
+
+if [ -n "${TAMSEL_SCREENSHOT:-}" ]; then
+	# The add's lines in the log: a frame that differs from the one before
+	# the add and stays as it is.
+	shot=""
+	previous=""
+	for _ in $(seq 1 100); do
+		import -window "$main" "$work/after-add.png" 2>/dev/null || continue
+		sum=$(md5sum <"$work/after-add.png")
+		if ! cmp -s "$work/after-add.png" "$work/before-add.png" && [ "$sum" = "$previous" ]; then
+			shot=done
+			break
+		fi
+		previous=$sum
+		sleep 0.1
+	done
+	[ -n "$shot" ] || fail "the main window showed no settled frame after the add"
+	cp "$work/after-add.png" "$TAMSEL_SCREENSHOT" || fail "cannot write $TAMSEL_SCREENSHOT"
+fi
 
 # --- Ctrl+Q
 xdotool windowfocus --sync "$main"

@@ -9,6 +9,7 @@
 #include <storage/Resources.h>
 
 #include "StorageTestSupport.h"
+#include "Unprivileged.h"
 
 using namespace storage_test;
 
@@ -170,12 +171,12 @@ TEST(File, ReadOnlyFilesAreNotOpenedForWriting)
 
 TEST(File, UnreadableFileIsNotOpenedForReading)
 {
+	RUN_WITHOUT_FILE_OVERRIDES();
 	ScratchFolder folder;
 	std::string path = folder.Child("unreadable");
 	WriteBytes(path, {1, 2, 3});
 	ASSERT_EQ(0, chmod(path.c_str(), 0000));
-	if (geteuid() == 0)
-		GTEST_SKIP() << "running as root, which may read a file of mode 000";
+	ASSERT_TRUE(unprivileged::CannotRead(path));
 	EXPECT_EQ(B_PERMISSION_DENIED, BFile(path.c_str(), B_READ_ONLY).InitCheck());
 }
 

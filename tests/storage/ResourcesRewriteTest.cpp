@@ -18,8 +18,7 @@ class ResourcesRewrite : public ::testing::TestWithParam<const char*> {};
 TEST_P(ResourcesRewrite, AddingAPlatformFilesResourcesInOrderReproducesIt)
 {
 	const std::string original = Fixture(std::string("rsrc/") + GetParam());
-	if (!Exists(original))
-		GTEST_SKIP() << "fixture " << original << " is absent";
+	ASSERT_FIXTURE(original);
 	ScratchFolder folder;
 	const std::string copy = folder.Child(GetParam());
 	{

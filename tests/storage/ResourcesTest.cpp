@@ -96,8 +96,7 @@ TEST(ResourcesFixtures, ListExactlyAsMadeOnThePlatform)
 {
 	for (const FixtureCase& fixture : kFixtures) {
 		SCOPED_TRACE(fixture.file);
-		if (!Exists(Fixture(fixture.file)))
-			GTEST_SKIP() << "fixture " << fixture.file << " is absent";
+		ASSERT_FIXTURE(Fixture(fixture.file));
 		BFile file(Fixture(fixture.file).c_str(), B_READ_ONLY);
 		ASSERT_EQ(B_OK, file.InitCheck());
 		BResources resources;
@@ -114,8 +113,7 @@ TEST(ResourcesFixtures, DataReadsBackAsStored)
 {
 	for (const FixtureCase& fixture : kFixtures) {
 		SCOPED_TRACE(fixture.file);
-		if (!Exists(Fixture(fixture.file)))
-			GTEST_SKIP() << "fixture " << fixture.file << " is absent";
+		ASSERT_FIXTURE(Fixture(fixture.file));
 		std::vector<uint8> raw = ReadBytes(Fixture(fixture.file));
 		BFile file(Fixture(fixture.file).c_str(), B_READ_ONLY);
 		BResources resources(&file);
@@ -140,8 +138,7 @@ TEST(ResourcesFixtures, DataReadsBackAsStored)
 
 TEST(ResourcesFixtures, BegaduBitmapsAreFlattenedMessages)
 {
-	if (!Exists(Fixture("rsrc/begadu.rsrc")))
-		GTEST_SKIP() << "fixture rsrc/begadu.rsrc is absent";
+	ASSERT_FIXTURE(Fixture("rsrc/begadu.rsrc"));
 	BFile file(Fixture("rsrc/begadu.rsrc").c_str(), B_READ_ONLY);
 	BResources resources(&file);
 	ASSERT_EQ(B_OK, resources.InitCheck());
@@ -163,8 +160,7 @@ TEST(ResourcesFixtures, BegaduBitmapsAreFlattenedMessages)
 
 TEST(ResourcesFixtures, LookupsByTypeAndIndexAndById)
 {
-	if (!Exists(Fixture("rsrc/becasso.rsrc")))
-		GTEST_SKIP() << "fixture rsrc/becasso.rsrc is absent";
+	ASSERT_FIXTURE(Fixture("rsrc/becasso.rsrc"));
 	BFile file(Fixture("rsrc/becasso.rsrc").c_str(), B_READ_ONLY);
 	BResources resources(&file);
 	int32 id;
@@ -184,8 +180,7 @@ TEST(ResourcesFixtures, LookupsByTypeAndIndexAndById)
 
 TEST(ResourcesFixtures, AddingToAPlatformFileKeepsWhatItHeld)
 {
-	if (!Exists(Fixture("rsrc/becasso.rsrc")))
-		GTEST_SKIP() << "fixture rsrc/becasso.rsrc is absent";
+	ASSERT_FIXTURE(Fixture("rsrc/becasso.rsrc"));
 	ScratchFolder folder;
 	std::string path = CopyFixture(folder, "rsrc/becasso.rsrc");
 	std::vector<uint8> original = ReadBytes(path);

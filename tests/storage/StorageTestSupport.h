@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -68,7 +70,7 @@ inline void WriteBytes(const std::string& path, const std::vector<uint8>& bytes)
 
 inline std::string Fixture(const std::string& relative)
 {
-	return std::string(TAMSEL_FIXTURES) + "/" + relative;
+	return fixtures::Path(relative);
 }
 
 inline bool Exists(const std::string& path)

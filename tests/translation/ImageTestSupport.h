@@ -18,11 +18,13 @@
 #include <translation/BitmapStream.h>
 #include <translation/TranslatorRoster.h>
 
+#include "Fixtures.h"
+
 namespace imagetest {
 
 inline std::string Fixture(const std::string& relative)
 {
-	return std::string(TAMSEL_FIXTURES) + "/images/" + relative;
+	return fixtures::Path("images/" + relative);
 }
 
 inline bool Exists(const std::string& path)
@@ -31,13 +33,8 @@ inline bool Exists(const std::string& path)
 	return stat(path.c_str(), &info) == 0;
 }
 
-// A missing fixture fails the test: a suite that passes without its
-// reference files has checked nothing.
-#define REQUIRE_FIXTURE(path) \
-	do { \
-		if (!imagetest::Exists(path)) \
-			GTEST_FAIL() << "fixture missing: " << (path); \
-	} while (0)
+// A missing fixture fails the test: see Fixtures.h.
+#define REQUIRE_FIXTURE(path) ASSERT_FIXTURE(path)
 
 inline std::vector<uint8> ReadFile(const std::string& path)
 {

@@ -150,12 +150,12 @@ TEST(WebP, FilesDecodeWithTheirAlpha)
 		}
 
 		std::vector<int> reference = MagickRGBA(path, pixels.size());
-		if (reference.empty())
-			continue;
+		ASSERT_FALSE(reference.empty())
+			<< "ImageMagick (with WebP) gave no pixels for " << path << "; scripts/setup.sh installs it";
 		EXPECT_EQ(MaxDifference(pixels, reference), 0);
 		compared++;
 	}
-	EXPECT_GT(compared, 0) << "ImageMagick read none of the WebP files; pixels not compared";
+	EXPECT_GT(compared, 0);
 }
 
 // Of an animation, the first frame (made here with ImageMagick, when present).
@@ -167,7 +167,7 @@ TEST(Animation, GIFGivesItsFirstFrame)
 	std::string command = "convert -size 6x4 xc:red xc:blue -loop 0 '" + path + "' 2>/dev/null";
 	if (std::system(command.c_str()) != 0 || !Exists(path)) {
 		rmdir(folder);
-		GTEST_FAIL() << "ImageMagick (convert) could not make " << path;
+		FAIL() << "ImageMagick made no animation (scripts/setup.sh installs it): " << command;
 	}
 	Decoded decoded = TranslateFile(path);
 	unlink(path.c_str());

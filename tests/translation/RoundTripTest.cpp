@@ -56,7 +56,7 @@ TEST(RoundTrip, ImageToFlattenedArchiveAndBack)
 // hold whatever was in memory. "logo" is B_RGB32, the others B_RGBA32.
 TEST(RoundTrip, PlatformBitmapArchivesRebuildByteForByte)
 {
-	std::string path = std::string(TAMSEL_FIXTURES) + "/rsrc/begadu.rsrc";
+	std::string path = fixtures::Path("rsrc/begadu.rsrc");
 	REQUIRE_FIXTURE(path);
 	BFile file(path.c_str(), B_READ_ONLY);
 	ASSERT_EQ(file.InitCheck(), B_OK);

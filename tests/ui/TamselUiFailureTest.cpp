@@ -1,6 +1,7 @@
 // What the user sees when a file cannot be opened, created or imported, and
 // how the program ends.
 #include "UiSession.h"
+#include "Unprivileged.h"
 
 #include <app/Message.h>
 #include <interface/TextView.h>
@@ -11,8 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,48 +22,7 @@ namespace {
 
 const char* const kPng = "images/png/basn2c08.png";
 
-#define REQUIRE_FIXTURE(relative) \
-	if (!FixtureExists(relative)) \
-		GTEST_SKIP() << "fixture " << relative << " is absent"
-
-// Makes a file or folder immutable for the life of the object: not even
-// root may then write it or create entries in it.
-class Immutable {
-public:
-	explicit Immutable(const std::string& path) : fPath(path) { fSet = SetFlag(true); }
-	~Immutable()
-	{
-		if (fSet)
-			SetFlag(false);
-	}
-	bool IsSet() const { return fSet; }
-
-private:
-	bool SetFlag(bool on)
-	{
-		int fd = open(fPath.c_str(), O_RDONLY | O_NONBLOCK);
-		if (fd < 0)
-			return false;
-		int flags = 0;
-		bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-		flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-		ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-		close(fd);
-		return ok;
-	}
-
-	std::string fPath;
-	bool fSet = false;
-};
-
-// Write access denied in whatever way works for the user the tests run as.
-bool DenyWrites(const std::string& path, std::unique_ptr<Immutable>* guard, mode_t readOnlyMode)
-{
-	if (geteuid() != 0)
-		return chmod(path.c_str(), readOnlyMode) == 0;
-	*guard = std::make_unique<Immutable>(path);
-	return (*guard)->IsSet();
-}
+#define REQUIRE_FIXTURE(relative) ASSERT_FIXTURE(FixturePath(relative))
 
 void ExpectFileAlert(UiSession& session, const std::string& text)
 {
@@ -104,13 +62,13 @@ TEST(TamselUiFailure, OpeningATextFileShowsTheOpenAlert)
 
 TEST(TamselUiFailure, OpeningAReadOnlyResourceFileShowsTheOpenAlert)
 {
+	RUN_WITHOUT_FILE_OVERRIDES();
 	REQUIRE_FIXTURE("rsrc/stopwatch.rsrc");
 	UiSession session;
 	std::string path = session.PathIn("locked.rsrc");
 	ASSERT_TRUE(CopyFile(FixturePath("rsrc/stopwatch.rsrc"), path));
-	std::unique_ptr<Immutable> guard;
-	if (!DenyWrites(path, &guard, 0444))
-		GTEST_SKIP() << "cannot deny write access to a file here (root, and no immutable flag)";
+	ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+	ASSERT_TRUE(unprivileged::CannotWrite(path));
 	session.OpenFile(path);
 	ExpectFileAlert(session, "The File Named locked.rsrc Could Not Be Opened");
 	EXPECT_EQ(session.Log(), "");
@@ -130,12 +88,12 @@ TEST(TamselUiFailure, OpeningAFifoShowsTheOpenAlert)
 
 TEST(TamselUiFailure, CreatingInAnUnwritableFolderShowsTheCreateAlert)
 {
+	RUN_WITHOUT_FILE_OVERRIDES();
 	UiSession session;
 	std::string folder = session.PathIn("sealed");
 	ASSERT_TRUE(std::filesystem::create_directory(folder));
-	std::unique_ptr<Immutable> guard;
-	if (!DenyWrites(folder, &guard, 0555))
-		GTEST_SKIP() << "cannot deny write access to a folder here (root, and no immutable flag)";
+	ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+	ASSERT_TRUE(unprivileged::CannotWrite(folder));
 	session.CreateFile(folder + "/new.rsrc");
 	ExpectFileAlert(session, "The File Named new.rsrc Could Not Be Created.");
 	EXPECT_EQ(session.Log(), "");
@@ -174,15 +132,13 @@ TEST(TamselUiFailure, ATextFileCannotBeTranslated)
 
 TEST(TamselUiFailure, AnUnreadableFileCannotBeOpenedAsAnImage)
 {
+	RUN_WITHOUT_FILE_OVERRIDES();
 	UiSession session;
 	session.CreateFile(session.PathIn("image.rsrc"));
 	std::string path = session.PathIn("secret.png");
-	// Permission bits do not stop root; a FIFO is refused for everyone.
-	if (geteuid() != 0) {
-		ASSERT_TRUE(WriteFile(path, "\x89PNG"));
-		ASSERT_EQ(chmod(path.c_str(), 0), 0);
-	} else
-		ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+	ASSERT_TRUE(WriteFile(path, "\x89PNG"));
+	ASSERT_EQ(chmod(path.c_str(), 0), 0);
+	ASSERT_TRUE(unprivileged::CannotRead(path));
 	session.Choose("File", "Add BBitmap\xE2\x80\xA6");
 	session.OpenInPanel(path);
 	ExpectBitmapAlert(session, "Can't Open Bitmap File.");

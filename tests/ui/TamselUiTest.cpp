@@ -25,9 +25,7 @@ const char* const kPng = "images/png/basn2c08.png";
 const char* const kAddBitmap = "Add BBitmap\xE2\x80\xA6";
 const char* const kAddPicture = "Add BPicture\xE2\x80\xA6";
 
-#define REQUIRE_FIXTURE(relative) \
-	if (!FixtureExists(relative)) \
-		GTEST_SKIP() << "fixture " << relative << " is absent"
+#define REQUIRE_FIXTURE(relative) ASSERT_FIXTURE(FixturePath(relative))
 
 std::unique_ptr<BBitmap> Translate(const std::string& path)
 {
@@ -196,9 +194,9 @@ TEST(TamselUi, AddLogsTheNewResourceExactly)
 	session.OpenFile(session.PathIn("log.rsrc"));
 	session.AddImage(FixturePath(kPng), "ICON");
 	std::string expected = Header("log.rsrc")
-		+ Description(1, stored[0].data.size(), "B_RAW_TYPE", 128, "basn2c08.png")
+		+ Description(1, stored[0].data.size(), "B_RAW_TYPE", "", "basn2c08.png")
 		+ "New BBitmap Added:\n"
-		+ Description(2, stored[0].data.size(), "B_RAW_TYPE", 'ICON', "basn2c08.png");
+		+ Description(2, stored[0].data.size(), "B_RAW_TYPE", "ICON", "basn2c08.png");
 	EXPECT_EQ(session.Log(), expected);
 }
 
@@ -212,10 +210,8 @@ TEST(TamselUi, FirstAddToANewFileShowsIndexOne)
 	std::string head = "Created File: one.rsrc\nNew BBitmap Added:\nIndex =   1  Length = ";
 	ASSERT_EQ(log.substr(0, head.size()), head);
 	std::string rest = log.substr(log.find("\nType"));
-	char id[8];
-	Long2Str(128, id);
-	EXPECT_EQ(rest, std::string("\nType  = B_RAW_TYPE\nID    = ") + id
-		+ "\nName  = basn2c08.png\n\n");
+	// 128 has a zero top byte: its ID line is empty.
+	EXPECT_EQ(rest, "\nType  = B_RAW_TYPE\nID    = \nName  = basn2c08.png\n\n");
 }
 
 TEST(TamselUi, PictureModeStoresAPictureThatDrawsTheImage)
@@ -291,7 +287,9 @@ TEST(TamselUi, ModeSwitchRelabelsAndSurvivesCloseAndOpen)
 
 struct FixtureListing {
 	const char* file;
-	std::vector<std::tuple<const char*, int32, const char*, size_t>> resources;
+	// Type, ID as the log shows it, name, length. Every ID in these files is
+	// below 0x01000000, so each ID line is empty.
+	std::vector<std::tuple<const char*, const char*, const char*, size_t>> resources;
 };
 
 class OpenFixture : public ::testing::TestWithParam<FixtureListing> {};
@@ -317,45 +315,45 @@ TEST_P(OpenFixture, ListsEveryResourceExactly)
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, OpenFixture, ::testing::Values(
 	FixtureListing{"stopwatch.rsrc", {
-		{"MIMS", 1, "BEOS:APP_SIG", 28},
-		{"APPF", 1, "BEOS:APP_FLAGS", 4},
-		{"APPV", 1, "BEOS:APP_VERSION", 340},
-		{"VICN", 101, "BEOS:ICON", 5625}}},
+		{"MIMS", "", "BEOS:APP_SIG", 28},
+		{"APPF", "", "BEOS:APP_FLAGS", 4},
+		{"APPV", "", "BEOS:APP_VERSION", 340},
+		{"VICN", "", "BEOS:ICON", 5625}}},
 	FixtureListing{"begadu.rsrc", {
-		{"APPF", 1, "BEOS:APP_FLAGS", 4},
-		{"APPV", 1, "BEOS:APP_VERSION", 680},
-		{"BBMP", 0, "online", 1299},
-		{"BBMP", 1, "online_d", 1299},
-		{"BBMP", 2, "busy", 1299},
-		{"BBMP", 3, "busy_d", 1299},
-		{"BBMP", 4, "invisible", 1299},
-		{"BBMP", 5, "invisible_d", 1299},
-		{"BBMP", 6, "offline", 1299},
-		{"BBMP", 7, "offline_d", 1299},
-		{"BBMP", 8, "logo", 30603},
-		{"BBMP", 9, "profil", 9363},
-		{"ICON", 101, "BEOS:L:STD_ICON", 1024},
-		{"MICN", 101, "BEOS:M:STD_ICON", 256},
-		{"MIMS", 1, "BEOS:APP_SIG", 25},
-		{"B_MESSAGE_TYPE", 1, "BEOS:FILE_TYPES", 18}}},
+		{"APPF", "", "BEOS:APP_FLAGS", 4},
+		{"APPV", "", "BEOS:APP_VERSION", 680},
+		{"BBMP", "", "online", 1299},
+		{"BBMP", "", "online_d", 1299},
+		{"BBMP", "", "busy", 1299},
+		{"BBMP", "", "busy_d", 1299},
+		{"BBMP", "", "invisible", 1299},
+		{"BBMP", "", "invisible_d", 1299},
+		{"BBMP", "", "offline", 1299},
+		{"BBMP", "", "offline_d", 1299},
+		{"BBMP", "", "logo", 30603},
+		{"BBMP", "", "profil", 9363},
+		{"ICON", "", "BEOS:L:STD_ICON", 1024},
+		{"MICN", "", "BEOS:M:STD_ICON", 256},
+		{"MIMS", "", "BEOS:APP_SIG", 25},
+		{"B_MESSAGE_TYPE", "", "BEOS:FILE_TYPES", 18}}},
 	FixtureListing{"becasso.rsrc", {
-		{"APPF", 1, "BEOS:APP_FLAGS", 4},
-		{"APPV", 1, "BEOS:APP_VERSION", 340},
-		{"VICN", 101, "BEOS:ICON", 863},
-		{"ICON", 0, "BEOS:L:image/x-becasso", 1024},
-		{"ICON", 1, "BEOS:L:application/x-sum-becasso.palette", 1024},
-		{"ICON", 2, "BEOS:L:TOTD", 1024},
-		{"ICON", 101, "BEOS:L:STD_ICON", 1024},
-		{"MICN", 0, "BEOS:M:image/x-becasso", 256},
-		{"MICN", 1, "BEOS:M:application/x-sum-becasso.palette", 256},
-		{"MICN", 101, "BEOS:M:STD_ICON", 256},
-		{"MIMS", 1, "BEOS:APP_SIG", 26},
-		{"MIMS", 2, "BEOS:TYPE", 34},
-		{"B_MESSAGE_TYPE", 1, "BEOS:FILE_TYPES", 166},
-		{"blog", 128, "Becasso", 65424},
-		{"rgbx", 131, "Colors", 9603},
-		{"sfx1", 130, "Tear", 5401},
-		{"slog", 129, "Sum", 16128}}}),
+		{"APPF", "", "BEOS:APP_FLAGS", 4},
+		{"APPV", "", "BEOS:APP_VERSION", 340},
+		{"VICN", "", "BEOS:ICON", 863},
+		{"ICON", "", "BEOS:L:image/x-becasso", 1024},
+		{"ICON", "", "BEOS:L:application/x-sum-becasso.palette", 1024},
+		{"ICON", "", "BEOS:L:TOTD", 1024},
+		{"ICON", "", "BEOS:L:STD_ICON", 1024},
+		{"MICN", "", "BEOS:M:image/x-becasso", 256},
+		{"MICN", "", "BEOS:M:application/x-sum-becasso.palette", 256},
+		{"MICN", "", "BEOS:M:STD_ICON", 256},
+		{"MIMS", "", "BEOS:APP_SIG", 26},
+		{"MIMS", "", "BEOS:TYPE", 34},
+		{"B_MESSAGE_TYPE", "", "BEOS:FILE_TYPES", 166},
+		{"blog", "", "Becasso", 65424},
+		{"rgbx", "", "Colors", 9603},
+		{"sfx1", "", "Tear", 5401},
+		{"slog", "", "Sum", 16128}}}),
 	[](const ::testing::TestParamInfo<FixtureListing>& info) {
 		std::string name = info.param.file;
 		return name.substr(0, name.find('.'));

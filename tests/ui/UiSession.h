@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include "Fixtures.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -117,10 +119,42 @@ inline BPoint Center(BRect rect)
 	return BPoint((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
-// Locks a window for the life of the object.
+// Titles and texts of the alerts on the screen, for a failure message.
+inline std::string AlertsShown()
+{
+	std::string shown;
+	for (const platform::test::WindowInfo& info : platform::test::Windows()) {
+		auto* alert = dynamic_cast<BAlert*>(info.window);
+		if (alert == nullptr || !info.visible)
+			continue;
+		shown += " [" + info.title + ": ";
+		if (alert->LockWithTimeout(1000000) == B_OK) {
+			shown += alert->TextView()->Text();
+			alert->Unlock();
+		} else
+			shown += "<its text cannot be read>";
+		shown += "]";
+	}
+	return shown.empty() ? " none" : shown;
+}
+
+// How long a helper waits for a window's lock. A window whose thread sits
+// in a modal alert (or is stuck) keeps it; the test then fails at once with
+// the alerts shown instead of hanging until ctest's timeout.
+inline constexpr bigtime_t kLockTimeout = 5000000;
+
+// Locks a window for the life of the object, or fails the test.
 class Locked {
 public:
-	explicit Locked(BWindow* window) : fWindow(window), fOk(window != nullptr && window->Lock()) {}
+	explicit Locked(BWindow* window) : fWindow(window), fOk(false)
+	{
+		if (window == nullptr)
+			return;
+		fOk = window->LockWithTimeout(kLockTimeout) == B_OK;
+		if (!fOk)
+			ADD_FAILURE() << "window \"" << window->Title() << "\" stayed locked for "
+				<< kLockTimeout / 1000000 << " s; alerts on the screen:" << AlertsShown();
+	}
 	~Locked()
 	{
 		if (fOk)
@@ -167,9 +201,35 @@ inline UiSession::UiSession()
 
 inline UiSession::~UiSession()
 {
+	// An alert still up would keep its window, and so the program, from
+	// quitting: say which, and press its button so that the session ends.
+	std::vector<BAlert*> alerts;
+	for (const platform::test::WindowInfo& info : platform::test::Windows()) {
+		if (auto* alert = dynamic_cast<BAlert*>(info.window); alert != nullptr && info.visible)
+			alerts.push_back(alert);
+	}
+	if (!alerts.empty()) {
+		ADD_FAILURE() << "alerts still up at the end of the session:"
+			<< uisession_detail::AlertsShown();
+		for (BAlert* alert : alerts) {
+			BButton* button = nullptr;
+			if (alert->LockWithTimeout(uisession_detail::kLockTimeout) == B_OK) {
+				button = alert->ButtonAt(0);
+				alert->Unlock();
+			}
+			if (button != nullptr)
+				ClickView(alert, button);
+		}
+	}
 	if (fThread.joinable()) {
 		fApp->PostMessage(B_QUIT_REQUESTED);
-		fThread.join();
+		if (!WaitForRunToEnd()) {
+			// Left running: the process ends with the failure reported.
+			ADD_FAILURE() << "the program did not quit; alerts on the screen:"
+				<< uisession_detail::AlertsShown();
+			fThread.detach();
+			return;
+		}
 	}
 	delete fApp;
 	std::error_code ignored;
@@ -475,13 +535,12 @@ inline void UiSession::AddImage(const std::string& path, const char* idText)
 	PressDialogOK();
 }
 
-// The five lines the log gives for one resource.
-inline std::string Description(int32 index, size_t length, const char* type, int32 id,
+// The five lines the log gives for one resource; the ID as the log shows it,
+// written out by the test rather than made by the conversion under test.
+inline std::string Description(int32 index, size_t length, const char* type, const char* idText,
 	const std::string& name)
 {
 	char line[512];
-	char idText[8];
-	Long2Str(id, idText);
 	snprintf(line, sizeof(line), "Index = %3d  Length = %zu\nType  = %s\nID    = %s\nName  = %s\n\n",
 		static_cast<int>(index), length, type, idText, name.c_str());
 	return line;
@@ -521,7 +580,7 @@ inline bool WriteFile(const std::string& path, const std::string& contents)
 
 inline std::string FixturePath(const char* relative)
 {
-	return std::string(TAMSEL_FIXTURES) + "/" + relative;
+	return fixtures::Path(relative);
 }
 
 inline bool FixtureExists(const char* relative)

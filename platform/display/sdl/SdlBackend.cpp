@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <map>
+#include <mutex>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -297,6 +298,10 @@ private:
 	BRect fScreen;
 	uint32 fWakeEvent = 0;
 	std::atomic<bool> fOpen{false};
+	// Held across a wake-up's push, and by Close while it marks the backend
+	// closed: SDL_Quit gives X back its default error handling, so a wake-up
+	// still on its way to a window destroyed by Close would end the process.
+	std::mutex fWakeLock;
 	BPoint fLastMouse;
 	SDL_Cursor* fArrowCursor = nullptr;
 	SDL_Cursor* fBusyCursor = nullptr;
@@ -339,7 +344,10 @@ status_t SdlBackend::Open(std::string* error)
 
 void SdlBackend::Close()
 {
-	fOpen = false;
+	{
+		std::lock_guard<std::mutex> lock(fWakeLock);
+		fOpen = false;
+	}
 	SDL_FreeCursor(fArrowCursor);
 	SDL_FreeCursor(fBusyCursor);
 	fArrowCursor = fBusyCursor = nullptr;
@@ -518,6 +526,7 @@ void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
 
 void SdlBackend::Wake()
 {
+	std::lock_guard<std::mutex> lock(fWakeLock);
 	if (!fOpen)
 		return;
 	SDL_Event event;

@@ -128,7 +128,11 @@ status_t WebPTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		return B_ILLEGAL_DATA;
 	uint64 width = static_cast<uint64>(features.width);
 	uint64 height = static_cast<uint64>(features.height);
-	if (!WithinImportLimit(width, height, width * height * 4))
+	// An animation's decoder keeps two canvases of its own beside the
+	// bitmap, so a small file claiming a large canvas costs three times its
+	// size before a single frame is read.
+	const uint64 canvases = features.has_animation ? 3 : 1;
+	if (!WithinImportLimit(width, height, width * height * 4 * canvases))
 		return B_NO_TRANSLATOR;
 
 	BitmapSink sink(destination);
