@@ -801,8 +801,12 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, s
 	if (status_t status = SyncPendingName(); status != B_OK)
 		return status;
 	bool indexGrows = IndexSectionSize(fResources.size() + 1) != IndexSectionSize(fResources.size());
-	status_t status = (fAppendable && !indexGrows) ? AppendInPlace(std::move(resource), data)
-		: Rewrite(plan);
+	// The copy of the old table goes past everything in the file, dead bytes
+	// included, and must stay addressable too.
+	uint64 inPlaceEnd = fFileSize - kBase + length + 2 * uint64(fTableSize) + 39
+		+ resource.name.size();
+	bool inPlace = fAppendable && !indexGrows && inPlaceEnd <= UINT32_MAX;
+	status_t status = inPlace ? AppendInPlace(std::move(resource), data) : Rewrite(plan);
 	if (status == B_OK)
 		fDirty = true;
 	return status;

@@ -265,3 +265,32 @@ TEST(ResourcesMalformed, ArbitraryFilesAreNotResourceFiles)
 		EXPECT_NE(B_OK, OpenAndRead(path).first) << bytes.size() << " bytes";
 	}
 }
+
+// The strict check never passes what the reader refuses, and when it passes
+// a file the reader lists exactly its count; a fault it names lies in the file.
+TEST_F(MalformedFixture, TheStrictCheckAgreesWithTheReader)
+{
+	int passed = 0;
+	for (size_t at = 0; at < fOriginal.size(); at++) {
+		std::vector<uint8> bytes = fOriginal;
+		bytes[at] ^= 0xFF;
+		auto [status, count] = Try(bytes);
+		BFile file(fPath.c_str(), B_READ_ONLY);
+		int32 checked = -1;
+		std::string fault;
+		off_t offset = -1;
+		status_t check = BResources::CheckFile(&file, &checked, &fault, &offset);
+		if (check == B_OK) {
+			passed++;
+			EXPECT_EQ(B_OK, status) << "passed a file the reader refuses, flip at " << at;
+			EXPECT_EQ(count, checked) << "flip at " << at;
+		} else {
+			EXPECT_FALSE(fault.empty()) << "flip at " << at;
+			EXPECT_GE(offset, 0);
+			EXPECT_LE(offset, off_t(bytes.size()));
+		}
+		if (HasFailure())
+			return;
+	}
+	EXPECT_GT(passed, 0) << "flips in the data should pass";
+}
