@@ -36,7 +36,9 @@
 #include <webp/encode.h>
 
 #include <app/Message.h>
+#include <import/ImageImport.h>
 #include <interface/Bitmap.h>
+#include <support/GatheredData.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
 #include <translation/PagePopulator.h>
@@ -136,27 +138,20 @@ const std::vector<uint8_t>& Encoded(Format format)
 	return files[format];
 }
 
-// The program's road: translate, archive, drop the bitmap, flatten into a
-// buffer of exactly the flattened size, free it.
+// The program's road, through its own functions: translate, the archive
+// taking the bitmap's pixels over, flatten into the pieces that go to the
+// file (the pixels referred to where the archive holds them), free it all.
 bool Import(const std::vector<uint8_t>& file)
 {
 	BMemoryIO source(file.data(), file.size());
-	BBitmapStream stream;
-	if (BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
-			B_TRANSLATOR_BITMAP) != B_OK) {
+	BMessage archive(kImportArchive);
+	if (TranslateImage(&source, &archive) != B_OK)
 		return false;
-	}
-	BBitmap* bitmap = nullptr;
-	if (stream.DetachBitmap(&bitmap) != B_OK)
+	BGatheredData flattened;
+	if (archive.Flatten(&flattened) != B_OK)
 		return false;
-	BMessage archive('ARCV');
-	status_t status = bitmap->Archive(&archive, true);
-	delete bitmap;
-	if (status != B_OK)
-		return false;
-	ssize_t size = archive.FlattenedSize();
-	std::unique_ptr<char[]> buffer(new char[size]);
-	return archive.Flatten(buffer.get(), size) == B_OK;
+	benchmark::DoNotOptimize(flattened.Size());
+	return true;
 }
 
 struct PNGReader {
