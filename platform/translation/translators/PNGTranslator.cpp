@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
 #include "../BitmapSink.h"
 #include "../ImportLimit.h"
@@ -15,6 +16,9 @@
 namespace platform::detail {
 
 namespace {
+
+using platform::ReadLE32;
+using platform::WriteLE32;
 
 constexpr uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
 
@@ -54,12 +58,29 @@ void OnWarning(png_structp, png_const_charp)
 }
 
 // Rows of 8-bit red, green, blue at the end of the row's memory become blue,
-// green, red, alpha from its start. Pixel x is read before it is written, and
-// its four bytes end before the first byte of pixel x + 1, so in place works.
+// green, red, alpha from its start, four pixels (three words in, four out)
+// at a time. The words of pixels x to x + 3 are read before any is written,
+// and their sixteen bytes end before the first byte of pixel x + 4, so in
+// place works.
 void SpreadRGB(uint8* row, uint32 width)
 {
 	const uint8* in = row + width;
-	for (uint32 x = 0; x < width; x++) {
+	uint32 x = 0;
+	for (; x + 4 <= width; x += 4) {
+		const uint8* from = in + x * 3;
+		// As little-endian words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+		uint32 word[3] = {ReadLE32(from), ReadLE32(from + 4), ReadLE32(from + 8)};
+		uint32 r0 = word[0] & 0xff, g0 = (word[0] >> 8) & 0xff, b0 = (word[0] >> 16) & 0xff;
+		uint32 r1 = word[0] >> 24, g1 = word[1] & 0xff, b1 = (word[1] >> 8) & 0xff;
+		uint32 r2 = (word[1] >> 16) & 0xff, g2 = word[1] >> 24, b2 = word[2] & 0xff;
+		uint32 r3 = (word[2] >> 8) & 0xff, g3 = (word[2] >> 16) & 0xff, b3 = word[2] >> 24;
+		uint8* to = row + x * 4;
+		WriteLE32(to, b0 | g0 << 8 | r0 << 16 | 0xff000000u);
+		WriteLE32(to + 4, b1 | g1 << 8 | r1 << 16 | 0xff000000u);
+		WriteLE32(to + 8, b2 | g2 << 8 | r2 << 16 | 0xff000000u);
+		WriteLE32(to + 12, b3 | g3 << 8 | r3 << 16 | 0xff000000u);
+	}
+	for (; x < width; x++) {
 		uint8 red = in[x * 3];
 		uint8 green = in[x * 3 + 1];
 		uint8 blue = in[x * 3 + 2];
@@ -73,10 +94,8 @@ void SpreadRGB(uint8* row, uint32 width)
 void SwapRedBlue(uint8* row, uint32 width)
 {
 	for (uint32 x = 0; x < width; x++) {
-		uint32 pixel;
-		std::memcpy(&pixel, row + x * 4, sizeof(pixel));
-		pixel = (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16);
-		std::memcpy(row + x * 4, &pixel, sizeof(pixel));
+		uint32 pixel = ReadLE32(row + x * 4);
+		WriteLE32(row + x * 4, (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16));
 	}
 }
 
