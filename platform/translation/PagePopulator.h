@@ -6,9 +6,10 @@
 // what they hold.
 #pragma once
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstddef>
-#include <thread>
 
 namespace platform::detail {
 
@@ -32,9 +33,12 @@ public:
 	PagePopulator& operator=(const PagePopulator&) = delete;
 
 private:
-	void Run(char* bits, size_t length);
+	static void* Run(void* self);
 
-	std::thread fThread;
+	pthread_t fThread{};
+	bool fRunning = false;
+	char* fBits = nullptr;
+	size_t fLength = 0;
 	std::atomic<bool> fStop{false};
 };
 
