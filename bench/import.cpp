@@ -4,8 +4,9 @@
 // buffer. The images are made here, by encoding a synthetic picture.
 //
 // BM_Import / BM_PlainDecode is the overhead of the kit; the PeakMemory
-// cases report the import's peak resident memory as a multiple of the
-// bitmap's size (each runs in a child process of its own).
+// cases report the peak resident memory of a whole add, in bitmap and in
+// picture mode, as a multiple of the bitmap's size (each runs in a child
+// process of its own), beside a plain decode's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -26,7 +28,11 @@
 #include <webp/encode.h>
 
 #include <app/Message.h>
+#include <import/ImageImport.h>
 #include <interface/Bitmap.h>
+#include <interface/View.h>
+#include <storage/File.h>
+#include <storage/Resources.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
 #include <translation/TranslatorRoster.h>
@@ -284,10 +290,37 @@ long StatusKiB(const char* key)
 	return value;
 }
 
-// Peak resident memory that one run of work adds, as a multiple of the
-// bitmap's size. The kernel's own high-water mark proved unreliable here, so
-// a thread samples the resident size while the work runs, in a fresh child
-// process that reports the result through a pipe.
+// The whole add as both programs make it: translate, archive, re-record as
+// a picture in picture mode, flatten and store in a new resource file.
+bool Add(const std::vector<uint8_t>& file, bool picture, const char* path)
+{
+	BMemoryIO source(file.data(), file.size());
+	BMessage archive('ARCV');
+	if (TranslateImage(&source, &archive) != B_OK)
+		return false;
+	if (picture) {
+		BBitmap canvas(BRect(0, 0, 0, 0), B_RGBA32, true);
+		BView* view = new BView(canvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
+		canvas.AddChild(view);
+		if (!canvas.Lock())
+			return false;
+		status_t status = RecordPicture(view, &archive);
+		canvas.Unlock();
+		if (status != B_OK)
+			return false;
+	}
+	BFile out(path, B_READ_WRITE | B_CREATE_FILE);
+	BResources resources(&out, true);
+	bool stored = resources.InitCheck() == B_OK
+		&& StoreArchive(&resources, &archive, 1, "image") == B_OK;
+	unlink(path);
+	return stored;
+}
+
+// Peak resident memory that one add takes, as a multiple of the bitmap's
+// size, from the kernel's own high-water mark (VmHWM) in a child process
+// that does nothing but the add. The mark is reset first (clear_refs 5), so
+// that what the child inherits from this process counts only as the start.
 template <class Work>
 double PeakMultiple(Work work)
 {
@@ -297,19 +330,15 @@ double PeakMultiple(Work work)
 	pid_t child = fork();
 	if (child == 0) {
 		close(pipes[0]);
+		int reset = open("/proc/self/clear_refs", O_WRONLY);
+		bool wasReset = reset >= 0 && write(reset, "5", 1) == 1;
+		if (reset >= 0)
+			close(reset);
 		long start = StatusKiB("VmRSS:");
-		std::atomic<bool> done{false};
-		long peak = start;
-		std::thread sampler([&] {
-			while (!done.load()) {
-				peak = std::max(peak, StatusKiB("VmRSS:"));
-				usleep(200);
-			}
-		});
-		bool ok = work();
-		done = true;
-		sampler.join();
-		double multiple = ok ? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
+		bool ok = wasReset && work();
+		long peak = StatusKiB("VmHWM:");
+		double multiple = ok && start >= 0 && peak >= start
+			? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
 		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
 		_exit(written == sizeof(multiple) ? 0 : 1);
 	}
@@ -322,19 +351,40 @@ double PeakMultiple(Work work)
 	return multiple;
 }
 
+// Arguments: the format, then 0 for bitmap mode and 1 for picture mode.
 void BM_PeakMemory(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
+	bool picture = state.range(1) != 0;
 	const std::vector<uint8_t>& file = Encoded(format);
 	BTranslatorRoster::Default();
-	double import = 0;
+	char path[] = "/tmp/bench-peak-XXXXXX";
+	int fd = mkstemp(path);
+	if (fd < 0) {
+		state.SkipWithError("no scratch file");
+		return;
+	}
+	close(fd);
+	double add = 0;
 	double plain = 0;
 	for (auto _ : state) {
-		import = PeakMultiple([&] { return Import(file); });
+		add = PeakMultiple([&] { return Add(file, picture, path); });
 		plain = PeakMultiple([&] { return PlainDecode(format); });
 	}
-	state.counters["import_x_bitmap"] = import;
+	unlink(path);
+	if (add < 0 || plain < 0)
+		state.SkipWithError("the add failed");
+	state.counters["add_x_bitmap"] = add;
 	state.counters["plain_x_bitmap"] = plain;
+}
+
+void Modes(benchmark::internal::Benchmark* b)
+{
+	b->ArgNames({"png_jpeg_webp", "picture"});
+	for (int format : {kPNG, kJPEG, kWebP})
+		for (int picture : {0, 1})
+			b->Args({format, picture});
+	b->Unit(benchmark::kMillisecond);
 }
 
 void Formats(benchmark::internal::Benchmark* b)
@@ -347,6 +397,6 @@ void Formats(benchmark::internal::Benchmark* b)
 BENCHMARK(BM_Import)->Apply(Formats);
 BENCHMARK(BM_Translate)->Apply(Formats);
 BENCHMARK(BM_PlainDecode)->Apply(Formats);
-BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);
+BENCHMARK(BM_PeakMemory)->Apply(Modes)->Iterations(1);
 
 BENCHMARK_MAIN();
