@@ -2,6 +2,8 @@
 // bitmap's buffer over, a picture that refers to a bitmap's pixels and a
 // resource written from the gathered pieces of a message must give exactly
 // the bytes their copying counterparts give.
+#include <sys/resource.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,13 @@
 #include "ImageTestSupport.h"
 
 using namespace imagetest;
+
+// Under the sanitizers an allocation that fails must give null, as it does
+// without them, rather than end the test.
+extern "C" const char* __asan_default_options()
+{
+	return "allocator_may_return_null=1";
+}
 
 namespace {
 
@@ -99,6 +108,44 @@ std::vector<char> Contents(const std::string& path)
 	std::ifstream in(path, std::ios::binary);
 	return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+size_t AddressSpaceInUse()
+{
+	std::ifstream status("/proc/self/status");
+	std::string key;
+	while (status >> key) {
+		if (key == "VmSize:") {
+			size_t kilobytes = 0;
+			status >> kilobytes;
+			return kilobytes * 1024;
+		}
+		status.ignore(4096, '\n');
+	}
+	return 0;
+}
+
+// Limits the address space to what is in use now plus room, while it lives.
+class AddressSpaceLimit {
+public:
+	explicit AddressSpaceLimit(size_t room)
+	{
+		getrlimit(RLIMIT_AS, &fSaved);
+		size_t inUse = AddressSpaceInUse();
+		struct rlimit limit = fSaved;
+		limit.rlim_cur = static_cast<rlim_t>(inUse + room);
+		fSet = inUse > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
+	}
+	~AddressSpaceLimit()
+	{
+		if (fSet)
+			setrlimit(RLIMIT_AS, &fSaved);
+	}
+	bool IsSet() const { return fSet; }
+
+private:
+	struct rlimit fSaved;
+	bool fSet = false;
+};
 
 }  // namespace
 
@@ -257,4 +304,41 @@ TEST(HandOver, GatheredWriteStoresWhatFlattenAndAddResourceStore)
 	std::vector<char> expected = Contents(byBuffer.Path());
 	ASSERT_GT(expected.size(), 0u);
 	EXPECT_EQ(Contents(byPieces.Path()), expected);
+}
+
+TEST(HandOver, ABitmapThePictureCannotHoldFailsTheRecordingWithoutThrowing)
+{
+	constexpr int32 kSide = 4096;
+	constexpr size_t kRoom = size_t(16) << 20;   // far below the bitmap's 64 MiB
+	Recorder recorder;
+	for (bool written : {true, false}) {
+		SCOPED_TRACE(written ? "pixels written through Bits(): copied" : "pixels set: by reference");
+		BBitmap bitmap(BRect(0, 0, kSide - 1, kSide - 1), B_RGBA32);
+		ASSERT_TRUE(bitmap.IsValid());
+		if (written) {
+			memset(bitmap.Bits(), 0x5a, bitmap.BitsSize());
+		} else {
+			std::vector<uint8> row(size_t(kSide) * 4, 0x5a);
+			for (int32 y = 0; y < kSide; y++)
+				bitmap.SetBits(row.data(), int32(row.size()), y * int32(row.size()), B_RGBA32);
+		}
+		BMessage archive('ARCV');
+		status_t status = B_ERROR;
+		{
+			AddressSpaceLimit limit(kRoom);
+			ASSERT_TRUE(limit.IsSet());
+			status = recorder.Archive(&bitmap, &archive);
+		}
+		if (written) {
+			EXPECT_EQ(status, B_NO_MEMORY);
+			EXPECT_TRUE(archive.IsEmpty());
+		} else {
+			EXPECT_EQ(status, B_OK);
+			EXPECT_FALSE(archive.IsEmpty());
+		}
+	}
+	// Nothing was thrown and the view was let go: it records again.
+	BMessage after('ARCV');
+	BBitmap small(BRect(0, 0, 1, 1), B_RGBA32);
+	EXPECT_EQ(recorder.Archive(&small, &after), B_OK);
 }
