@@ -321,6 +321,16 @@ bool Add(const std::vector<uint8_t>& file, bool picture, const char* path)
 // size, from the kernel's own high-water mark (VmHWM) in a child process
 // that does nothing but the add. The mark is reset first (clear_refs 5), so
 // that what the child inherits from this process counts only as the start.
+//
+// Run these on their own (--benchmark_filter=PeakMemory). The child starts
+// with its parent's memory, and after the timing benchmarks that includes a
+// large freed block the message kit keeps resident for reuse: a road that
+// copies the pixels into a message field takes that block again without a
+// page of growth, and reads one bitmap low. That is where a thread sampling
+// VmRSS (2.02) and VmHWM (1.02) once seemed to disagree: read in the same
+// child they agree to a hundredth, 2.02 for the copying road when it runs
+// alone and 1.02 for both after the timing benchmarks. The run differed,
+// not the instrument, so the sampler went.
 template <class Work>
 double PeakMultiple(Work work)
 {
