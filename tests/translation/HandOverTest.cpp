@@ -309,7 +309,8 @@ TEST(HandOver, GatheredWriteStoresWhatFlattenAndAddResourceStore)
 TEST(HandOver, ABitmapThePictureCannotHoldFailsTheRecordingWithoutThrowing)
 {
 	constexpr int32 kSide = 4096;
-	constexpr size_t kRoom = size_t(16) << 20;   // far below the bitmap's 64 MiB
+	// Far below the bitmap's 64 MiB, and room enough for the sanitizers' own needs.
+	constexpr size_t kRoom = size_t(40) << 20;
 	Recorder recorder;
 	for (bool written : {true, false}) {
 		SCOPED_TRACE(written ? "pixels written through Bits(): copied" : "pixels set: by reference");
