@@ -13,8 +13,9 @@
 // what the kit gets either way. "reuse" 1 lets the archive's field reuse the
 // block the kit keeps from the previous iteration, 0 keeps it on fresh
 // memory as the program's single import is. The PeakMemory cases report the
-// import's peak resident memory as a multiple of the bitmap's size (each
-// runs in a child process of its own).
+// peak resident memory of a whole add, in bitmap and in picture mode, as a
+// multiple of the bitmap's size (each runs in a child process of its own),
+// beside a plain decode's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -38,6 +40,9 @@
 #include <app/Message.h>
 #include <import/ImageImport.h>
 #include <interface/Bitmap.h>
+#include <interface/View.h>
+#include <storage/File.h>
+#include <storage/Resources.h>
 #include <support/GatheredData.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
@@ -224,13 +229,12 @@ bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 	return ok;
 }
 
-bool PlainDecode(Format format, bool hugePages)
+bool PlainDecode(Format format)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
 	// Pixel memory as a translated bitmap gets it, its pages faulted in
 	// beside the decode as the bitmap stream has them. Huge pages or none
 	// follow the process's setting, for the bitmap as for this.
-	(void)hugePages;
 	BBitmap memory(BRect(0, 0, kSide - 1, kSide - 1), B_RGB32);
 	if (!memory.IsValid() || size_t(memory.BitsSize()) != kBitmapBytes)
 		return false;
@@ -273,7 +277,7 @@ void BM_ImportBesideDecode(benchmark::State& state)
 		for (int turn = 0; turn < 2; turn++) {
 			bool importing = (turn + round) % 2 == 0;
 			auto start = std::chrono::steady_clock::now();
-			bool ok = importing ? Import(file) : PlainDecode(format, state.range(1) != 0);
+			bool ok = importing ? Import(file) : PlainDecode(format);
 			double ms = std::chrono::duration<double, std::milli>(
 				std::chrono::steady_clock::now() - start).count();
 			if (!ok) {
@@ -325,10 +329,47 @@ long StatusKiB(const char* key)
 	return value;
 }
 
-// Peak resident memory that one run of work adds, as a multiple of the
-// bitmap's size. The kernel's own high-water mark proved unreliable here, so
-// a thread samples the resident size while the work runs, in a fresh child
-// process that reports the result through a pipe.
+// The whole add as both programs make it: translate, archive, re-record as
+// a picture in picture mode, flatten and store in a new resource file.
+bool Add(const std::vector<uint8_t>& file, bool picture, const char* path)
+{
+	BMemoryIO source(file.data(), file.size());
+	BMessage archive('ARCV');
+	if (TranslateImage(&source, &archive) != B_OK)
+		return false;
+	if (picture) {
+		BBitmap canvas(BRect(0, 0, 0, 0), B_RGBA32, true);
+		BView* view = new BView(canvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
+		canvas.AddChild(view);
+		if (!canvas.Lock())
+			return false;
+		status_t status = RecordPicture(view, &archive);
+		canvas.Unlock();
+		if (status != B_OK)
+			return false;
+	}
+	BFile out(path, B_READ_WRITE | B_CREATE_FILE);
+	BResources resources(&out, true);
+	bool stored = resources.InitCheck() == B_OK
+		&& StoreArchive(&resources, &archive, 1, "image") == B_OK;
+	unlink(path);
+	return stored;
+}
+
+// Peak resident memory that one add takes, as a multiple of the bitmap's
+// size, from the kernel's own high-water mark (VmHWM) in a child process
+// that does nothing but the add. The mark is reset first (clear_refs 5), so
+// that what the child inherits from this process counts only as the start.
+//
+// Run these on their own (--benchmark_filter=PeakMemory). The child starts
+// with its parent's memory, and after the timing benchmarks that includes a
+// large freed block the message kit keeps resident for reuse: a road that
+// copies the pixels into a message field takes that block again without a
+// page of growth, and reads one bitmap low. That is where a thread sampling
+// VmRSS (2.02) and VmHWM (1.02) once seemed to disagree: read in the same
+// child they agree to a hundredth, 2.02 for the copying road when it runs
+// alone and 1.02 for both after the timing benchmarks. The run differed,
+// not the instrument, so the sampler went.
 template <class Work>
 double PeakMultiple(Work work)
 {
@@ -338,19 +379,15 @@ double PeakMultiple(Work work)
 	pid_t child = fork();
 	if (child == 0) {
 		close(pipes[0]);
+		int reset = open("/proc/self/clear_refs", O_WRONLY);
+		bool wasReset = reset >= 0 && write(reset, "5", 1) == 1;
+		if (reset >= 0)
+			close(reset);
 		long start = StatusKiB("VmRSS:");
-		std::atomic<bool> done{false};
-		long peak = start;
-		std::thread sampler([&] {
-			while (!done.load()) {
-				peak = std::max(peak, StatusKiB("VmRSS:"));
-				usleep(200);
-			}
-		});
-		bool ok = work();
-		done = true;
-		sampler.join();
-		double multiple = ok ? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
+		bool ok = wasReset && work();
+		long peak = StatusKiB("VmHWM:");
+		double multiple = ok && start >= 0 && peak >= start
+			? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
 		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
 		_exit(written == sizeof(multiple) ? 0 : 1);
 	}
@@ -363,22 +400,40 @@ double PeakMultiple(Work work)
 	return multiple;
 }
 
+// Arguments: the format, then 0 for bitmap mode and 1 for picture mode.
 void BM_PeakMemory(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
+	bool picture = state.range(1) != 0;
 	const std::vector<uint8_t>& file = Encoded(format);
 	BTranslatorRoster::Default();
-	double import = 0;
-	double plain = 0;
-	const bool hugePages = state.range(1) != 0;
-	bench_allocation::HugePages pages(hugePages);
-	// One import in a fresh process: no kept block to reuse.
-	for (auto _ : state) {
-		import = PeakMultiple([&] { return Import(file); });
-		plain = PeakMultiple([&] { return PlainDecode(format, hugePages); });
+	char path[] = "/tmp/bench-peak-XXXXXX";
+	int fd = mkstemp(path);
+	if (fd < 0) {
+		state.SkipWithError("no scratch file");
+		return;
 	}
-	state.counters["import_x_bitmap"] = import;
+	close(fd);
+	double add = 0;
+	double plain = 0;
+	for (auto _ : state) {
+		add = PeakMultiple([&] { return Add(file, picture, path); });
+		plain = PeakMultiple([&] { return PlainDecode(format); });
+	}
+	unlink(path);
+	if (add < 0 || plain < 0)
+		state.SkipWithError("the add failed");
+	state.counters["add_x_bitmap"] = add;
 	state.counters["plain_x_bitmap"] = plain;
+}
+
+void Modes(benchmark::internal::Benchmark* b)
+{
+	b->ArgNames({"png_jpeg_webp", "picture"});
+	for (int format : {kPNG, kJPEG, kWebP})
+		for (int picture : {0, 1})
+			b->Args({format, picture});
+	b->Unit(benchmark::kMillisecond);
 }
 
 void Formats(benchmark::internal::Benchmark* b)
@@ -399,6 +454,6 @@ void FormatsAndReuse(benchmark::internal::Benchmark* b)
 
 BENCHMARK(BM_ImportBesideDecode)->Apply(FormatsAndReuse)->Iterations(12);
 BENCHMARK(BM_Translate)->Apply(Formats);
-BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);
+BENCHMARK(BM_PeakMemory)->Apply(Modes)->Iterations(1);
 
 BENCHMARK_MAIN();

@@ -83,7 +83,7 @@ std::shared_ptr<const char> OwnBits(uint8* bits, size_t length)
 				FreeBits(reinterpret_cast<uint8*>(const_cast<char*>(owned)), length);
 			});
 	} catch (const std::bad_alloc&) {
-		FreeBits(bits, length);
+		// The shared pointer has freed the bits already.
 		return nullptr;
 	}
 }

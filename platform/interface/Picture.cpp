@@ -1,5 +1,6 @@
 #include "Picture.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -200,23 +201,39 @@ status_t BPicture::AppendOp(int16 op, const void* data, size_t size)
 	return B_OK;
 }
 
-// header is the operation's fixed part; the pixels follow it, copied or,
-// when shared, held by reference.
+// header is the operation's fixed part; the pixels follow it, held by
+// reference when shared and otherwise copied into a piece of their own, so
+// that running out of memory for them is a status rather than an exception.
 status_t BPicture::AppendDrawPixels(const char* header, const char* pixels, size_t size,
 	const shared_piece* shared)
 {
 	size_t length = kDrawPixelsHeaderSize + size;
 	if (length > static_cast<size_t>(INT32_MAX) - size_t(DataSize()))
 		return Fail(B_NO_MEMORY);
+	shared_piece piece;
+	if (shared != nullptr) {
+		piece = {shared->bytes, size};
+	} else if (size > 0) {
+		char* copy = static_cast<char*>(malloc(size));
+		if (copy == nullptr)
+			return Fail(B_NO_MEMORY);
+		memcpy(copy, pixels, size);
+		try {
+			piece = {std::shared_ptr<const char>(copy, [](const char* bytes) {
+				free(const_cast<char*>(bytes));
+			}), size};
+		} catch (const std::bad_alloc&) {
+			// The shared pointer has freed the copy already.
+			return Fail(B_NO_MEMORY);
+		}
+	}
 	size_t before = fData.size();
 	try {
 		Put(fData, static_cast<int16>(B_PIC_DRAW_PIXELS));
 		Put(fData, static_cast<int32>(length));
 		fData.insert(fData.end(), header, header + kDrawPixelsHeaderSize);
-		if (shared != nullptr)
-			fReferences.push_back({fData.size(), {shared->bytes, size}});
-		else
-			fData.insert(fData.end(), pixels, pixels + size);
+		if (piece.size > 0)
+			fReferences.push_back({fData.size(), std::move(piece)});
 	} catch (const std::bad_alloc&) {
 		fData.resize(before);
 		return Fail(B_NO_MEMORY);
