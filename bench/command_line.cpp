@@ -8,6 +8,10 @@
 // order that rotates, so that every ratio is taken over the same stretch of
 // a shared machine's load. Time is wall time from spawn to exit.
 //
+// With TAMSEL_RES_BEFORE naming another build's tamsel-res, that one runs in
+// the same turns too (tamsel_res_before_ms), for a before-and-after figure
+// from one run.
+//
 // The images are made once with ImageMagick (a plasma fractal: texture the
 // encoders cannot shrink to nothing). Outputs go to a folder of this run's
 // own. `make bench` installs vips and ImageMagick when they are missing.
@@ -29,8 +33,7 @@ extern char** environ;
 namespace {
 
 const char* const kFormats[] = {"png", "jpg", "webp"};
-constexpr int kTools = 3;
-const char* const kToolNames[kTools] = {"tamsel_res", "vips", "magick"};
+const char* const kToolNames[] = {"tamsel_res", "vips", "magick", "tamsel_res_before"};
 
 const std::string& InputFolder()
 {
@@ -109,20 +112,26 @@ std::vector<Tool> Tools(int format)
 	std::string rsrc = folder + "/out.rsrc";
 	std::string v = folder + "/out.v";
 	std::string bgra = folder + "/out.bgra";
-	return {
+	std::vector<Tool> tools = {
 		{{TAMSEL_BINARY_DIR "/tamsel-res", "add", rsrc, input, "--id", "1"}, rsrc},
 		{{"/bin/sh", "-c", "vips copy '" + input + "' '" + v + "' && sync '" + v + "'"}, v},
 		{{"/bin/sh", "-c",
 			 "convert '" + input + "' -depth 8 'BGRA:" + bgra + "' && sync '" + bgra + "'"},
 			bgra},
 	};
+	if (const char* before = std::getenv("TAMSEL_RES_BEFORE"); before != nullptr && *before != 0) {
+		std::string old = folder + "/before.rsrc";
+		tools.push_back({{before, "add", old, input, "--id", "1"}, old});
+	}
+	return tools;
 }
 
 void BM_AddBesideVipsAndMagick(benchmark::State& state)
 {
 	int format = static_cast<int>(state.range(0));
 	std::vector<Tool> tools = Tools(format);
-	double total[kTools] = {};
+	const int kTools = static_cast<int>(tools.size());
+	double total[4] = {};
 	int round = 0;
 	for (auto _ : state) {
 		for (int i = 0; i < kTools; i++) {
@@ -143,6 +152,8 @@ void BM_AddBesideVipsAndMagick(benchmark::State& state)
 		state.counters[std::string(kToolNames[i]) + "_ms"] = total[i] / round;
 	state.counters["add_per_vips"] = total[0] / total[1];
 	state.counters["add_per_magick"] = total[0] / total[2];
+	if (kTools > 3)
+		state.counters["before_per_vips"] = total[3] / total[1];
 	for (const Tool& tool : tools)
 		std::filesystem::remove(tool.output);
 }
