@@ -273,7 +273,9 @@ void BM_ImportBesideDecode(benchmark::State& state)
 	double importMs = 0;
 	double decodeMs = 0;
 	int64_t round = 0;
+	std::vector<double> pairRatios;
 	for (auto _ : state) {
+		double pair[2] = {};
 		for (int turn = 0; turn < 2; turn++) {
 			bool importing = (turn + round) % 2 == 0;
 			auto start = std::chrono::steady_clock::now();
@@ -285,9 +287,18 @@ void BM_ImportBesideDecode(benchmark::State& state)
 				return;
 			}
 			(importing ? importMs : decodeMs) += ms;
+			pair[importing ? 0 : 1] = ms;
 		}
+		pairRatios.push_back(pair[0] / pair[1]);
 		round++;
 	}
+	// The median of each round's own ratio: one round slowed by a neighbour's
+	// burst of work moves it less than it moves the totals.
+	std::sort(pairRatios.begin(), pairRatios.end());
+	size_t middle = pairRatios.size() / 2;
+	state.counters["median_import_per_decode"] = pairRatios.size() % 2 != 0
+		? pairRatios[middle]
+		: (pairRatios[middle - 1] + pairRatios[middle]) / 2;
 	state.counters["import_ms"] = importMs / double(round);
 	state.counters["decode_ms"] = decodeMs / double(round);
 	state.counters["import_per_decode"] = importMs / decodeMs;
@@ -452,7 +463,7 @@ void FormatsAndReuse(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(BM_ImportBesideDecode)->Apply(FormatsAndReuse)->Iterations(12);
+BENCHMARK(BM_ImportBesideDecode)->Apply(FormatsAndReuse)->Iterations(16);
 BENCHMARK(BM_Translate)->Apply(Formats);
 BENCHMARK(BM_PeakMemory)->Apply(Modes)->Iterations(1);
 
