@@ -1,28 +1,33 @@
 // What importing a large image costs: translating a 4096 x 4096 PNG, JPEG
 // and WebP into a bitmap, archiving it and flattening the archive, against a
-// plain decode of the same file with the same library into a malloc'd
-// buffer. The images are made here, by encoding a synthetic picture.
+// plain decode of the same file with the same library, asked for the same
+// blue-first bytes with the same decoder options, into pixel memory got the
+// way the bitmap gets its own (a BBitmap's, its pages faulted in beside the
+// decode as the bitmap stream does it, so both pay the same page faults).
+// The images are made here, by encoding a synthetic picture.
 //
-// BM_Import / BM_PlainDecode is the overhead of the kit; the PeakMemory
-// cases report the import's peak resident memory as a multiple of the
-// bitmap's size (each runs in a child process of its own).
-//
-// Both sides get the same memory (BenchAllocation.h): "pages" 0 runs
-// everything without huge pages, the baseline decoding into malloc'd memory;
-// "pages" 1 gives both huge pages, the baseline's buffer mapped as the kit
-// maps a bitmap. "reuse" 1 lets the archive's field reuse the block the kit
-// keeps from the previous iteration, 0 keeps it on fresh memory as the
-// program's single import is.
+// BM_ImportBesideDecode times the two alternately, in one loop, and gives
+// import / decode: the overhead of the kit. "pages" 0 runs it all without
+// huge pages (BenchAllocation.h), 1 lets both have them, as the kit asks for
+// a large bitmap; the baseline's memory is a bitmap's in both, so it is
+// what the kit gets either way. "reuse" 1 lets the archive's field reuse the
+// block the kit keeps from the previous iteration, 0 keeps it on fresh
+// memory as the program's single import is. The PeakMemory cases report the
+// peak resident memory of a whole add, in bitmap and in picture mode, as a
+// multiple of the bitmap's size (each runs in a child process of its own),
+// beside a plain decode's.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <thread>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -33,9 +38,15 @@
 #include <webp/encode.h>
 
 #include <app/Message.h>
+#include <import/ImageImport.h>
 #include <interface/Bitmap.h>
+#include <interface/View.h>
+#include <storage/File.h>
+#include <storage/Resources.h>
+#include <support/GatheredData.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
+#include <translation/PagePopulator.h>
 #include <translation/TranslatorRoster.h>
 
 #include "BenchAllocation.h"
@@ -132,27 +143,20 @@ const std::vector<uint8_t>& Encoded(Format format)
 	return files[format];
 }
 
-// The program's road: translate, archive, drop the bitmap, flatten into a
-// buffer of exactly the flattened size, free it.
+// The program's road, through its own functions: translate, the archive
+// taking the bitmap's pixels over, flatten into the pieces that go to the
+// file (the pixels referred to where the archive holds them), free it all.
 bool Import(const std::vector<uint8_t>& file)
 {
 	BMemoryIO source(file.data(), file.size());
-	BBitmapStream stream;
-	if (BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
-			B_TRANSLATOR_BITMAP) != B_OK) {
+	BMessage archive(kImportArchive);
+	if (TranslateImage(&source, &archive) != B_OK)
 		return false;
-	}
-	BBitmap* bitmap = nullptr;
-	if (stream.DetachBitmap(&bitmap) != B_OK)
+	BGatheredData flattened;
+	if (archive.Flatten(&flattened) != B_OK)
 		return false;
-	BMessage archive('ARCV');
-	status_t status = bitmap->Archive(&archive, true);
-	delete bitmap;
-	if (status != B_OK)
-		return false;
-	ssize_t size = archive.FlattenedSize();
-	std::unique_ptr<char[]> buffer(new char[size]);
-	return archive.Flatten(buffer.get(), size) == B_OK;
+	benchmark::DoNotOptimize(flattened.Size());
+	return true;
 }
 
 struct PNGReader {
@@ -208,18 +212,35 @@ bool PlainDecodeJPEG(const std::vector<uint8_t>& file, uint8_t* pixels)
 	return true;
 }
 
+// With the threaded loop filter, as the translator decodes.
 bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 {
-	return WebPDecodeBGRAInto(file.data(), file.size(), pixels, kBitmapBytes, kSide * 4) != nullptr;
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return false;
+	config.options.use_threads = 1;
+	config.output.colorspace = MODE_BGRA;
+	config.output.is_external_memory = 1;
+	config.output.u.RGBA.rgba = pixels;
+	config.output.u.RGBA.stride = kSide * 4;
+	config.output.u.RGBA.size = kBitmapBytes;
+	bool ok = WebPDecode(file.data(), file.size(), &config) == VP8_STATUS_OK;
+	WebPFreeDecBuffer(&config.output);
+	return ok;
 }
 
-bool PlainDecode(Format format, bool hugePages)
+bool PlainDecode(Format format)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
-	bench_allocation::Buffer buffer(kBitmapBytes, hugePages);
-	auto* pixels = reinterpret_cast<uint8_t*>(buffer.Data());
-	if (pixels == nullptr)
+	// Pixel memory as a translated bitmap gets it, its pages faulted in
+	// beside the decode as the bitmap stream has them. Huge pages or none
+	// follow the process's setting, for the bitmap as for this.
+	BBitmap memory(BRect(0, 0, kSide - 1, kSide - 1), B_RGB32);
+	if (!memory.IsValid() || size_t(memory.BitsSize()) != kBitmapBytes)
 		return false;
+	auto* pixels = static_cast<uint8_t*>(memory.Bits());
+	platform::detail::PagePopulator populator;
+	populator.Start(pixels, kBitmapBytes);
 	bool ok = false;
 	switch (format) {
 		case kPNG:
@@ -232,11 +253,14 @@ bool PlainDecode(Format format, bool hugePages)
 			ok = PlainDecodeWebP(file, pixels);
 			break;
 	}
+	populator.Finish();
 	benchmark::DoNotOptimize(pixels[kBitmapBytes / 2]);
 	return ok;
 }
 
-void BM_Import(benchmark::State& state)
+// The import and the plain decode in turn, which goes first alternating, so
+// that both see the same stretch of a shared machine's load.
+void BM_ImportBesideDecode(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
 	const std::vector<uint8_t>& file = Encoded(format);
@@ -245,12 +269,39 @@ void BM_Import(benchmark::State& state)
 		bench_allocation::LetLargeFieldsReuse(kBitmapBytes);
 	else
 		bench_allocation::KeepLargeFieldsFresh(kBitmapBytes);
+	BTranslatorRoster::Default();
+	double importMs = 0;
+	double decodeMs = 0;
+	int64_t round = 0;
+	std::vector<double> pairRatios;
 	for (auto _ : state) {
-		if (!Import(file)) {
-			state.SkipWithError("import failed");
-			return;
+		double pair[2] = {};
+		for (int turn = 0; turn < 2; turn++) {
+			bool importing = (turn + round) % 2 == 0;
+			auto start = std::chrono::steady_clock::now();
+			bool ok = importing ? Import(file) : PlainDecode(format);
+			double ms = std::chrono::duration<double, std::milli>(
+				std::chrono::steady_clock::now() - start).count();
+			if (!ok) {
+				state.SkipWithError(importing ? "import failed" : "decode failed");
+				return;
+			}
+			(importing ? importMs : decodeMs) += ms;
+			pair[importing ? 0 : 1] = ms;
 		}
+		pairRatios.push_back(pair[0] / pair[1]);
+		round++;
 	}
+	// The median of each round's own ratio: one round slowed by a neighbour's
+	// burst of work moves it less than it moves the totals.
+	std::sort(pairRatios.begin(), pairRatios.end());
+	size_t middle = pairRatios.size() / 2;
+	state.counters["median_import_per_decode"] = pairRatios.size() % 2 != 0
+		? pairRatios[middle]
+		: (pairRatios[middle - 1] + pairRatios[middle]) / 2;
+	state.counters["import_ms"] = importMs / double(round);
+	state.counters["decode_ms"] = decodeMs / double(round);
+	state.counters["import_per_decode"] = importMs / decodeMs;
 	state.counters["file_MiB"] = double(file.size()) / (1 << 20);
 }
 
@@ -266,20 +317,6 @@ void BM_Translate(benchmark::State& state)
 		if (BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
 				B_TRANSLATOR_BITMAP) != B_OK) {
 			state.SkipWithError("translation failed");
-			return;
-		}
-	}
-}
-
-void BM_PlainDecode(benchmark::State& state)
-{
-	Format format = static_cast<Format>(state.range(0));
-	Encoded(format);
-	const bool hugePages = state.range(1) != 0;
-	bench_allocation::HugePages pages(hugePages);
-	for (auto _ : state) {
-		if (!PlainDecode(format, hugePages)) {
-			state.SkipWithError("decode failed");
 			return;
 		}
 	}
@@ -303,10 +340,47 @@ long StatusKiB(const char* key)
 	return value;
 }
 
-// Peak resident memory that one run of work adds, as a multiple of the
-// bitmap's size. The kernel's own high-water mark proved unreliable here, so
-// a thread samples the resident size while the work runs, in a fresh child
-// process that reports the result through a pipe.
+// The whole add as both programs make it: translate, archive, re-record as
+// a picture in picture mode, flatten and store in a new resource file.
+bool Add(const std::vector<uint8_t>& file, bool picture, const char* path)
+{
+	BMemoryIO source(file.data(), file.size());
+	BMessage archive('ARCV');
+	if (TranslateImage(&source, &archive) != B_OK)
+		return false;
+	if (picture) {
+		BBitmap canvas(BRect(0, 0, 0, 0), B_RGBA32, true);
+		BView* view = new BView(canvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
+		canvas.AddChild(view);
+		if (!canvas.Lock())
+			return false;
+		status_t status = RecordPicture(view, &archive);
+		canvas.Unlock();
+		if (status != B_OK)
+			return false;
+	}
+	BFile out(path, B_READ_WRITE | B_CREATE_FILE);
+	BResources resources(&out, true);
+	bool stored = resources.InitCheck() == B_OK
+		&& StoreArchive(&resources, &archive, 1, "image") == B_OK;
+	unlink(path);
+	return stored;
+}
+
+// Peak resident memory that one add takes, as a multiple of the bitmap's
+// size, from the kernel's own high-water mark (VmHWM) in a child process
+// that does nothing but the add. The mark is reset first (clear_refs 5), so
+// that what the child inherits from this process counts only as the start.
+//
+// Run these on their own (--benchmark_filter=PeakMemory). The child starts
+// with its parent's memory, and after the timing benchmarks that includes a
+// large freed block the message kit keeps resident for reuse: a road that
+// copies the pixels into a message field takes that block again without a
+// page of growth, and reads one bitmap low. That is where a thread sampling
+// VmRSS (2.02) and VmHWM (1.02) once seemed to disagree: read in the same
+// child they agree to a hundredth, 2.02 for the copying road when it runs
+// alone and 1.02 for both after the timing benchmarks. The run differed,
+// not the instrument, so the sampler went.
 template <class Work>
 double PeakMultiple(Work work)
 {
@@ -316,19 +390,15 @@ double PeakMultiple(Work work)
 	pid_t child = fork();
 	if (child == 0) {
 		close(pipes[0]);
+		int reset = open("/proc/self/clear_refs", O_WRONLY);
+		bool wasReset = reset >= 0 && write(reset, "5", 1) == 1;
+		if (reset >= 0)
+			close(reset);
 		long start = StatusKiB("VmRSS:");
-		std::atomic<bool> done{false};
-		long peak = start;
-		std::thread sampler([&] {
-			while (!done.load()) {
-				peak = std::max(peak, StatusKiB("VmRSS:"));
-				usleep(200);
-			}
-		});
-		bool ok = work();
-		done = true;
-		sampler.join();
-		double multiple = ok ? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
+		bool ok = wasReset && work();
+		long peak = StatusKiB("VmHWM:");
+		double multiple = ok && start >= 0 && peak >= start
+			? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
 		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
 		_exit(written == sizeof(multiple) ? 0 : 1);
 	}
@@ -341,22 +411,40 @@ double PeakMultiple(Work work)
 	return multiple;
 }
 
+// Arguments: the format, then 0 for bitmap mode and 1 for picture mode.
 void BM_PeakMemory(benchmark::State& state)
 {
 	Format format = static_cast<Format>(state.range(0));
+	bool picture = state.range(1) != 0;
 	const std::vector<uint8_t>& file = Encoded(format);
 	BTranslatorRoster::Default();
-	double import = 0;
-	double plain = 0;
-	const bool hugePages = state.range(1) != 0;
-	bench_allocation::HugePages pages(hugePages);
-	// One import in a fresh process: no kept block to reuse.
-	for (auto _ : state) {
-		import = PeakMultiple([&] { return Import(file); });
-		plain = PeakMultiple([&] { return PlainDecode(format, hugePages); });
+	char path[] = "/tmp/bench-peak-XXXXXX";
+	int fd = mkstemp(path);
+	if (fd < 0) {
+		state.SkipWithError("no scratch file");
+		return;
 	}
-	state.counters["import_x_bitmap"] = import;
+	close(fd);
+	double add = 0;
+	double plain = 0;
+	for (auto _ : state) {
+		add = PeakMultiple([&] { return Add(file, picture, path); });
+		plain = PeakMultiple([&] { return PlainDecode(format); });
+	}
+	unlink(path);
+	if (add < 0 || plain < 0)
+		state.SkipWithError("the add failed");
+	state.counters["add_x_bitmap"] = add;
 	state.counters["plain_x_bitmap"] = plain;
+}
+
+void Modes(benchmark::internal::Benchmark* b)
+{
+	b->ArgNames({"png_jpeg_webp", "picture"});
+	for (int format : {kPNG, kJPEG, kWebP})
+		for (int picture : {0, 1})
+			b->Args({format, picture});
+	b->Unit(benchmark::kMillisecond);
 }
 
 void Formats(benchmark::internal::Benchmark* b)
@@ -375,9 +463,8 @@ void FormatsAndReuse(benchmark::internal::Benchmark* b)
 
 }  // namespace
 
-BENCHMARK(BM_Import)->Apply(FormatsAndReuse);
+BENCHMARK(BM_ImportBesideDecode)->Apply(FormatsAndReuse)->Iterations(16);
 BENCHMARK(BM_Translate)->Apply(Formats);
-BENCHMARK(BM_PlainDecode)->Apply(Formats);
-BENCHMARK(BM_PeakMemory)->Apply(Formats)->Iterations(1);
+BENCHMARK(BM_PeakMemory)->Apply(Modes)->Iterations(1);
 
 BENCHMARK_MAIN();

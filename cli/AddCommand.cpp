@@ -25,8 +25,9 @@ struct Prepared {
 	std::string image;
 	std::string name;
 	int32 id;
-	std::unique_ptr<char[]> data;
-	size_t size = 0;
+	// Kept whole rather than flattened: it goes to the file from where it
+	// holds the pixels, so they are never copied.
+	std::unique_ptr<BMessage> archive;
 };
 
 // A view to record pictures in, on a bitmap rather than in a window: no
@@ -62,17 +63,20 @@ status_t Prepare(const std::string& image, bool picture, PictureRecorder* record
 		*reason = ReasonFor(status);
 		return status;
 	}
-	BMessage archive(kImportArchive);
+	auto archive = std::make_unique<BMessage>(kImportArchive);
 	if (Progress::Wanted()) {
 		Progress progress(image, &file);
-		status = TranslateImage(&progress, &archive);
+		status = TranslateImage(&progress, archive.get());
 	} else {
-		status = TranslateImage(&file, &archive);
+		status = TranslateImage(&file, archive.get());
 	}
 	if (status == B_OK && picture)
-		status = recorder->Record(&archive);
+		status = recorder->Record(archive.get());
+	// Flattening fails here, before the file is touched, as it would have.
+	if (status == B_OK && archive->FlattenedSize() <= 0)
+		status = B_ERROR;
 	if (status == B_OK)
-		status = FlattenArchive(&archive, &prepared->data, &prepared->size);
+		prepared->archive = std::move(archive);
 	if (status != B_OK)
 		*reason = ImageReasonFor(status);
 	return status;
@@ -150,13 +154,10 @@ int RunAdd(const Command& command, int argc, char** argv)
 
 	for (size_t i = 0; i < count; i++) {
 		const Prepared& item = prepared[i];
-		if (existing[i] >= 0) {
-			status = resources.ReplaceResourceAt(existing[i], item.data.get(), item.size,
-				item.name.c_str());
-		} else {
-			status = resources.AddResource(B_RAW_TYPE, item.id, item.data.get(), item.size,
-				item.name.c_str());
-		}
+		if (existing[i] >= 0)
+			status = ReplaceWithArchive(&resources, existing[i], item.archive.get(), item.name.c_str());
+		else
+			status = StoreArchive(&resources, item.archive.get(), item.id, item.name.c_str());
 		if (status == B_OK)
 			continue;
 		// Take back what this run added, so that a failed add leaves the file

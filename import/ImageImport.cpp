@@ -6,6 +6,7 @@
 #include <interface/View.h>
 #include <storage/Resources.h>
 #include <support/Errors.h>
+#include <support/GatheredData.h>
 #include <support/PositionIO.h>
 #include <support/TypeConstants.h>
 #include <translation/BitmapStream.h>
@@ -29,33 +30,35 @@ status_t TranslateImage(BPositionIO* source, BMessage* archive)
 	if (status != B_OK)
 		return status;
 	std::unique_ptr<BBitmap> bitmap(detached);
-	return bitmap->Archive(archive, true);
+	return bitmap->ArchiveHandingOver(archive);
 }
 
 status_t RecordPicture(BView* view, BMessage* archive)
 {
 	if (view == nullptr || archive == nullptr)
 		return B_BAD_VALUE;
-	status_t status;
 	std::unique_ptr<BPicture> picture;
 	{
-		// The rebuilt bitmap goes as soon as it is drawn: with the archive
-		// and the picture, that is three copies of the pixels at the peak.
+		// The rebuilt bitmap, the picture and then the picture's archive
+		// all hold the pixels the bitmap archive holds, not copies of them.
 		BBitmap bitmap(archive);
 		if (!bitmap.IsValid())
 			return bitmap.InitCheck() != B_OK ? bitmap.InitCheck() : B_BAD_VALUE;
-		picture = std::make_unique<BPicture>();
+		picture.reset(new (std::nothrow) BPicture);
+		if (picture == nullptr)
+			return B_NO_MEMORY;
 		view->BeginPicture(picture.get());
 		view->DrawBitmap(&bitmap);
 		if (view->EndPicture() != picture.get())
 			return B_ERROR;
-		// A drawing the picture could not hold leaves it empty.
+		// A drawing the picture could not hold is not stored half done.
+		if (picture->InitCheck() != B_OK)
+			return picture->InitCheck();
 		if (picture->DataSize() == 0)
 			return B_NO_MEMORY;
 	}
 	archive->MakeEmpty();
-	status = picture->Archive(archive, true);
-	return status;
+	return picture->Archive(archive, true);
 }
 
 status_t FlattenArchive(const BMessage* archive, std::unique_ptr<char[]>* data, size_t* size)
@@ -78,12 +81,23 @@ status_t FlattenArchive(const BMessage* archive, std::unique_ptr<char[]>* data, 
 
 status_t StoreArchive(BResources* resources, const BMessage* archive, int32 id, const char* name)
 {
-	if (resources == nullptr)
+	if (resources == nullptr || archive == nullptr)
 		return B_BAD_VALUE;
-	std::unique_ptr<char[]> data;
-	size_t size = 0;
-	status_t status = FlattenArchive(archive, &data, &size);
+	BGatheredData flattened;
+	status_t status = archive->Flatten(&flattened);
 	if (status != B_OK)
 		return status;
-	return resources->AddResource(B_RAW_TYPE, id, data.get(), size, name);
+	return resources->AddResource(B_RAW_TYPE, id, &flattened, name);
+}
+
+status_t ReplaceWithArchive(BResources* resources, int32 index, const BMessage* archive,
+	const char* name)
+{
+	if (resources == nullptr || archive == nullptr)
+		return B_BAD_VALUE;
+	BGatheredData flattened;
+	status_t status = archive->Flatten(&flattened);
+	if (status != B_OK)
+		return status;
+	return resources->ReplaceResourceAt(index, &flattened, name);
 }

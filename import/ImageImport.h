@@ -20,6 +20,10 @@ enum : uint32 {
 	kImportArchive = 'ARCV',
 };
 
+// Along the whole road the pixels exist once: the archive takes the
+// translated bitmap's buffer over, the picture refers to it, and the
+// flattened archive goes to the file from where the archive holds it.
+
 // Translates source with the default roster into a bitmap and adds the
 // bitmap's deep archive to archive. B_NO_TRANSLATOR (or the translator's
 // status) when no translator reads it as a bitmap; archive is then as it was
@@ -36,3 +40,7 @@ status_t FlattenArchive(const BMessage* archive, std::unique_ptr<char[]>* data, 
 
 // Adds archive, flattened, as a B_RAW_TYPE resource with this id and name.
 status_t StoreArchive(BResources* resources, const BMessage* archive, int32 id, const char* name);
+
+// Makes archive, flattened, the data of the resource at index, with this name.
+status_t ReplaceWithArchive(BResources* resources, int32 index, const BMessage* archive,
+	const char* name);

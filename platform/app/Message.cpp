@@ -315,6 +315,11 @@ status_t BMessage::Flatten(BDataIO* stream, ssize_t* size) const
 	return MessageFlattener(what, fFields).Flatten(stream, size);
 }
 
+status_t BMessage::Flatten(BGatheredData* gathered) const
+{
+	return MessageFlattener(what, fFields).Flatten(gathered);
+}
+
 status_t BMessage::Unflatten(const char* flatBuffer)
 {
 	if (flatBuffer == nullptr) {
@@ -402,6 +407,38 @@ status_t BMessage::AddData(const char* name, type_code type, const void* data, s
 	if (numBytes < 0 || data == nullptr)
 		return B_BAD_VALUE;
 	return AddItem(name, type, data, static_cast<size_t>(numBytes), isFixedSize);
+}
+
+status_t BMessage::AddSharedData(const char* name, type_code type, const shared_piece* pieces,
+	int32 count)
+{
+	if (name == nullptr || strlen(name) > platform::detail::kMaxNameLength)
+		return B_BAD_VALUE;
+	if (type == B_ANY_TYPE)
+		return B_BAD_TYPE;
+	if (FindField(name) != nullptr)
+		return B_BAD_VALUE;
+	try {
+		Field field(name, type, true);
+		if (status_t status = field.AdoptPieces(pieces, count); status != B_OK)
+			return status;
+		fFields.push_back(std::move(field));
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	return B_OK;
+}
+
+status_t BMessage::FindSharedData(const char* name, type_code type, shared_piece* piece) const
+{
+	if (name == nullptr || piece == nullptr)
+		return B_BAD_VALUE;
+	const Field* field = FindField(name);
+	if (field == nullptr || !field->SharedPieceOf(piece))
+		return B_NAME_NOT_FOUND;
+	if (!TypeMatches(type, field->Type()))
+		return B_BAD_TYPE;
+	return B_OK;
 }
 
 status_t BMessage::AddRect(const char* name, BRect rect)

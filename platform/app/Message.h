@@ -15,6 +15,8 @@
 #include "detail/MessageField.h"
 
 struct entry_ref;
+struct shared_piece;
+class BGatheredData;
 class BHandler;
 class BLooper;
 class BMessenger;
@@ -47,6 +49,10 @@ public:
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, ssize_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* size = nullptr) const;
+	// The same bytes, gathered: framing and small fields copied, the data of
+	// large fields referred to where this message holds it. Valid while the
+	// message is neither changed nor destroyed.
+	status_t Flatten(BGatheredData* gathered) const;
 	status_t Unflatten(const char* flatBuffer);   // reads at most what its header declares
 	status_t Unflatten(const char* flatBuffer, size_t bufferSize);
 	status_t Unflatten(BDataIO* stream);
@@ -54,6 +60,10 @@ public:
 	// Adding
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
+	// Adds one fixed-size item made of these pieces, one after another,
+	// held with them rather than copied. Nobody may change shared bytes.
+	status_t AddSharedData(const char* name, type_code type, const shared_piece* pieces,
+		int32 count);
 	status_t AddRect(const char* name, BRect rect);
 	status_t AddPoint(const char* name, BPoint point);
 	status_t AddString(const char* name, const char* string);
@@ -75,6 +85,9 @@ public:
 	status_t FindData(const char* name, type_code type, int32 index, const void** data,
 		ssize_t* numBytes) const;
 	status_t FindData(const char* name, type_code type, const void** data, ssize_t* numBytes) const;
+	// The piece that holds a field's only item, when it is held as one shared
+	// piece (B_NAME_NOT_FOUND otherwise, though FindData still finds it).
+	status_t FindSharedData(const char* name, type_code type, shared_piece* piece) const;
 	status_t FindRect(const char* name, BRect* rect) const;
 	status_t FindRect(const char* name, int32 index, BRect* rect) const;
 	status_t FindPoint(const char* name, BPoint* point) const;

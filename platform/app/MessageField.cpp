@@ -100,6 +100,12 @@ MessageField::MessageField(const MessageField& other)
 	  fFixedCount(other.fFixedCount),
 	  fOffsets(other.fOffsets)
 {
+	// Shared pieces never change, so a copy shares them too.
+	if (!other.fShared.empty()) {
+		fShared = other.fShared;
+		fSize = other.fSize;
+		return;
+	}
 	if (other.fSize == 0)
 		return;
 	fData = AllocateBytes(other.fSize);
@@ -138,11 +144,95 @@ const char* MessageField::ItemAt(int32 index, size_t* size) const
 	*size = end - start;
 	// A zero-length item still needs a valid address to hand out.
 	static const char kNothing = 0;
-	return fData ? fData.get() + start : &kNothing;
+	if (fSize == 0)
+		return &kNothing;
+	const char* data = Data();
+	return data != nullptr ? data + start : nullptr;
+}
+
+const char* MessageField::Data() const
+{
+	if (fShared.empty())
+		return fData.get();
+	if (fShared.size() == 1)
+		return fShared.front().bytes.get();
+	return Join() == B_OK ? fData.get() : nullptr;
+}
+
+status_t MessageField::Join() const
+{
+	if (fShared.empty())
+		return B_OK;
+	ByteBlock joined = AllocateBytes(fSize);
+	if (!joined)
+		return B_NO_MEMORY;
+	size_t at = 0;
+	for (const shared_piece& piece : fShared) {
+		memcpy(joined.get() + at, piece.bytes.get(), piece.size);
+		at += piece.size;
+	}
+	fData = std::move(joined);
+	fCapacity = fSize;
+	fShared.clear();
+	return B_OK;
+}
+
+int32 MessageField::CountPieces() const
+{
+	if (!fShared.empty())
+		return static_cast<int32>(fShared.size());
+	return fSize > 0 ? 1 : 0;
+}
+
+const char* MessageField::PieceAt(int32 index, size_t* size) const
+{
+	if (index < 0 || index >= CountPieces())
+		return nullptr;
+	if (fShared.empty()) {
+		*size = fSize;
+		return fData.get();
+	}
+	*size = fShared[size_t(index)].size;
+	return fShared[size_t(index)].bytes.get();
+}
+
+bool MessageField::SharedPieceOf(shared_piece* piece) const
+{
+	if (fShared.size() != 1 || CountItems() != 1)
+		return false;
+	*piece = fShared.front();
+	return true;
+}
+
+status_t MessageField::AdoptPieces(const shared_piece* pieces, int32 count)
+{
+	if (!fFixedSize || CountItems() != 0 || pieces == nullptr || count <= 0)
+		return B_BAD_VALUE;
+	size_t total = 0;
+	for (int32 i = 0; i < count; i++) {
+		if (pieces[i].bytes == nullptr || pieces[i].size == 0)
+			return B_BAD_VALUE;
+		if (pieces[i].size > kMaxFieldBytes - total)
+			return B_NO_MEMORY;
+		total += pieces[i].size;
+	}
+	try {
+		fShared.assign(pieces, pieces + count);
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+	fData.reset();
+	fCapacity = 0;
+	fSize = total;
+	fItemSize = total;
+	fFixedCount = 1;
+	return B_OK;
 }
 
 status_t MessageField::EnsureCapacity(size_t bytes)
 {
+	if (status_t status = Join(); status != B_OK)
+		return status;
 	if (bytes <= fCapacity)
 		return B_OK;
 	if (bytes > kMaxFieldBytes)
@@ -162,6 +252,8 @@ status_t MessageField::EnsureCapacity(size_t bytes)
 
 status_t MessageField::Reserve(size_t bytes, size_t items)
 {
+	if (status_t status = Join(); status != B_OK)
+		return status;
 	if (bytes > kMaxFieldBytes - fSize)
 		return B_NO_MEMORY;
 	if (fSize + bytes > fCapacity) {
@@ -217,6 +309,8 @@ status_t MessageField::AddFixedItems(const void* data, size_t itemSize, size_t c
 
 status_t MessageField::ReplaceItem(int32 index, const void* data, size_t size)
 {
+	if (status_t status = Join(); status != B_OK)
+		return status;
 	size_t oldSize = 0;
 	if (ItemAt(index, &oldSize) == nullptr)
 		return B_BAD_INDEX;
@@ -246,6 +340,8 @@ status_t MessageField::ReplaceItem(int32 index, const void* data, size_t size)
 
 status_t MessageField::RemoveItem(int32 index)
 {
+	if (status_t status = Join(); status != B_OK)
+		return status;
 	size_t size = 0;
 	if (ItemAt(index, &size) == nullptr)
 		return B_BAD_INDEX;
@@ -271,7 +367,11 @@ bool MessageField::HasSameData(const MessageField& other) const
 		return false;
 	if (fFixedSize ? fItemSize != other.fItemSize : fOffsets != other.fOffsets)
 		return false;
-	return fSize == 0 || memcmp(fData.get(), other.fData.get(), fSize) == 0;
+	if (fSize == 0)
+		return true;
+	const char* mine = Data();
+	const char* theirs = other.Data();
+	return mine != nullptr && theirs != nullptr && memcmp(mine, theirs, fSize) == 0;
 }
 
 }  // namespace platform::detail

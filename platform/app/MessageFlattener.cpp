@@ -5,6 +5,7 @@
 
 #include "../support/ByteOrder.h"
 #include "../support/Checksum.h"
+#include "../support/GatheredData.h"
 #include "detail/MessageFormat.h"
 
 namespace platform::detail {
@@ -112,6 +113,25 @@ private:
 	size_t fWritten = 0;
 };
 
+// Copies the framing and small items, and refers to large item data where
+// the message holds it.
+class GatherSink {
+public:
+	explicit GatherSink(BGatheredData* gathered) : fGathered(gathered) {}
+
+	status_t Put(const void* data, size_t size)
+	{
+		if (size >= kReferFrom)
+			return fGathered->AppendReference(data, size);
+		return fGathered->Append(data, size);
+	}
+
+private:
+	static constexpr size_t kReferFrom = 16 * 1024;
+
+	BGatheredData* fGathered;
+};
+
 template <class Sink>
 status_t PutInt32(Sink& sink, uint32 value)
 {
@@ -177,6 +197,21 @@ status_t MessageFlattener::Flatten(BDataIO* stream, ssize_t* written) const
 	return status;
 }
 
+status_t MessageFlattener::Flatten(BGatheredData* gathered) const
+{
+	if (gathered == nullptr)
+		return B_BAD_VALUE;
+	gathered->MakeEmpty();
+	const ssize_t total = FlattenedSize();
+	if (total < 0)
+		return static_cast<status_t>(total);
+	GatherSink sink(gathered);
+	status_t status = Write(sink, total);
+	if (status != B_OK)
+		gathered->MakeEmpty();
+	return status;
+}
+
 template <class Sink>
 status_t MessageFlattener::Write(Sink& sink, size_t total) const
 {
@@ -233,8 +268,15 @@ status_t MessageFlattener::WriteField(Sink& sink, const MessageField& field) con
 	if (status_t status = sink.Put(head, used); status != B_OK)
 		return status;
 
-	if (field.IsFixedSize())
-		return sink.Put(field.Data(), field.DataSize());
+	if (field.IsFixedSize()) {
+		for (int32 i = 0; i < field.CountPieces(); i++) {
+			size_t size = 0;
+			const char* piece = field.PieceAt(i, &size);
+			if (status_t status = sink.Put(piece, size); status != B_OK)
+				return status;
+		}
+		return B_OK;
+	}
 
 	static const char kPadding[kItemAlignment] = {};
 	for (int32 i = 0; i < field.CountItems(); i++) {

@@ -5,7 +5,11 @@
 #include <cstring>
 #include <sys/mman.h>
 
+#include <new>
+
 #include "../app/Message.h"
+#include "../support/SharedPiece.h"
+#include "BitmapPixels.h"
 #include "../support/TypeConstants.h"
 #include "../translation/ImportLimit.h"
 
@@ -70,6 +74,20 @@ void FreeBits(uint8* bits, size_t length)
 		munmap(bits, length);
 }
 
+// Whoever lets go last frees the pixels the way they were allocated.
+std::shared_ptr<const char> OwnBits(uint8* bits, size_t length)
+{
+	try {
+		return std::shared_ptr<const char>(reinterpret_cast<const char*>(bits),
+			[length](const char* owned) {
+				FreeBits(reinterpret_cast<uint8*>(const_cast<char*>(owned)), length);
+			});
+	} catch (const std::bad_alloc&) {
+		// The shared pointer has freed the bits already.
+		return nullptr;
+	}
+}
+
 bool IsThirtyTwoBit(color_space space)
 {
 	return space == B_RGB32 || space == B_RGBA32;
@@ -125,16 +143,30 @@ BBitmap::BBitmap(const BMessage* archive)
 	}
 
 	fFlags = static_cast<uint32>(flags);
-	status_t status = Allocate(frame, static_cast<color_space>(space), rowBytes);
+	size_t length = 0;
+	status_t status = Lay(frame, static_cast<color_space>(space), rowBytes, &length);
 	if (status != B_OK) {
 		fStatus = status;
 		return;
 	}
-	if (dataSize < 0 || static_cast<size_t>(dataSize) < fBitsLength) {
-		FreeBits(fBits, fBitsLength);
-		fBits = nullptr;
-		fBitsLength = 0;
+	if (dataSize < 0 || static_cast<size_t>(dataSize) < length) {
 		fStatus = B_BAD_DATA;
+		return;
+	}
+	// Pixels the archive holds shared are shared again; whoever writes to
+	// them first gets a copy (Bits()).
+	shared_piece piece;
+	if ((fFlags & B_BITMAP_ACCEPTS_VIEWS) == 0
+		&& archive->FindSharedData("_data", B_RAW_TYPE, &piece) == B_OK && piece.size >= length) {
+		fOwner = std::move(piece.bytes);
+		fBits = reinterpret_cast<uint8*>(const_cast<char*>(fOwner.get()));
+		fBitsLength = length;
+		fStatus = B_OK;
+		return;
+	}
+	status = Allocate(frame, static_cast<color_space>(space), rowBytes);
+	if (status != B_OK) {
+		fStatus = status;
 		return;
 	}
 	std::memcpy(fBits, data, fBitsLength);
@@ -145,10 +177,9 @@ BBitmap::~BBitmap()
 {
 	if (fViewHost != nullptr && fViewHostDeleter != nullptr)
 		fViewHostDeleter(fViewHost);
-	FreeBits(fBits, fBitsLength);
 }
 
-status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
+status_t BBitmap::Lay(BRect bounds, color_space space, int32 bytesPerRow, size_t* length)
 {
 	fBounds = bounds;
 	fColorSpace = space;
@@ -166,9 +197,19 @@ status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
 	if (bytesPerRow < minimum)
 		return B_BAD_VALUE;
 
-	uint64 length = static_cast<uint64>(bytesPerRow) * static_cast<uint64>(height);
-	if (!platform::detail::WithinImportLimit(width, height, length))
+	uint64 bytes = static_cast<uint64>(bytesPerRow) * static_cast<uint64>(height);
+	if (!platform::detail::WithinImportLimit(width, height, bytes))
 		return B_NO_MEMORY;
+	fBytesPerRow = bytesPerRow;
+	*length = static_cast<size_t>(bytes);
+	return B_OK;
+}
+
+status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
+{
+	size_t length = 0;
+	if (status_t status = Lay(bounds, space, bytesPerRow, &length); status != B_OK)
+		return status;
 
 	// Zeroed either way; the pages of a large bitmap are only touched when written.
 	uint8* bits = AllocateBits(length);
@@ -176,16 +217,52 @@ status_t BBitmap::Allocate(BRect bounds, color_space space, int32 bytesPerRow)
 		return B_NO_MEMORY;
 	if ((fFlags & B_BITMAP_CLEAR_TO_WHITE) != 0)
 		std::memset(bits, 0xff, length);
+	std::shared_ptr<const char> owner = OwnBits(bits, length);
+	if (owner == nullptr)
+		return B_NO_MEMORY;
 
+	fOwner = std::move(owner);
 	fBits = bits;
 	fBitsLength = length;
-	fBytesPerRow = bytesPerRow;
 	return B_OK;
+}
+
+void BBitmap::ReleasePixels()
+{
+	fOwner.reset();
+	fBits = nullptr;
+	fBitsLength = 0;
+	fStatus = B_NO_INIT;
+}
+
+// Gives this bitmap pixels of its own when others hold them too.
+status_t BBitmap::Unshare() const
+{
+	if (fOwner == nullptr || fOwner.use_count() == 1)
+		return B_OK;
+	uint8* bits = AllocateBits(fBitsLength);
+	if (bits == nullptr)
+		return B_NO_MEMORY;
+	std::memcpy(bits, fBits, fBitsLength);
+	std::shared_ptr<const char> owner = OwnBits(bits, fBitsLength);
+	if (owner == nullptr)
+		return B_NO_MEMORY;
+	fOwner = std::move(owner);
+	fBits = bits;
+	return B_OK;
+}
+
+void* BBitmap::Bits() const
+{
+	if (Unshare() != B_OK)
+		return nullptr;
+	fExposed = true;
+	return fBits;
 }
 
 void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space colorSpace)
 {
-	if (!IsValid() || data == nullptr || length <= 0 || offset < 0)
+	if (!IsValid() || data == nullptr || length <= 0 || offset < 0 || Unshare() != B_OK)
 		return;
 	bool sameLayout = colorSpace == fColorSpace
 		|| (IsThirtyTwoBit(colorSpace) && IsThirtyTwoBit(fColorSpace));
@@ -203,7 +280,35 @@ status_t BBitmap::Archive(BMessage* archive, bool /*deep*/) const
 		return B_BAD_VALUE;
 	if (!IsValid())
 		return fStatus;
+	status_t status = AddFields(archive);
+	if (status == B_OK) {
+		status = archive->AddData("_data", B_RAW_TYPE, fBits,
+			static_cast<ssize_t>(fBitsLength), true, 1);
+	}
+	return status;
+}
 
+status_t BBitmap::ArchiveHandingOver(BMessage* archive)
+{
+	if (archive == nullptr)
+		return B_BAD_VALUE;
+	if (!IsValid())
+		return fStatus;
+	if (fViewHost != nullptr)
+		return Archive(archive, true);
+	status_t status = AddFields(archive);
+	if (status != B_OK)
+		return status;
+	shared_piece piece{fOwner, fBitsLength};
+	status = archive->AddSharedData("_data", B_RAW_TYPE, &piece, 1);
+	if (status == B_OK)
+		ReleasePixels();
+	return status;
+}
+
+// Every field of the archive but the pixels, in the archive's order.
+status_t BBitmap::AddFields(BMessage* archive) const
+{
 	status_t status = archive->AddString("class", "BBitmap");
 	if (status == B_OK)
 		status = archive->AddRect("_frame", fBounds);
@@ -213,10 +318,6 @@ status_t BBitmap::Archive(BMessage* archive, bool /*deep*/) const
 		status = archive->AddInt32("_bmflags", static_cast<int32>(fFlags));
 	if (status == B_OK)
 		status = archive->AddInt32("_rowbytes", fBytesPerRow);
-	if (status == B_OK) {
-		status = archive->AddData("_data", B_RAW_TYPE, fBits,
-			static_cast<ssize_t>(fBitsLength), true, 1);
-	}
 	return status;
 }
 
@@ -231,3 +332,22 @@ int32 BBitmap::BytesPerRowFor(color_space space, int32 width)
 		return -1;
 	return static_cast<int32>(bytes);
 }
+
+namespace platform::detail {
+
+const uint8* BitmapPixels::Read(const BBitmap* bitmap)
+{
+	return bitmap->fBits;
+}
+
+bool BitmapPixels::Share(const BBitmap* bitmap, shared_piece* piece)
+{
+	if (!bitmap->IsValid() || bitmap->fExposed || bitmap->fViewHost != nullptr
+		|| (bitmap->fFlags & B_BITMAP_ACCEPTS_VIEWS) != 0 || bitmap->fOwner == nullptr)
+		return false;
+	piece->bytes = bitmap->fOwner;
+	piece->size = bitmap->fBitsLength;
+	return true;
+}
+
+}  // namespace platform::detail

@@ -13,7 +13,10 @@
 class BMessage;
 class BView;
 
+struct shared_piece;
+
 namespace platform::detail {
+class BitmapPixels;
 class BitmapViewHost;
 }
 
@@ -45,7 +48,10 @@ public:
 	BRect Bounds() const { return fBounds; }
 	color_space ColorSpace() const { return fColorSpace; }
 	int32 BytesPerRow() const { return fBytesPerRow; }
-	void* Bits() const { return fBits; }
+	// Pixels that the bitmap shares (with an archive or a picture) are
+	// copied first, so that writing through the pointer changes only this
+	// bitmap; null when that copy cannot be made.
+	void* Bits() const;
 	int32 BitsLength() const { return static_cast<int32>(fBitsLength); }
 	size_t BitsSize() const { return fBitsLength; }
 	uint32 Flags() const { return fFlags; }
@@ -55,6 +61,12 @@ public:
 
 	// Fields "class", "_frame", "_cspace", "_bmflags", "_rowbytes", "_data".
 	status_t Archive(BMessage* archive, bool deep = true) const override;
+	// The same archive for a bitmap that is archived to be stored and then
+	// deleted: "_data" takes the pixel buffer over instead of a copy of it,
+	// and the bitmap is left without pixels (InitCheck() B_NO_INIT). Nothing
+	// may write through a pointer Bits() gave out before. A bitmap with
+	// views keeps its pixels and is archived as Archive() does.
+	status_t ArchiveHandingOver(BMessage* archive);
 
 	// Bytes per row of a bitmap of the given width in the given space, or -1.
 	static int32 BytesPerRowFor(color_space space, int32 width);
@@ -73,16 +85,25 @@ public:
 	BBitmap& operator=(const BBitmap&) = delete;
 
 private:
+	friend class platform::detail::BitmapPixels;
 	friend class platform::detail::BitmapViewHost;
 
 	status_t Allocate(BRect bounds, color_space space, int32 bytesPerRow);
+	status_t Lay(BRect bounds, color_space space, int32 bytesPerRow, size_t* length);
+	status_t AddFields(BMessage* archive) const;
+	void ReleasePixels();
+	status_t Unshare() const;
 
 	BRect fBounds;
 	color_space fColorSpace = B_NO_COLOR_SPACE;
 	uint32 fFlags = 0;
 	int32 fBytesPerRow = 0;
-	uint8* fBits = nullptr;
+	// fOwner frees the pixels when the last of their holders lets go.
+	mutable uint8* fBits = nullptr;
+	mutable std::shared_ptr<const char> fOwner;
 	size_t fBitsLength = 0;
+	// Once a writable pointer has gone out, the pixels are never shared.
+	mutable bool fExposed = false;
 	status_t fStatus = B_NO_INIT;
 	// Set by the interface kit when views are added; released through the
 	// deleter so that this class does not depend on the view machinery.

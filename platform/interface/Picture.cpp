@@ -1,9 +1,12 @@
 #include "Picture.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "../app/Message.h"
 #include "Bitmap.h"
+#include "BitmapPixels.h"
 #include "View.h"
 #include "ViewPrivate.h"
 
@@ -62,7 +65,7 @@ bool IsSoundStream(const char* data, size_t size)
 BPicture::BPicture() = default;
 
 BPicture::BPicture(const BPicture& other)
-	: BArchivable(), fData(other.fData), fStatus(other.fStatus)
+	: BArchivable(), fData(other.fData), fReferences(other.fReferences), fStatus(other.fStatus)
 {
 }
 
@@ -105,45 +108,169 @@ status_t BPicture::Archive(BMessage* archive, bool) const
 		status = archive->AddInt32("_ver", 1);
 	if (status == B_OK)
 		status = archive->AddInt8("_endian", 0);
-	if (status == B_OK)
-		status = archive->AddData("_data", B_RAW_TYPE, fData.data(),
+	if (status != B_OK)
+		return status;
+	if (fReferences.empty())
+		return archive->AddData("_data", B_RAW_TYPE, fData.data(),
 			static_cast<ssize_t>(fData.size()), true);
+
+	// The same bytes, the pixels held by reference: only the picture's own
+	// bytes between them are copied.
+	try {
+		std::vector<shared_piece> pieces;
+		size_t from = 0;
+		auto addOwn = [&](size_t to) {
+			if (to == from)
+				return;
+			std::shared_ptr<char> own(new char[to - from], std::default_delete<char[]>());
+			memcpy(own.get(), fData.data() + from, to - from);
+			pieces.push_back({std::move(own), to - from});
+			from = to;
+		};
+		for (const Reference& reference : fReferences) {
+			addOwn(reference.at);
+			pieces.push_back(reference.piece);
+		}
+		addOwn(fData.size());
+		return archive->AddSharedData("_data", B_RAW_TYPE, pieces.data(),
+			static_cast<int32>(pieces.size()));
+	} catch (const std::bad_alloc&) {
+		return B_NO_MEMORY;
+	}
+}
+
+const void* BPicture::Data() const
+{
+	if (fReferences.empty())
+		return fData.data();
+	try {
+		std::vector<char> joined;
+		joined.reserve(size_t(DataSize()));
+		size_t from = 0;
+		for (const Reference& reference : fReferences) {
+			joined.insert(joined.end(), fData.begin() + from, fData.begin() + reference.at);
+			joined.insert(joined.end(), reference.piece.bytes.get(),
+				reference.piece.bytes.get() + reference.piece.size);
+			from = reference.at;
+		}
+		joined.insert(joined.end(), fData.begin() + from, fData.end());
+		fData = std::move(joined);
+		fReferences.clear();
+	} catch (const std::bad_alloc&) {
+		return nullptr;
+	}
+	return fData.data();
+}
+
+int32 BPicture::DataSize() const
+{
+	size_t size = fData.size();
+	for (const Reference& reference : fReferences)
+		size += reference.piece.size;
+	return static_cast<int32>(size);
+}
+
+void BPicture::Clear()
+{
+	fData.clear();
+	fReferences.clear();
+	fStatus = B_OK;
+}
+
+status_t BPicture::Fail(status_t status)
+{
+	if (fStatus == B_OK)
+		fStatus = status;
 	return status;
 }
 
-void BPicture::AppendOp(int16 op, const void* data, size_t size)
+status_t BPicture::AppendOp(int16 op, const void* data, size_t size)
 {
-	if (size > static_cast<size_t>(INT32_MAX) || (size > 0 && data == nullptr))
-		return;
-	Put(fData, op);
-	Put(fData, static_cast<int32>(size));
+	if (size > static_cast<size_t>(INT32_MAX) - size_t(DataSize()) || (size > 0 && data == nullptr))
+		return Fail(B_BAD_VALUE);
 	const char* bytes = static_cast<const char*>(data);
-	fData.insert(fData.end(), bytes, bytes + size);
+	size_t before = fData.size();
+	try {
+		Put(fData, op);
+		Put(fData, static_cast<int32>(size));
+		fData.insert(fData.end(), bytes, bytes + size);
+	} catch (const std::bad_alloc&) {
+		fData.resize(before);
+		return Fail(B_NO_MEMORY);
+	}
+	return B_OK;
 }
 
-void BPicture::AppendDrawBitmap(const BBitmap* bitmap, BRect src, BRect dst)
+// header is the operation's fixed part; the pixels follow it, held by
+// reference when shared and otherwise copied into a piece of their own, so
+// that running out of memory for them is a status rather than an exception.
+status_t BPicture::AppendDrawPixels(const char* header, const char* pixels, size_t size,
+	const shared_piece* shared)
+{
+	size_t length = kDrawPixelsHeaderSize + size;
+	if (length > static_cast<size_t>(INT32_MAX) - size_t(DataSize()))
+		return Fail(B_NO_MEMORY);
+	shared_piece piece;
+	if (shared != nullptr) {
+		piece = {shared->bytes, size};
+	} else if (size > 0) {
+		char* copy = static_cast<char*>(malloc(size));
+		if (copy == nullptr)
+			return Fail(B_NO_MEMORY);
+		memcpy(copy, pixels, size);
+		try {
+			piece = {std::shared_ptr<const char>(copy, [](const char* bytes) {
+				free(const_cast<char*>(bytes));
+			}), size};
+		} catch (const std::bad_alloc&) {
+			// The shared pointer has freed the copy already.
+			return Fail(B_NO_MEMORY);
+		}
+	}
+	size_t before = fData.size();
+	try {
+		Put(fData, static_cast<int16>(B_PIC_DRAW_PIXELS));
+		Put(fData, static_cast<int32>(length));
+		fData.insert(fData.end(), header, header + kDrawPixelsHeaderSize);
+		if (piece.size > 0)
+			fReferences.push_back({fData.size(), std::move(piece)});
+	} catch (const std::bad_alloc&) {
+		fData.resize(before);
+		return Fail(B_NO_MEMORY);
+	}
+	return B_OK;
+}
+
+status_t BPicture::AppendDrawBitmap(const BBitmap* bitmap, BRect src, BRect dst)
 {
 	if (bitmap == nullptr || !bitmap->IsValid())
-		return;
+		return B_BAD_VALUE;
 	BRect bounds = bitmap->Bounds();
 	int32 width = bounds.IntegerWidth() + 1;
 	int32 height = bounds.IntegerHeight() + 1;
 	int32 bytesPerRow = bitmap->BytesPerRow();
 	size_t pixels = size_t(height) * size_t(bytesPerRow);
 	if (pixels > bitmap->BitsSize() || pixels > size_t(INT32_MAX) - kDrawPixelsHeaderSize)
-		return;
-	std::vector<char> op;
-	op.reserve(kDrawPixelsHeaderSize + pixels);
-	PutRect(op, src);
-	PutRect(op, dst);
-	Put(op, width);
-	Put(op, height);
-	Put(op, bytesPerRow);
-	Put(op, static_cast<int32>(bitmap->ColorSpace()));
-	Put(op, static_cast<int32>(0));
-	const char* bits = static_cast<const char*>(bitmap->Bits());
-	op.insert(op.end(), bits, bits + pixels);
-	AppendOp(B_PIC_DRAW_PIXELS, op.data(), op.size());
+		return Fail(B_BAD_VALUE);
+	std::vector<char> header;
+	try {
+		header.reserve(kDrawPixelsHeaderSize);
+		PutRect(header, src);
+		PutRect(header, dst);
+		Put(header, width);
+		Put(header, height);
+		Put(header, bytesPerRow);
+		Put(header, static_cast<int32>(bitmap->ColorSpace()));
+		Put(header, static_cast<int32>(0));
+	} catch (const std::bad_alloc&) {
+		return Fail(B_NO_MEMORY);
+	}
+	shared_piece shared;
+	if (platform::detail::BitmapPixels::Share(bitmap, &shared))
+		return AppendDrawPixels(header.data(), nullptr, pixels, &shared);
+	return AppendDrawPixels(header.data(),
+		reinterpret_cast<const char*>(platform::detail::BitmapPixels::Read(bitmap)), pixels,
+		nullptr);
 }
 
 status_t BPicture::Play(BView* view, BPoint where) const
@@ -153,16 +280,28 @@ status_t BPicture::Play(BView* view, BPoint where) const
 	const char* data = fData.data();
 	size_t size = fData.size();
 	size_t position = 0;
+	size_t nextReference = 0;
 	BPicture* recording = platform::detail::ViewDrawState::Of(view).picture;
 	while (size - position >= kOpHeaderSize) {
 		int16 op = Get<int16>(data + position);
 		int32 length = Get<int32>(data + position + sizeof(int16));
-		if (length < 0 || static_cast<size_t>(length) > size - position - kOpHeaderSize)
-			return B_BAD_DATA;
 		const char* body = data + position + kOpHeaderSize;
-		position += kOpHeaderSize + static_cast<size_t>(length);
+		// Pixels held by reference follow the fixed part of their operation.
+		const shared_piece* shared = nullptr;
+		size_t ownLength = static_cast<size_t>(length);
+		if (nextReference < fReferences.size()
+			&& fReferences[nextReference].at == position + kOpHeaderSize + kDrawPixelsHeaderSize) {
+			shared = &fReferences[nextReference++].piece;
+			if (length < 0 || static_cast<size_t>(length) != kDrawPixelsHeaderSize + shared->size)
+				return B_BAD_DATA;
+			ownLength = kDrawPixelsHeaderSize;
+		}
+		if (length < 0 || ownLength > size - position - kOpHeaderSize)
+			return B_BAD_DATA;
+		position += kOpHeaderSize + ownLength;
 		if (op != B_PIC_DRAW_PIXELS || static_cast<size_t>(length) < kDrawPixelsHeaderSize)
 			continue;
+		const char* pixels = shared != nullptr ? shared->bytes.get() : body + kDrawPixelsHeaderSize;
 		BRect src = GetRect(body);
 		BRect dst = GetRect(body + 16).OffsetByCopy(where);
 		int32 width = Get<int32>(body + 32);
@@ -175,17 +314,20 @@ status_t BPicture::Play(BView* view, BPoint where) const
 		if (size_t(height) * size_t(bytesPerRow) > available)
 			continue;
 		if (recording != nullptr) {
-			std::vector<char> copy(body, body + length);
+			char header[kDrawPixelsHeaderSize];
+			memcpy(header, body, kDrawPixelsHeaderSize);
 			BRect moved = dst;
-			memcpy(copy.data() + 16, &moved.left, 4);
-			memcpy(copy.data() + 20, &moved.top, 4);
-			memcpy(copy.data() + 24, &moved.right, 4);
-			memcpy(copy.data() + 28, &moved.bottom, 4);
-			recording->AppendOp(op, copy.data(), copy.size());
+			memcpy(header + 16, &moved.left, 4);
+			memcpy(header + 20, &moved.top, 4);
+			memcpy(header + 24, &moved.right, 4);
+			memcpy(header + 28, &moved.bottom, 4);
+			if (status_t status = recording->AppendDrawPixels(header, pixels, available, shared);
+				status != B_OK)
+				return status;
 			continue;
 		}
-		platform::detail::DrawPixels(view, body + kDrawPixelsHeaderSize, bytesPerRow, space,
-			width, height, src, dst);
+		platform::detail::DrawPixels(view, pixels, bytesPerRow, space, width, height, src, dst);
 	}
-	return position == size ? status_t(B_OK) : status_t(B_BAD_DATA);
+	return position == size && nextReference == fReferences.size() ? status_t(B_OK)
+		: status_t(B_BAD_DATA);
 }

@@ -8,6 +8,7 @@
 
 #include "../support/Archivable.h"
 #include "../support/Rect.h"
+#include "../support/SharedPiece.h"
 
 class BBitmap;
 class BMessage;
@@ -20,20 +21,37 @@ public:
 	explicit BPicture(const BMessage* archive);   // InitCheck() tells whether it was sound
 	~BPicture() override;
 
+	// B_NO_MEMORY after a recorded operation did not fit; such a picture
+	// does not archive.
 	status_t InitCheck() const { return fStatus; }
 	status_t Archive(BMessage* archive, bool deep = true) const override;
-	const void* Data() const { return fData.data(); }
-	int32 DataSize() const { return static_cast<int32>(fData.size()); }
+	// The operations in one run: a picture that holds bitmaps by reference
+	// joins them into a copy on first call (null when that fails).
+	const void* Data() const;
+	int32 DataSize() const;
 
-	// Recording (used by BView between BeginPicture and EndPicture).
-	void AppendOp(int16 op, const void* data, size_t size);
-	void AppendDrawBitmap(const BBitmap* bitmap, BRect src, BRect dst);
-	void Clear() { fData.clear(); }
+	// Recording (used by BView between BeginPicture and EndPicture). A
+	// bitmap whose pixels cannot change behind its back is held by
+	// reference to them, not copied.
+	status_t AppendOp(int16 op, const void* data, size_t size);
+	status_t AppendDrawBitmap(const BBitmap* bitmap, BRect src, BRect dst);
+	void Clear();
 	// Plays the operations into view, offset by where.
 	status_t Play(BView* view, BPoint where) const;
 
 private:
-	std::vector<char> fData;
+	// Pixels that follow the own bytes up to at, in the operations' order.
+	struct Reference {
+		size_t at;
+		shared_piece piece;
+	};
+
+	status_t AppendDrawPixels(const char* header, const char* pixels, size_t size,
+		const shared_piece* shared);
+	status_t Fail(status_t status);
+
+	mutable std::vector<char> fData;
+	mutable std::vector<Reference> fReferences;
 	status_t fStatus = B_OK;
 };
 

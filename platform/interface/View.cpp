@@ -7,6 +7,7 @@
 #include "../app/Message.h"
 #include "../display/DisplayServer.h"
 #include "Bitmap.h"
+#include "BitmapPixels.h"
 #include "InterfaceDefs.h"
 #include "Picture.h"
 #include "ScrollBar.h"
@@ -697,8 +698,9 @@ void BView::DrawBitmap(const BBitmap* bitmap, BRect srcRect, BRect dstRect)
 		return;
 	}
 	BRect bounds = bitmap->Bounds();
-	platform::detail::DrawPixels(this, bitmap->Bits(), bitmap->BytesPerRow(),
-		bitmap->ColorSpace(), bounds.IntegerWidth() + 1, bounds.IntegerHeight() + 1,
+	platform::detail::DrawPixels(this, platform::detail::BitmapPixels::Read(bitmap),
+		bitmap->BytesPerRow(), bitmap->ColorSpace(), bounds.IntegerWidth() + 1,
+		bounds.IntegerHeight() + 1,
 		srcRect.OffsetByCopy(-bounds.left, -bounds.top), dstRect);
 }
 

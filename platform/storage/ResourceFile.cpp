@@ -40,6 +40,8 @@ constexpr uint32 kTablePointer = kIndexOffset + 30 * 4;
 constexpr uint32 kSeparator = 0xFFFFFFFF;
 constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
 constexpr size_t kCopyChunk = 1 << 20;
+// New data at least this large is written from where it lies, not copied.
+constexpr size_t kDirectFrom = 64 * 1024;
 
 uint32 IndexSectionSize(uint64 count)
 {
@@ -88,6 +90,51 @@ status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
 	PutWord(bytes, first);
 	PutWord(bytes + 4, second);
 	return WriteAt(fd, position, bytes, 8);
+}
+
+status_t WriteGatheredAt(int fd, uint64 position, const std::vector<iovec>& pieces)
+{
+	return ResourceFileIO::WriteGathered(fd, position, pieces);
+}
+
+// Bytes from to to of the pieces' bytes taken one after another, as pieces.
+std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
+{
+	std::vector<iovec> slice;
+	uint64 at = 0;
+	for (const iovec& piece : pieces) {
+		uint64 end = at + piece.iov_len;
+		if (end > from && at < to) {
+			uint64 start = std::max(at, from);
+			uint64 stop = std::min(end, to);
+			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
+		}
+		at = end;
+	}
+	return slice;
+}
+
+// The bytes the pieces hold together, which a resource's size must fit.
+status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length)
+{
+	size_t total = 0;
+	for (const iovec& piece : pieces) {
+		if (piece.iov_base == nullptr && piece.iov_len > 0)
+			return B_BAD_VALUE;
+		if (piece.iov_len > UINT32_MAX - total)
+			return B_BAD_VALUE;
+		total += piece.iov_len;
+	}
+	*length = total;
+	return B_OK;
+}
+
+// One piece for data held in one run.
+std::vector<iovec> OnePiece(const void* data, size_t length)
+{
+	if (length == 0)
+		return {};
+	return {iovec{const_cast<void*>(data), length}};
 }
 
 status_t SyncFile(int fd)
@@ -741,11 +788,9 @@ status_t ResourceFile::CheckWritable() const
 	return B_OK;
 }
 
-status_t ResourceFile::MakeResource(type_code type, int32 id, const void* data, size_t length,
-	const char* name, Resource* resource)
+status_t ResourceFile::MakeResource(type_code type, int32 id, size_t length, const char* name,
+	Resource* resource)
 {
-	if (data == nullptr && length > 0)
-		return B_BAD_VALUE;
 	size_t nameLength = name ? strlen(name) : 0;
 	if (nameLength + 1 > UINT16_MAX)
 		return B_NAME_TOO_LONG;
@@ -776,23 +821,34 @@ std::vector<ResourceFile::Planned> ResourceFile::CurrentPlan() const
 {
 	std::vector<Planned> plan;
 	for (size_t i = 0; i < fResources.size(); i++)
-		plan.push_back({MetadataOf(fResources[i]), int32(i), nullptr});
+		plan.push_back({MetadataOf(fResources[i]), int32(i), {}});
 	return plan;
 }
 
 status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, size_t length,
 	const char* name)
 {
+	if (data == nullptr && length > 0)
+		return B_BAD_VALUE;
+	return AddResource(type, id, OnePiece(data, length), name);
+}
+
+status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<iovec>& pieces,
+	const char* name)
+{
 	if (status_t status = CheckWritable(); status != B_OK)
 		return status;
 	if (fResources.size() >= kMaxResources)
 		return B_NOT_ALLOWED;
+	size_t length = 0;
+	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
+		return status;
 	Resource resource;
-	if (status_t status = MakeResource(type, id, data, length, name, &resource); status != B_OK)
+	if (status_t status = MakeResource(type, id, length, name, &resource); status != B_OK)
 		return status;
 
 	std::vector<Planned> plan = CurrentPlan();
-	plan.push_back({MetadataOf(resource), -1, data});
+	plan.push_back({MetadataOf(resource), -1, pieces});
 	if (!Addressable(plan))
 		return B_BAD_VALUE;
 
@@ -806,7 +862,7 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, s
 	uint64 inPlaceEnd = fFileSize - kBase + length + 2 * uint64(fTableSize) + 39
 		+ resource.name.size();
 	bool inPlace = fAppendable && !indexGrows && inPlaceEnd <= UINT32_MAX;
-	status_t status = inPlace ? AppendInPlace(std::move(resource), data) : Rewrite(plan);
+	status_t status = inPlace ? AppendInPlace(std::move(resource), pieces) : Rewrite(plan);
 	if (status == B_OK)
 		fDirty = true;
 	return status;
@@ -825,17 +881,26 @@ status_t ResourceFile::RemoveAt(int32 index)
 
 status_t ResourceFile::ReplaceAt(int32 index, const void* data, size_t length, const char* name)
 {
+	if (data == nullptr && length > 0)
+		return B_BAD_VALUE;
+	return ReplaceAt(index, OnePiece(data, length), name);
+}
+
+status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, const char* name)
+{
 	if (status_t status = CheckWritable(); status != B_OK)
 		return status;
 	const Resource* old = ResourceAt(index);
 	if (old == nullptr)
 		return B_BAD_INDEX;
+	size_t length = 0;
+	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
+		return status;
 	Resource resource;
-	if (status_t status = MakeResource(old->type, old->id, data, length, name, &resource);
-		status != B_OK)
+	if (status_t status = MakeResource(old->type, old->id, length, name, &resource); status != B_OK)
 		return status;
 	std::vector<Planned> plan = CurrentPlan();
-	plan[size_t(index)] = {MetadataOf(resource), -1, data};
+	plan[size_t(index)] = {MetadataOf(resource), -1, pieces};
 	return Change(plan);
 }
 
@@ -886,7 +951,7 @@ status_t ResourceFile::Change(std::vector<Planned>& plan)
 // Either order of the two small writes in step 4 is readable: a table that
 // names an index past the count is skipped, and an index entry that no info
 // names is dropped.
-status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
+status_t ResourceFile::AppendInPlace(Resource resource, const std::vector<iovec>& data)
 {
 	uint32 count = uint32(fResources.size());
 	Span old;
@@ -922,12 +987,11 @@ status_t ResourceFile::AppendInPlace(Resource resource, const void* data)
 	}
 
 	// The data and the new table form one run of bytes starting where the data ends.
-	const uint8* dataBytes = static_cast<const uint8*>(data);
 	auto writeRun = [&](uint64 from, uint64 to) -> status_t {
 		uint64 runStart = kBase + dataEnd;
 		if (from < dataSize) {
 			uint64 end = std::min<uint64>(to, dataSize);
-			if (status_t status = WriteAt(fFd, runStart + from, dataBytes + from, end - from);
+			if (status_t status = WriteGatheredAt(fFd, runStart + from, Slice(data, from, end));
 				status != B_OK)
 				return status;
 			from = end;
@@ -1133,6 +1197,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	std::vector<uint8> pending = BuildAdminArea(layout, uint32(at), uint32(table.size()));
 	uint64 pendingAt = 0;
 	auto flush = [&]() -> status_t {
+		if (pending.empty())
+			return B_OK;
 		status_t status = WriteAt(fd, pendingAt, pending.data(), pending.size());
 		pendingAt += pending.size();
 		pending.clear();
@@ -1140,6 +1206,23 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	};
 	for (const Planned& planned : plan) {
 		const Resource* source = planned.source >= 0 ? &fResources[size_t(planned.source)] : nullptr;
+		// New data goes straight from where it lies, after what is pending;
+		// only a small one is gathered with the rest.
+		if (source == nullptr && planned.resource.size >= kDirectFrom) {
+			if (status_t status = flush(); status != B_OK)
+				return status;
+			if (status_t status = WriteGatheredAt(fd, pendingAt, planned.data); status != B_OK)
+				return status;
+			pendingAt += planned.resource.size;
+			continue;
+		}
+		if (source == nullptr) {
+			for (const iovec& piece : planned.data) {
+				const uint8* bytes = static_cast<const uint8*>(piece.iov_base);
+				pending.insert(pending.end(), bytes, bytes + piece.iov_len);
+			}
+			continue;
+		}
 		for (uint64 done = 0; done < planned.resource.size;) {
 			size_t room = pending.size() < kCopyChunk ? kCopyChunk - pending.size() : 0;
 			if (room == 0) {
@@ -1150,9 +1233,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 			size_t chunk = size_t(std::min<uint64>(room, planned.resource.size - done));
 			size_t end = pending.size();
 			pending.resize(end + chunk);
-			if (source == nullptr) {
-				memcpy(pending.data() + end, static_cast<const uint8*>(planned.data) + done, chunk);
-			} else if (source->data) {
+			if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
 				= ReadAt(fFd, kBase + source->offset + done, pending.data() + end, chunk);

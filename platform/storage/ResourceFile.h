@@ -42,9 +42,14 @@ public:
 
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name);
+	// The same, the data being the pieces' bytes one after another, written
+	// straight from where they lie.
+	status_t AddResource(type_code type, int32 id, const std::vector<iovec>& pieces,
+		const char* name);
 	// By position; each is one durable step like AddResource.
 	status_t RemoveAt(int32 index);
 	status_t ReplaceAt(int32 index, const void* data, size_t length, const char* name);
+	status_t ReplaceAt(int32 index, const std::vector<iovec>& pieces, const char* name);
 	status_t RenameAt(int32 index, int32 newId, const char* newName);
 	// Pointer to the cached data (valid while this object lives), or null.
 	const void* LoadResource(int32 index, size_t* size);
@@ -67,11 +72,12 @@ public:
 
 private:
 	// One resource of the file a change makes: its data comes from the
-	// resource at source in this file, or from data when source is -1.
+	// resource at source in this file, or from the pieces of data when
+	// source is -1.
 	struct Planned {
 		Resource resource;
 		int32 source;
-		const void* data;
+		std::vector<iovec> data;
 	};
 
 	// What an append changes, kept to put back if it gives up.
@@ -92,7 +98,7 @@ private:
 	status_t Parse();
 	bool IsCompact() const;
 
-	status_t AppendInPlace(Resource resource, const void* data);
+	status_t AppendInPlace(Resource resource, const std::vector<iovec>& data);
 	status_t RestoreAfterAppend(const Span& old, bool copyComplete);
 	bool IsAppendable() const;
 	uint32 DataEnd() const;
@@ -102,8 +108,8 @@ private:
 	std::string TemporaryPrefix() const;
 	void RemoveStaleTemporaries() const;
 	status_t CheckWritable() const;
-	static status_t MakeResource(type_code type, int32 id, const void* data, size_t length,
-		const char* name, Resource* resource);
+	static status_t MakeResource(type_code type, int32 id, size_t length, const char* name,
+		Resource* resource);
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);

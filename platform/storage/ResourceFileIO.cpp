@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -24,6 +25,8 @@ namespace {
 
 constexpr uint64 kSectorSize = 512;
 constexpr int kNameTries = 100;
+// The most pieces one pwritev takes on Linux (IOV_MAX).
+constexpr size_t kMaxPiecesPerWrite = 1024;
 
 std::atomic<int32> sFaultStep{0};
 std::atomic<int32> sMutations{0};
@@ -61,6 +64,53 @@ status_t TransferAll(Transfer transfer, int fd, uint64 position, Byte* bytes, si
 status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
 {
 	return TransferAll(pwrite, fd, position, data, length, B_IO_ERROR);
+}
+
+// Writes pieces[0, count) at position, however many calls and partial
+// writes it takes; pieces is changed on the way.
+status_t PWriteVAll(int fd, uint64 position, iovec* pieces, size_t count)
+{
+	while (count > 0) {
+		if (pieces->iov_len == 0) {
+			pieces++;
+			count--;
+			continue;
+		}
+		int batch = int(std::min(count, kMaxPiecesPerWrite));
+		ssize_t moved = pwritev(fd, pieces, batch, off_t(position));
+		if (moved < 0 && errno == EINTR)
+			continue;
+		if (moved < 0)
+			return StatusFromErrno(errno);
+		if (moved == 0)
+			return B_IO_ERROR;
+		position += uint64(moved);
+		size_t left = size_t(moved);
+		while (left > 0 && left >= pieces->iov_len) {
+			left -= pieces->iov_len;
+			pieces++;
+			count--;
+		}
+		if (left > 0) {
+			pieces->iov_base = static_cast<uint8*>(pieces->iov_base) + left;
+			pieces->iov_len -= left;
+		}
+	}
+	return B_OK;
+}
+
+// The first length bytes of the pieces, as pieces.
+std::vector<iovec> Prefix(const std::vector<iovec>& pieces, size_t length)
+{
+	std::vector<iovec> prefix;
+	for (const iovec& piece : pieces) {
+		if (length == 0)
+			break;
+		size_t take = std::min(length, piece.iov_len);
+		prefix.push_back({piece.iov_base, take});
+		length -= take;
+	}
+	return prefix;
 }
 
 // ---- the power-loss model -----------------------------------------------------
@@ -367,6 +417,41 @@ status_t ResourceFileIO::Write(int fd, uint64 position, const void* data, size_t
 	if (Tracking())
 		NoteWrite(fd, position, bytes, length);
 	return PWriteAll(fd, position, bytes, length);
+}
+
+status_t ResourceFileIO::WriteGathered(int fd, uint64 position, const std::vector<iovec>& pieces)
+{
+	size_t length = 0;
+	for (const iovec& piece : pieces)
+		length += piece.iov_len;
+	switch (NextMutation()) {
+		case StorageFault::kFail:
+			return B_DEVICE_FULL;
+		case StorageFault::kKill:
+			Die();
+		case StorageFault::kTornKill: {
+			uint64 boundary = (position / kSectorSize + 1) * kSectorSize;
+			if (boundary < position + length) {
+				std::vector<iovec> torn = Prefix(pieces, size_t(boundary - position));
+				PWriteVAll(fd, position, torn.data(), torn.size());
+			}
+			Die();
+		}
+		case StorageFault::kNone:
+		case StorageFault::kPowerLoss:
+			break;
+	}
+	if (Tracking()) {
+		std::vector<uint8> bytes;
+		bytes.reserve(length);
+		for (const iovec& piece : pieces) {
+			const uint8* at = static_cast<const uint8*>(piece.iov_base);
+			bytes.insert(bytes.end(), at, at + piece.iov_len);
+		}
+		NoteWrite(fd, position, bytes.data(), bytes.size());
+	}
+	std::vector<iovec> left = pieces;
+	return PWriteVAll(fd, position, left.data(), left.size());
 }
 
 status_t ResourceFileIO::Read(int fd, uint64 position, void* data, size_t length)

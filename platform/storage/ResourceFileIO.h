@@ -6,8 +6,10 @@
 #pragma once
 
 #include <sys/types.h>
+#include <sys/uio.h>
 
 #include <string>
+#include <vector>
 
 #include "../support/SupportDefs.h"
 
@@ -21,6 +23,9 @@ enum class StorageFault { kNone, kFail, kKill, kTornKill, kPowerLoss };
 class ResourceFileIO {
 public:
 	static status_t Write(int fd, uint64 position, const void* data, size_t length);
+	// One write of the pieces' bytes, one after another, straight from where
+	// they lie: the same change, to the test hooks, as Write of their copy.
+	static status_t WriteGathered(int fd, uint64 position, const std::vector<iovec>& pieces);
 	static status_t Read(int fd, uint64 position, void* data, size_t length);
 	static status_t Sync(int fd);
 	static status_t Truncate(int fd, uint64 size);

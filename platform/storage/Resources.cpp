@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "../support/GatheredData.h"
 #include "File.h"
 #include "ResourceFile.h"
 
@@ -99,6 +100,17 @@ status_t BResources::AddResource(type_code type, int32 id, const void* data, siz
 	return fFile->AddResource(type, id, data, length, name);
 }
 
+status_t BResources::AddResource(type_code type, int32 id, const BGatheredData* data,
+	const char* name)
+{
+	if (!fFile)
+		return B_NO_INIT;
+	if (data == nullptr)
+		return B_BAD_VALUE;
+	std::vector<iovec> pieces(data->Pieces(), data->Pieces() + data->CountPieces());
+	return fFile->AddResource(type, id, pieces, name);
+}
+
 status_t BResources::RemoveResource(type_code type, int32 id)
 {
 	if (!fFile)
@@ -116,6 +128,16 @@ status_t BResources::ReplaceResourceAt(int32 index, const void* data, size_t len
 	const char* name)
 {
 	return fFile ? fFile->ReplaceAt(index, data, length, name) : B_NO_INIT;
+}
+
+status_t BResources::ReplaceResourceAt(int32 index, const BGatheredData* data, const char* name)
+{
+	if (!fFile)
+		return B_NO_INIT;
+	if (data == nullptr)
+		return B_BAD_VALUE;
+	std::vector<iovec> pieces(data->Pieces(), data->Pieces() + data->CountPieces());
+	return fFile->ReplaceAt(index, pieces, name);
 }
 
 status_t BResources::RenameResourceAt(int32 index, int32 newId, const char* newName)

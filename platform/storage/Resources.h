@@ -11,6 +11,7 @@
 #include "../support/SupportDefs.h"
 
 class BFile;
+class BGatheredData;
 
 namespace platform::detail {
 class ResourceFile;
@@ -41,6 +42,10 @@ public:
 	// whose name was removed is not added to (B_ENTRY_NOT_FOUND).
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name = nullptr);
+	// The same, the data being the bytes data gathers, written to the file
+	// straight from where they lie rather than through a copy of them all.
+	status_t AddResource(type_code type, int32 id, const BGatheredData* data,
+		const char* name = nullptr);
 	// Removes the first resource with this type and id: B_ENTRY_NOT_FOUND
 	// when there is none. Like AddResource, on disk when it returns B_OK; a
 	// crash at any moment leaves the file with the old set or the new one.
@@ -53,6 +58,7 @@ public:
 	// A renamed one keeps its data and position; a null newName keeps its name.
 	status_t RemoveResourceAt(int32 index);
 	status_t ReplaceResourceAt(int32 index, const void* data, size_t length, const char* name);
+	status_t ReplaceResourceAt(int32 index, const BGatheredData* data, const char* name);
 	status_t RenameResourceAt(int32 index, int32 newId, const char* newName);
 
 	// Applies the reader's checks to the file without opening it for writing,

@@ -5,6 +5,7 @@
 
 #include "../interface/Bitmap.h"
 #include "BitsHeader.h"
+#include "PagePopulator.h"
 
 using platform::detail::BitsHeader;
 
@@ -134,8 +135,20 @@ status_t BBitmapStream::BuildBitmap()
 		static_cast<int32>(header.rowBytes));
 	if (!bitmap->IsValid())
 		return B_NO_MEMORY;
+	StopPopulating();
 	fBitmap = std::move(bitmap);
+	if (fBitmap->BitsSize() >= platform::detail::PagePopulator::kWorthFrom) {
+		if (fPopulator == nullptr)
+			fPopulator = std::make_unique<platform::detail::PagePopulator>();
+		fPopulator->Start(fBitmap->Bits(), fBitmap->BitsSize());
+	}
 	return B_OK;
+}
+
+void BBitmapStream::StopPopulating()
+{
+	if (fPopulator != nullptr)
+		fPopulator->Finish();
 }
 
 off_t BBitmapStream::Seek(off_t position, uint32 seekMode)
@@ -186,6 +199,7 @@ status_t BBitmapStream::DetachBitmap(BBitmap** outBitmap)
 		return B_BAD_VALUE;
 	if (fBitmap == nullptr || fDetached)
 		return B_ERROR;
+	StopPopulating();
 	*outBitmap = fBitmap.release();
 	fDetached = true;
 	return B_OK;
@@ -193,6 +207,7 @@ status_t BBitmapStream::DetachBitmap(BBitmap** outBitmap)
 
 void BBitmapStream::Discard()
 {
+	StopPopulating();
 	fBitmap.reset();
 	fHeaderBytesSeen = 0;
 	std::memset(fHeader, 0, sizeof(fHeader));

@@ -13,6 +13,7 @@ class BBitmap;
 
 namespace platform::detail {
 class BitmapStreamAccess;
+class PagePopulator;
 }
 
 class BBitmapStream : public BPositionIO {
@@ -43,11 +44,15 @@ private:
 
 	status_t WriteHeaderBytes(off_t position, const uint8* bytes, size_t size);
 	status_t BuildBitmap();
+	void StopPopulating();
 	void TakeHeaderFrom(const BBitmap& bitmap);
 	void Discard();
 	off_t StreamSize() const;
 
 	std::unique_ptr<BBitmap> fBitmap;
+	// Faults in the pages of a bitmap built here while the translator fills
+	// it; declared after the bitmap, so it stops before the bitmap goes.
+	std::unique_ptr<platform::detail::PagePopulator> fPopulator;
 	uint8 fHeader[kHeaderSize] = {};
 	uint32 fHeaderBytesSeen = 0;   // one bit per header byte received
 	bool fDetached = false;

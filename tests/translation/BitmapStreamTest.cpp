@@ -145,3 +145,41 @@ TEST(BitmapStream, DestructionDeletesOnlyABitmapNeverTaken)
 	static_cast<uint8*>(taken->Bits())[0] = 1;
 	delete taken;
 }
+
+// A bitmap large enough that its pages are faulted in beside the writing:
+// every pixel written, top row first as translators write, is there once the
+// bitmap is handed out, and what was never written reads as zero. Asked to
+// stop early (the stream dropped half written), nothing is left running.
+TEST(BitmapStream, LargeBitmapKeepsEveryPixelWrittenWhileItsPagesAreFaultedIn)
+{
+	constexpr uint32 kWidth = 2048;
+	constexpr uint32 kHeight = 2048;
+	constexpr uint32 kRowBytes = kWidth * 4;
+	constexpr uint32 kWritten = kHeight - 16;
+	for (int round = 0; round < 3; round++) {
+		BBitmapStream stream;
+		std::vector<uint8> header = Header(kWidth - 1, kHeight - 1, kRowBytes, B_RGB32,
+			kRowBytes * kHeight);
+		ASSERT_EQ(stream.Write(header.data(), header.size()), 32);
+		std::vector<uint8> row(kRowBytes);
+		for (uint32 y = 0; y < kWritten; y++) {
+			for (uint32 x = 0; x < kRowBytes; x++)
+				row[x] = static_cast<uint8>(x * 7 + y * 13 + 1);
+			ASSERT_EQ(stream.Write(row.data(), row.size()), static_cast<ssize_t>(kRowBytes));
+		}
+		if (round == 2)
+			continue;   // dropped with its pages still being faulted in
+		BBitmap* bitmap = nullptr;
+		ASSERT_EQ(stream.DetachBitmap(&bitmap), B_OK);
+		std::unique_ptr<BBitmap> owned(bitmap);
+		const uint8* bits = static_cast<const uint8*>(bitmap->Bits());
+		uint32 wrong = 0;
+		for (uint32 y = 0; y < kHeight; y++) {
+			for (uint32 x = 0; x < kRowBytes; x++) {
+				uint8 expected = y < kWritten ? static_cast<uint8>(x * 7 + y * 13 + 1) : 0;
+				wrong += bits[static_cast<size_t>(y) * kRowBytes + x] != expected;
+			}
+		}
+		EXPECT_EQ(wrong, 0u) << "round " << round;
+	}
+}

@@ -1,8 +1,9 @@
-// The import's steps that only fail when memory runs out: archiving the
-// translated bitmap, and recording the picture. The address space is
-// limited so that the image fits once but not twice, and the window's
-// answer is checked: its alert, nothing in the log, nothing counted, and the
-// next add as if the failed one had never been tried.
+// The import when memory is short. The address space is limited so that
+// the image fits once but not twice: since the pixels exist once along the
+// whole road, the image is stored in either mode. With no room for the
+// image at all, the window's answer is checked: its alert, nothing in the
+// log, nothing counted, and the next add as if the failed one had never
+// been tried.
 #include "UiSession.h"
 
 #include <storage/File.h>
@@ -118,7 +119,7 @@ int32 CountIn(const std::string& path)
 	return resources.SetTo(&file, false) == B_OK ? resources.CountResources() : -1;
 }
 
-TEST(ImportFault, ArchivingTheTranslatedBitmapFailingShowsTheTranslateAlert)
+TEST(ImportFault, NoRoomForTheBitmapShowsTheTranslateAlert)
 {
 	UiSession session;
 	std::string image = WriteLargeImage(session.PathIn("large.bits"));
@@ -128,8 +129,7 @@ TEST(ImportFault, ArchivingTheTranslatedBitmapFailingShowsTheTranslateAlert)
 
 	std::string text;
 	{
-		// Room for the translated bitmap, not for its archive beside it.
-		AddressSpaceLimit limit(kImageBytes + kHeadroom);
+		AddressSpaceLimit limit(kHeadroom);
 		ASSERT_TRUE(limit.IsSet());
 		session.OpenInPanel(image);
 		bool shown = session.WaitForAlert("BmAlert", &text);
@@ -149,39 +149,34 @@ TEST(ImportFault, ArchivingTheTranslatedBitmapFailingShowsTheTranslateAlert)
 	EXPECT_EQ(CountIn(path), 1);
 }
 
-TEST(ImportFault, RecordingThePictureFailingShowsTheAddAlert)
+TEST(ImportFault, AnImageWithRoomForOneCopyIsStoredInEitherMode)
 {
-	UiSession session;
-	std::string image = WriteLargeImage(session.PathIn("large.bits"));
-	std::string path = session.PathIn("faults.rsrc");
-	session.CreateFile(path);
-	session.Choose("Data", "Save As BPicture");
-	session.Choose("File", session.AddItemLabel().c_str());
-	session.OpenInPanel(image);
-	ASSERT_NE(session.Dialog(), nullptr);
-
-	std::string text;
-	{
-		// The archive is made; rebuilding the bitmap for the picture needs
-		// a second image's worth, which is not there.
-		AddressSpaceLimit limit(kHeadroom);
-		ASSERT_TRUE(limit.IsSet());
-		session.PressDialogOK();
-		bool shown = session.WaitForAlert("BmAlert", &text);
-		limit.Lift();
-		ASSERT_TRUE(shown) << "no alert";
+	struct Case {
+		bool picture;
+		const char* line;
+	};
+	for (const Case& mode : {Case{false, "New BBitmap Added:"}, Case{true, "New BPicture Added:"}}) {
+		SCOPED_TRACE(mode.line);
+		UiSession session;
+		std::string image = WriteLargeImage(session.PathIn("large.bits"));
+		std::string path = session.PathIn("faults.rsrc");
+		session.CreateFile(path);
+		if (mode.picture)
+			session.Choose("Data", "Save As BPicture");
+		{
+			// The translated bitmap fits; a copy of it beside it would not.
+			AddressSpaceLimit limit(kImageBytes + kHeadroom);
+			ASSERT_TRUE(limit.IsSet());
+			session.AddImage(image, "1");
+			limit.Lift();
+		}
+		EXPECT_NE(session.Log().find(std::string("Created File: faults.rsrc\n") + mode.line
+					  + "\nIndex =   1  "),
+			std::string::npos)
+			<< session.Log();
+		session.Choose("File", "Close Resource");
+		EXPECT_EQ(CountIn(path), 1);
 	}
-	EXPECT_EQ(text, "Can't Add Resource.");
-	session.DismissAlert("BmAlert");
-	EXPECT_EQ(session.Log(), "Created File: faults.rsrc\n");
-	EXPECT_EQ(CountIn(path), 0);
-
-	// Nothing was counted and nothing kept: the next add is the first.
-	session.AddImage(image, "1");
-	EXPECT_NE(session.Log().find("Created File: faults.rsrc\nNew BPicture Added:\nIndex =   1  "),
-		std::string::npos) << session.Log();
-	session.Choose("File", "Close Resource");
-	EXPECT_EQ(CountIn(path), 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "../../support/SharedPiece.h"
 #include "../../support/SupportDefs.h"
 
 namespace platform::detail {
@@ -33,7 +34,16 @@ public:
 	int32 CountItems() const;
 	// Bytes of all items together, without any framing.
 	size_t DataSize() const { return fSize; }
-	const char* Data() const { return fData.get(); }
+	// All items in one run. A field made of shared pieces is joined into a
+	// block of its own on first call (null when that fails).
+	const char* Data() const;
+
+	// The items' bytes as they are held, in order: one piece, or the
+	// shared pieces of a field that refers to bytes held elsewhere.
+	int32 CountPieces() const;
+	const char* PieceAt(int32 index, size_t* size) const;
+	// A field of one item held as one shared piece gives that piece.
+	bool SharedPieceOf(shared_piece* piece) const;
 
 	// The bytes of one item, or null when index is out of range.
 	const char* ItemAt(int32 index, size_t* size) const;
@@ -49,18 +59,26 @@ public:
 	// Adds count fixed-size items of itemSize bytes each, back to back in data.
 	status_t AddFixedItems(const void* data, size_t itemSize, size_t count);
 
+	// Makes an empty fixed-size field hold one item made of these pieces,
+	// one after another, referred to rather than copied.
+	status_t AdoptPieces(const shared_piece* pieces, int32 count);
+
 	bool HasSameData(const MessageField& other) const;
 
 private:
 	status_t EnsureCapacity(size_t bytes);
+	// Copies shared pieces into a block of its own, before anything changes
+	// the items or needs them in one run.
+	status_t Join() const;
 	size_t ItemOffset(int32 index) const;
 
 	std::string fName;
 	type_code fType;
 	bool fFixedSize;
-	ByteBlock fData;
+	mutable ByteBlock fData;
+	mutable std::vector<shared_piece> fShared;   // instead of fData, until joined
 	size_t fSize = 0;
-	size_t fCapacity = 0;
+	mutable size_t fCapacity = 0;
 	size_t fItemSize = 0;           // fixed-size fields: every item's size
 	size_t fFixedCount = 0;         // fixed-size fields: number of items
 	std::vector<size_t> fOffsets;   // variable-size fields: where each item starts

@@ -8,6 +8,8 @@
 #include "../../support/DataIO.h"
 #include "MessageField.h"
 
+class BGatheredData;
+
 namespace platform::detail {
 
 class MessageFlattener {
@@ -18,6 +20,7 @@ public:
 	ssize_t FlattenedSize() const;
 	status_t Flatten(char* buffer, size_t size) const;
 	status_t Flatten(BDataIO* stream, ssize_t* written) const;
+	status_t Flatten(BGatheredData* gathered) const;
 
 private:
 	template <class Sink>

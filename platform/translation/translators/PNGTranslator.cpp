@@ -7,6 +7,7 @@
 
 #include <png.h>
 
+#include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
 #include "../BitmapSink.h"
 #include "../ImportLimit.h"
@@ -16,7 +17,19 @@ namespace platform::detail {
 
 namespace {
 
+using platform::ReadLE32;
+using platform::WriteLE32;
+
 constexpr uint8 kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// What libpng hands over for a row. Its own filler and byte swap make two
+// more passes over every row; for the common 8-bit truecolour rows one pass
+// of ours does both.
+enum class RowLayout {
+	kFinished,   // blue, green, red, alpha already
+	kRGB,        // red, green, blue: spread out to four bytes, blue first
+	kRGBA,       // red, green, blue, alpha: red and blue swapped
+};
 
 // Everything the decoder touches after setjmp lives here, not in locals, so
 // that a longjmp back from libpng finds it intact.
@@ -25,6 +38,7 @@ struct Decode {
 	BitmapSink* sink = nullptr;
 	status_t status = B_ILLEGAL_DATA;
 	std::vector<png_bytep> rows;
+	RowLayout layout = RowLayout::kFinished;
 };
 
 void ReadFromSource(png_structp png, png_bytep data, png_size_t length)
@@ -43,13 +57,75 @@ void OnWarning(png_structp, png_const_charp)
 {
 }
 
-// Asks libpng for blue, green, red, alpha bytes whatever the file holds.
-bool SetTransforms(png_structp png, png_infop info)
+// Rows of 8-bit red, green, blue at the end of the row's memory become blue,
+// green, red, alpha from its start, four pixels (three words in, four out)
+// at a time. The words of pixels x to x + 3 are read before any is written,
+// and their sixteen bytes end before the first byte of pixel x + 4, so in
+// place works.
+void SpreadRGB(uint8* row, uint32 width)
+{
+	const uint8* in = row + width;
+	uint32 x = 0;
+	for (; x + 4 <= width; x += 4) {
+		const uint8* from = in + x * 3;
+		// As little-endian words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+		uint32 word[3] = {ReadLE32(from), ReadLE32(from + 4), ReadLE32(from + 8)};
+		uint32 r0 = word[0] & 0xff, g0 = (word[0] >> 8) & 0xff, b0 = (word[0] >> 16) & 0xff;
+		uint32 r1 = word[0] >> 24, g1 = word[1] & 0xff, b1 = (word[1] >> 8) & 0xff;
+		uint32 r2 = (word[1] >> 16) & 0xff, g2 = word[1] >> 24, b2 = word[2] & 0xff;
+		uint32 r3 = (word[2] >> 8) & 0xff, g3 = (word[2] >> 16) & 0xff, b3 = word[2] >> 24;
+		uint8* to = row + x * 4;
+		WriteLE32(to, b0 | g0 << 8 | r0 << 16 | 0xff000000u);
+		WriteLE32(to + 4, b1 | g1 << 8 | r1 << 16 | 0xff000000u);
+		WriteLE32(to + 8, b2 | g2 << 8 | r2 << 16 | 0xff000000u);
+		WriteLE32(to + 12, b3 | g3 << 8 | r3 << 16 | 0xff000000u);
+	}
+	for (; x < width; x++) {
+		uint8 red = in[x * 3];
+		uint8 green = in[x * 3 + 1];
+		uint8 blue = in[x * 3 + 2];
+		row[x * 4] = blue;
+		row[x * 4 + 1] = green;
+		row[x * 4 + 2] = red;
+		row[x * 4 + 3] = 0xff;
+	}
+}
+
+void SwapRedBlue(uint8* row, uint32 width)
+{
+	for (uint32 x = 0; x < width; x++) {
+		uint32 pixel = ReadLE32(row + x * 4);
+		WriteLE32(row + x * 4, (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16));
+	}
+}
+
+// Where libpng can hand over rows that one pass of ours finishes.
+RowLayout LayoutFor(png_structp png, png_infop info)
+{
+	if (png_get_bit_depth(png, info) != 8 || png_get_valid(png, info, PNG_INFO_tRNS) != 0
+		|| png_get_interlace_type(png, info) != PNG_INTERLACE_NONE) {
+		return RowLayout::kFinished;
+	}
+	switch (png_get_color_type(png, info)) {
+		case PNG_COLOR_TYPE_RGB:
+			return RowLayout::kRGB;
+		case PNG_COLOR_TYPE_RGB_ALPHA:
+			return RowLayout::kRGBA;
+		default:
+			return RowLayout::kFinished;
+	}
+}
+
+// Asks libpng for blue, green, red, alpha bytes whatever the file holds, but
+// for the layouts finished here.
+bool SetTransforms(png_structp png, png_infop info, RowLayout layout)
 {
 	png_byte colorType = png_get_color_type(png, info);
 	png_byte depth = png_get_bit_depth(png, info);
 	bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0
 		|| png_get_valid(png, info, PNG_INFO_tRNS) != 0;
+	if (layout != RowLayout::kFinished)
+		return alpha;
 
 	if (colorType == PNG_COLOR_TYPE_PALETTE)
 		png_set_palette_to_rgb(png);
@@ -75,7 +151,19 @@ status_t ReadRows(png_structp png, Decode& decode, bool interlaced)
 			uint8* row = sink.Row(y);
 			if (row == nullptr)
 				return B_NO_MEMORY;
-			png_read_row(png, row, nullptr);
+			switch (decode.layout) {
+				case RowLayout::kFinished:
+					png_read_row(png, row, nullptr);
+					break;
+				case RowLayout::kRGB:
+					png_read_row(png, row + sink.Width(), nullptr);
+					SpreadRGB(row, sink.Width());
+					break;
+				case RowLayout::kRGBA:
+					png_read_row(png, row, nullptr);
+					SwapRedBlue(row, sink.Width());
+					break;
+			}
 			status_t status = sink.CommitRow(y);
 			if (status != B_OK)
 				return status;
@@ -112,12 +200,14 @@ void Run(png_structp png, png_infop info, Decode& decode)
 		return;
 	}
 
-	bool alpha = SetTransforms(png, info);
+	decode.layout = LayoutFor(png, info);
+	bool alpha = SetTransforms(png, info, decode.layout);
 	bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
 	if (interlaced)
 		png_set_interlace_handling(png);
 	png_read_update_info(png, info);
-	if (png_get_rowbytes(png, info) != static_cast<size_t>(width) * 4) {
+	size_t handedOver = static_cast<size_t>(width) * (decode.layout == RowLayout::kRGB ? 3 : 4);
+	if (png_get_rowbytes(png, info) != handedOver) {
 		decode.status = B_ILLEGAL_DATA;
 		return;
 	}

@@ -48,11 +48,21 @@ status_t DecodeStill(const FileBytes& bytes, BitmapSink& sink)
 	uint8* image = sink.Image();
 	if (image == nullptr)
 		return B_NO_MEMORY;
-	size_t size = sink.RowBytes() * sink.Height();
-	if (WebPDecodeBGRAInto(bytes.data.get(), bytes.size, image, size,
-			static_cast<int>(sink.RowBytes())) == nullptr) {
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return B_ERROR;
+	// The loop filter of one row of macroblocks then runs on a second thread
+	// while the next row decodes: the same pixels, sooner.
+	config.options.use_threads = 1;
+	config.output.colorspace = MODE_BGRA;
+	config.output.is_external_memory = 1;
+	config.output.u.RGBA.rgba = image;
+	config.output.u.RGBA.stride = static_cast<int>(sink.RowBytes());
+	config.output.u.RGBA.size = sink.RowBytes() * sink.Height();
+	VP8StatusCode code = WebPDecode(bytes.data.get(), bytes.size, &config);
+	WebPFreeDecBuffer(&config.output);
+	if (code != VP8_STATUS_OK)
 		return B_ILLEGAL_DATA;
-	}
 	return sink.CommitImage();
 }
 
