@@ -60,8 +60,12 @@ public:
 	// Adding
 	status_t AddData(const char* name, type_code type, const void* data, ssize_t numBytes,
 		bool isFixedSize = true, int32 count = 1);
-	// Adds one fixed-size item made of these pieces, one after another,
-	// held with them rather than copied. Nobody may change shared bytes.
+	// Adds a new field of one fixed-size item made of these pieces, one
+	// after another, held with them rather than copied; nobody may change
+	// shared bytes. Flattening and copying the message keep them shared.
+	// A field of several pieces is joined into one run of its own the first
+	// time its item is asked for in one run (FindData), which, like any
+	// change, is not to be done on one message from two threads at once.
 	status_t AddSharedData(const char* name, type_code type, const shared_piece* pieces,
 		int32 count);
 	status_t AddRect(const char* name, BRect rect);

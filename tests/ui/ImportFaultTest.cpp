@@ -163,11 +163,19 @@ TEST(ImportFault, AnImageWithRoomForOneCopyIsStoredInEitherMode)
 		session.CreateFile(path);
 		if (mode.picture)
 			session.Choose("Data", "Save As BPicture");
+		// The panel is drawn, with its fonts, before the limit is set.
+		session.Choose("File", session.AddItemLabel().c_str());
+		session.Idle();
 		{
 			// The translated bitmap fits; a copy of it beside it would not.
 			AddressSpaceLimit limit(kImageBytes + kHeadroom);
 			ASSERT_TRUE(limit.IsSet());
-			session.AddImage(image, "1");
+			session.OpenInPanel(image);
+			ASSERT_NE(session.Dialog(), nullptr) << "no naming dialog";
+			session.TypeInDialogField("EID", "1");
+			session.PressDialogOK();
+			// The add is done, under the limit, once every window is idle.
+			session.Idle();
 			limit.Lift();
 		}
 		EXPECT_NE(session.Log().find(std::string("Created File: faults.rsrc\n") + mode.line
