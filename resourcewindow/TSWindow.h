@@ -9,7 +9,6 @@ class BMenuItem;
 class BMessage;
 class BResources;
 class BView;
-struct entry_ref;
 
 enum : uint32 {
 	kMsgNewResource = 'rNew',
@@ -53,9 +52,6 @@ private:
 	void BuildPanels();
 	void ReleaseResources();
 	void ToggleMode();
-	status_t BindExistingFile(const entry_ref& ref);
-	status_t CreateResourceFile(const entry_ref& directory, const char* name);
-	status_t RecordPictureArchive();
 
 	// Shows a modal alert with one "OK"; waits until it is dismissed unless
 	// told not to.
