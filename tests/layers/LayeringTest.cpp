@@ -73,9 +73,6 @@ const std::vector<Exception> kKnownClimbs = {
 	// The bitmap takes its size limit from the importer; it is to own it in
 	// interface/BitmapLimits.h.
 	{"platform/interface/Bitmap.cpp", "platform/translation/ImportLimit.h"},
-	// The file panels are a whole UI built in storage/; they are to move to
-	// platform/filepanel, leaving the public storage/FilePanel.h.
-	{"platform/storage/FilePanel", "platform/interface/"},
 	// BMessage carries entry_ref fields, and entry_ref is declared by the
 	// storage kit.
 	{"platform/app/Message.cpp", "platform/storage/Entry.h"},
