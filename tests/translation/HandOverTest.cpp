@@ -28,6 +28,11 @@ extern "C" const char* __asan_default_options()
 	return "allocator_may_return_null=1";
 }
 
+extern "C" const char* __tsan_default_options()
+{
+	return "allocator_may_return_null=1";
+}
+
 namespace {
 
 const char* const kImages[] = {"png/basn6a08.png", "png/basn2c16.png", "jpeg/testorig.jpg",
