@@ -12,6 +12,7 @@ packages=(
   xvfb xdotool imagemagick x11-utils util-linux
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
+  lintian
 )
 # The benchmarks compare against tools the tests never need.
 if [ "${1:-}" = --bench ]; then

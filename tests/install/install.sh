@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs into a temporary DESTDIR, checks the tree, validates the desktop
-# entry and AppStream data, and checks that the installed MIME definition
-# names resource files application/x-be-resource.
+# entry (without hints) and AppStream data, and checks that the installed
+# MIME definition names resource files application/x-be-resource.
 # usage: install.sh <build dir> <make_rsrc binary> <fixtures dir>
 set -euo pipefail
 build=$1 make_rsrc=$2 fixtures=${TAMSEL_FIXTURES:-$3}
@@ -21,11 +21,13 @@ for f in usr/bin/tamsel \
 	usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml \
 	usr/share/mime/packages/tamsel.xml \
 	usr/share/icons/hicolor/scalable/apps/tamsel.svg \
-	usr/share/man/man1/tamsel.1 \
+	usr/share/man/man1/tamsel.1.gz \
 	usr/bin/tamsel-res \
-	usr/share/man/man1/tamsel-res.1 \
+	usr/share/man/man1/tamsel-res.1.gz \
 	usr/share/bash-completion/completions/tamsel-res \
-	usr/share/thumbnailers/tamsel-res.thumbnailer; do
+	usr/share/thumbnailers/tamsel-res.thumbnailer \
+	usr/share/doc/tamsel/copyright \
+	usr/share/doc/tamsel/changelog.gz; do
 	[ -e "$dest/$f" ] || { echo "missing: $f"; fail=1; }
 done
 for s in 16 32 48 64 128 256; do
@@ -42,12 +44,15 @@ if ! env -u DISPLAY -u WAYLAND_DISPLAY "$dest/usr/bin/tamsel-res" --version >/de
 fi
 bash -n "$dest/usr/share/bash-completion/completions/tamsel-res" || { echo "completion: syntax"; fail=1; }
 
-out=$(desktop-file-validate "$dest/usr/share/applications/tamsel.desktop" 2>&1 | grep -v ': hint: ' || true)
-[ -z "$out" ] || { echo "$out"; fail=1; }
+# Not even a hint: each one is something a menu shows wrongly.
+out=$(desktop-file-validate "$dest/usr/share/applications/tamsel.desktop" 2>&1 || echo "(status $?)")
+[ -z "$out" ] || { echo "desktop-file-validate: $out"; fail=1; }
 appstreamcli validate --no-net "$dest/usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml" >/dev/null \
 	|| { echo "appstreamcli validate failed"; fail=1; }
+# The man pages are gzipped here as in the package.
 for page in tamsel.1 tamsel-res.1; do
-	warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/$page" 2>&1 >/dev/null || true)
+	[ ! -e "$dest/usr/share/man/man1/$page" ] || { echo "man: $page is installed uncompressed"; fail=1; }
+	warnings=$(LC_ALL=C.UTF-8 man --warnings -l "$dest/usr/share/man/man1/$page.gz" 2>&1 >/dev/null || true)
 	[ -z "$warnings" ] || { echo "man $page: $warnings"; fail=1; }
 done
 
