@@ -132,9 +132,9 @@ bool Matching(const char* title, WindowInfo* info)
 
 }  // namespace
 
-void UseHeadlessDisplay(int width, int height)
+void UseHeadlessDisplay(int width, int height, float scale)
 {
-	DisplayServer::SelectHeadless(width, height);
+	DisplayServer::SelectHeadless(width, height, scale);
 }
 
 std::vector<WindowInfo> Windows()
