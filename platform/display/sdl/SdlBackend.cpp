@@ -282,6 +282,7 @@ private:
 		return false;
 	}
 	int Pixels(float units) const { return static_cast<int>(std::lround(units * fScale)); }
+	float Units(int pixels) const { return static_cast<float>(std::lround(pixels / fScale)); }
 
 	std::map<int32, Window> fWindows;
 	std::map<uint32, int32> fIds;
@@ -643,12 +644,14 @@ void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent&
 			break;
 		case SDL_WINDOWEVENT_SIZE_CHANGED:
 			input.type = InputEvent::kResized;
-			input.width = std::floor(event.data1 / fScale) - 1;
-			input.height = std::floor(event.data2 / fScale) - 1;
+			// Rounded back as Pixels rounds: at a fractional scale a size
+			// the program set comes back as it was set, not a unit smaller.
+			input.width = Units(event.data1) - 1;
+			input.height = Units(event.data2) - 1;
 			break;
 		case SDL_WINDOWEVENT_MOVED:
 			input.type = InputEvent::kMoved;
-			input.screen = BPoint(std::floor(event.data1 / fScale), std::floor(event.data2 / fScale));
+			input.screen = BPoint(Units(event.data1), Units(event.data2));
 			break;
 		case SDL_WINDOWEVENT_FOCUS_GAINED:
 			input.type = InputEvent::kFocusGained;
