@@ -9,6 +9,7 @@
 #include <future>
 
 #include "../app/AppDefs.h"
+#include "detail/DesktopScale.h"
 #include "headless/HeadlessBackend.h"
 #include "sdl/SdlBackend.h"
 
@@ -19,6 +20,7 @@ namespace {
 std::atomic<bool> sHeadless{false};
 std::atomic<int32> sHeadlessWidth{1280};
 std::atomic<int32> sHeadlessHeight{800};
+std::atomic<float> sHeadlessScale{1.0f};
 std::atomic<DisplayServer*> sServer{nullptr};
 std::once_flag sStartOnce;
 
@@ -51,10 +53,11 @@ void StopAtExit()
 
 }  // namespace
 
-void DisplayServer::SelectHeadless(int32 width, int32 height)
+void DisplayServer::SelectHeadless(int32 width, int32 height, float scale)
 {
 	sHeadlessWidth = width > 0 ? width : 1280;
 	sHeadlessHeight = height > 0 ? height : 800;
+	sHeadlessScale = std::isfinite(scale) ? std::clamp(scale, kMinScale, kMaxScale) : 1.0f;
 	sHeadless = true;
 }
 
@@ -73,7 +76,8 @@ DisplayServer& DisplayServer::Get()
 	std::call_once(sStartOnce, [] {
 		std::unique_ptr<Backend> backend;
 		if (HeadlessSelected()) {
-			backend = std::make_unique<HeadlessBackend>(sHeadlessWidth, sHeadlessHeight);
+			backend = std::make_unique<HeadlessBackend>(sHeadlessWidth, sHeadlessHeight,
+				sHeadlessScale);
 		} else {
 			const char* x11 = getenv("DISPLAY");
 			const char* wayland = getenv("WAYLAND_DISPLAY");

@@ -46,8 +46,9 @@ public:
 	static DisplayServer& Get();
 	// The server if it has been started, else null.
 	static DisplayServer* Current();
-	// Chooses the headless backend for this process (before the first window).
-	static void SelectHeadless(int32 width, int32 height);
+	// Chooses the headless backend for this process (before the first
+	// window): a desktop of width by height points at this scale.
+	static void SelectHeadless(int32 width, int32 height, float scale = 1.0f);
 	static bool HeadlessSelected();
 
 	int32 CreateWindow(const ScreenWindowSpec& spec, BLooper* looper);

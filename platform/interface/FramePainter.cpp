@@ -8,6 +8,7 @@
 #include "InterfaceDefs.h"
 #include "View.h"
 #include "Window.h"
+#include "detail/DevicePixels.h"
 #include "detail/ViewPrivate.h"
 
 namespace platform::detail {
@@ -46,7 +47,7 @@ void FramePainter::PaintTree(BView* view, cairo_t* cr, BRect clip, BPoint parent
 	cairo_save(cr);
 	cairo_identity_matrix(cr);
 	cairo_scale(cr, fScale, fScale);
-	cairo_rectangle(cr, visible.left, visible.top, visible.Width() + 1, visible.Height() + 1);
+	SnappedRectPath(cr, visible);
 	cairo_clip(cr);
 	cairo_translate(cr, origin.x, origin.y);
 

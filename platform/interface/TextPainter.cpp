@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "detail/DevicePixels.h"
 #include "detail/TextLayout.h"
 
 namespace platform::detail {
@@ -21,7 +22,7 @@ void TextPainter::Paint(cairo_t* cairo, BRect update) const
 {
 	cairo_save(cairo);
 	SetSource(cairo, fState.background);
-	cairo_rectangle(cairo, update.left, update.top, update.Width() + 1, update.Height() + 1);
+	SnappedRectPath(cairo, update);
 	cairo_fill(cairo);
 	if (fState.showSelection)
 		PaintSelection(cairo);
@@ -57,7 +58,7 @@ void TextPainter::PaintSelection(cairo_t* cairo) const
 		if (x2 <= x1)
 			continue;
 		const float top = textRect.top + line * lineHeight;
-		cairo_rectangle(cairo, x1, top, x2 - x1, lineHeight);
+		SnappedRectPath(cairo, BRect(x1, top, x2 - 1, top + lineHeight - 1));
 	}
 	cairo_fill(cairo);
 }
@@ -69,7 +70,8 @@ void TextPainter::PaintLines(cairo_t* cairo) const
 	SetSource(cairo, fState.text);
 	for (int32 line = fState.firstLine; line <= fState.lastLine; line++) {
 		const double x = fState.textRect.left + LineLeft(line);
-		const double baseline = fState.textRect.top + line * lineHeight + layout.Ascent();
+		// A baseline on a pixel boundary keeps the text's horizontals crisp.
+		const double baseline = SnapY(cairo, fState.textRect.top + line * lineHeight + layout.Ascent());
 		layout.DrawLine(cairo, line, x, baseline);
 	}
 }
@@ -78,11 +80,12 @@ void TextPainter::PaintCaret(cairo_t* cairo) const
 {
 	const BPoint where = fState.caret;
 	SetSource(cairo, fState.text);
-	const double x = std::floor(where.x) + 0.5;
-	cairo_set_line_width(cairo, 1);
-	cairo_move_to(cairo, x, where.y);
-	cairo_line_to(cairo, x, where.y + fState.layout->LineHeight());
-	cairo_stroke(cairo);
+	// One pixel wide at any scale, as the platform's caret is.
+	const double left = SnapX(cairo, std::floor(where.x));
+	const double top = SnapY(cairo, where.y);
+	cairo_rectangle(cairo, left, top, 1 / DeviceScale(cairo),
+		SnapY(cairo, where.y + fState.layout->LineHeight()) - top);
+	cairo_fill(cairo);
 }
 
 float TextPainter::LineLeft(int32 line) const

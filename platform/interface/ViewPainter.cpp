@@ -7,12 +7,26 @@
 #include <pango/pangocairo.h>
 
 #include "Window.h"
+#include "detail/DevicePixels.h"
 #include "detail/ViewDrawing.h"
 #include "detail/WindowPrivate.h"
 
 namespace platform::detail {
 
 namespace {
+
+// The platform's own lines (frames, bevels, separators) are drawn with the
+// one-unit pen, and stay one pixel wide at any scale; a wider pen scales.
+bool IsHairline(const DrawingState& state)
+{
+	return state.penSize == 1.0f;
+}
+
+// What a stroke is inset by from the outer edge of what it outlines.
+double StrokeInset(cairo_t* cr, const DrawingState& state)
+{
+	return IsHairline(state) ? 0.5 / DeviceScale(cr) : std::max(state.penSize, 1.0f) / 2;
+}
 
 // One drawing call: the view's context with the state's clip, colour and
 // mode applied, restored when the call ends.
@@ -28,8 +42,7 @@ public:
 			return;
 		cairo_save(fContext);
 		if (state.clipped) {
-			const BRect& c = state.clip;
-			cairo_rectangle(fContext, c.left, c.top, c.Width() + 1, c.Height() + 1);
+			SnappedRectPath(fContext, state.clip);
 			cairo_clip(fContext);
 		}
 		rgb_color color = useLow || state.mode == B_OP_ERASE ? state.low : state.high;
@@ -41,7 +54,8 @@ public:
 			cairo_set_source_rgba(fContext, color.red / 255.0, color.green / 255.0,
 				color.blue / 255.0, alpha);
 		}
-		cairo_set_line_width(fContext, std::max(state.penSize, 0.5f));
+		cairo_set_line_width(fContext, IsHairline(state) ? 1 / DeviceScale(fContext)
+			: std::max(state.penSize, 0.5f));
 	}
 	~PaintScope()
 	{
@@ -133,6 +147,27 @@ void ViewPainter::StrokeLine(BPoint from, BPoint to)
 	if (!painter)
 		return;
 	cairo_t* cr = painter.Context();
+	if (IsHairline(fState.state) && (from.x == to.x || from.y == to.y)) {
+		// The pixels of the line's points, narrowed to the one row or
+		// column of them on the side of the view's nearer edge: a frame's
+		// lines then stay at its outside.
+		const BRect bounds = fView->Bounds();
+		const double pixel = 1 / DeviceScale(cr);
+		BRect cell = SnappedRect(cr, BRect(std::min(from.x, to.x), std::min(from.y, to.y),
+			std::max(from.x, to.x), std::max(from.y, to.y)));
+		if (from.y == to.y) {
+			if (from.y > (bounds.top + bounds.bottom) / 2)
+				cell.top = static_cast<float>(cell.bottom + 1 - pixel);
+			cell.bottom = static_cast<float>(cell.top + pixel - 1);
+		} else {
+			if (from.x > (bounds.left + bounds.right) / 2)
+				cell.left = static_cast<float>(cell.right + 1 - pixel);
+			cell.right = static_cast<float>(cell.left + pixel - 1);
+		}
+		RectPath(cr, cell, 0);
+		cairo_fill(cr);
+		return;
+	}
 	double offset = std::fmod(fState.state.penSize, 2.0f) == 1.0f ? 0.5 : 0.0;
 	if (fState.state.penSize < 1)
 		offset = 0.5;
@@ -149,8 +184,9 @@ void ViewPainter::StrokeRect(BRect rect)
 	PaintScope painter(fView, fState.state);
 	if (!painter)
 		return;
-	RectPath(painter.Context(), rect, std::max(fState.state.penSize, 1.0f) / 2);
-	cairo_stroke(painter.Context());
+	cairo_t* cr = painter.Context();
+	RectPath(cr, SnappedRect(cr, rect), StrokeInset(cr, fState.state));
+	cairo_stroke(cr);
 }
 
 void ViewPainter::FillRect(BRect rect)
@@ -160,7 +196,7 @@ void ViewPainter::FillRect(BRect rect)
 	PaintScope painter(fView, fState.state);
 	if (!painter)
 		return;
-	RectPath(painter.Context(), rect, 0);
+	SnappedRectPath(painter.Context(), rect);
 	cairo_fill(painter.Context());
 }
 
@@ -171,9 +207,9 @@ void ViewPainter::StrokeRoundRect(BRect rect, float xRadius, float yRadius)
 	PaintScope painter(fView, fState.state);
 	if (!painter)
 		return;
-	RoundRectPath(painter.Context(), rect, std::max(fState.state.penSize, 1.0f) / 2, xRadius,
-		yRadius);
-	cairo_stroke(painter.Context());
+	cairo_t* cr = painter.Context();
+	RoundRectPath(cr, SnappedRect(cr, rect), StrokeInset(cr, fState.state), xRadius, yRadius);
+	cairo_stroke(cr);
 }
 
 void ViewPainter::FillRoundRect(BRect rect, float xRadius, float yRadius)
@@ -183,8 +219,9 @@ void ViewPainter::FillRoundRect(BRect rect, float xRadius, float yRadius)
 	PaintScope painter(fView, fState.state);
 	if (!painter)
 		return;
-	RoundRectPath(painter.Context(), rect, 0, xRadius, yRadius);
-	cairo_fill(painter.Context());
+	cairo_t* cr = painter.Context();
+	RoundRectPath(cr, SnappedRect(cr, rect), 0, xRadius, yRadius);
+	cairo_fill(cr);
 }
 
 void ViewPainter::StrokeEllipse(BRect rect)
@@ -194,7 +231,7 @@ void ViewPainter::StrokeEllipse(BRect rect)
 	PaintScope painter(fView, fState.state);
 	if (!painter)
 		return;
-	EllipsePath(painter.Context(), rect, std::max(fState.state.penSize, 1.0f) / 2);
+	EllipsePath(painter.Context(), rect, StrokeInset(painter.Context(), fState.state));
 	cairo_stroke(painter.Context());
 }
 
@@ -248,7 +285,8 @@ void ViewPainter::DrawString(const char* string, int32 length, BPoint where)
 				cairo_set_source_rgba(cr, high.red / 255.0, high.green / 255.0, high.blue / 255.0,
 					1.0);
 			}
-			cairo_move_to(cr, where.x, where.y - baseline + 1);
+			// The baseline on a pixel boundary keeps the text's horizontals crisp.
+			cairo_move_to(cr, where.x, SnapY(cr, where.y + 1) - baseline);
 			pango_cairo_show_layout(cr, layout);
 		}
 	}

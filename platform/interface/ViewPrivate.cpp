@@ -8,6 +8,7 @@
 #include "Bitmap.h"
 #include "BitmapViewHostPrivate.h"
 #include "Window.h"
+#include "detail/DevicePixels.h"
 #include "detail/ViewDrawing.h"
 #include "detail/WindowPrivate.h"
 
@@ -114,8 +115,7 @@ cairo_t* CairoFor(BView* view)
 		return nullptr;
 	cairo_t* cr = cairo_create(target.surface);
 	cairo_scale(cr, target.scale, target.scale);
-	const BRect& v = target.visible;
-	cairo_rectangle(cr, v.left, v.top, v.Width() + 1, v.Height() + 1);
+	SnappedRectPath(cr, target.visible);
 	cairo_clip(cr);
 	cairo_translate(cr, target.origin.x, target.origin.y);
 	state.ownContext = cr;
@@ -232,9 +232,13 @@ void DrawPixels(BView* view, const void* bits, int32 bytesPerRow, color_space sp
 	if (cr != nullptr) {
 		cairo_save(cr);
 		if (state.state.clipped) {
-			const BRect& c = state.state.clip;
-			cairo_rectangle(cr, c.left, c.top, c.Width() + 1, c.Height() + 1);
+			SnappedRectPath(cr, state.state.clip);
 			cairo_clip(cr);
+		}
+		// An image whose edges fall between pixels would blur at them.
+		if (DeviceScale(cr) != 1.0) {
+			dst = SnappedRect(cr, dst);
+			unscaled = false;
 		}
 		cairo_translate(cr, dst.left, dst.top);
 		cairo_scale(cr, (dst.Width() + 1) / w, (dst.Height() + 1) / h);

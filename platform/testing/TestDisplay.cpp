@@ -1,5 +1,6 @@
 #include "TestDisplay.h"
 
+#include <cmath>
 #include <cstring>
 
 #include <cairo.h>
@@ -101,8 +102,9 @@ bool ComposeScreen(const DisplayServer& server, Frame* frame)
 		| desktop.blue;
 	frame->pixels.assign(size_t(frame->width) * frame->height, background);
 	for (const platform::detail::ShownFrame& shown : server.ShownFrames()) {
-		int32 left = static_cast<int32>(shown.frame.left * scale);
-		int32 top = static_cast<int32>(shown.frame.top * scale);
+		// Rounded as the drawing rounds an edge to the screen's pixels.
+		int32 left = static_cast<int32>(std::floor(shown.frame.left * scale + 0.5f));
+		int32 top = static_cast<int32>(std::floor(shown.frame.top * scale + 0.5f));
 		const Frame& source = shown.pixels;
 		for (int32 y = 0; y < source.height; y++) {
 			int32 ty = top + y;
@@ -132,9 +134,9 @@ bool Matching(const char* title, WindowInfo* info)
 
 }  // namespace
 
-void UseHeadlessDisplay(int width, int height)
+void UseHeadlessDisplay(int width, int height, float scale)
 {
-	DisplayServer::SelectHeadless(width, height);
+	DisplayServer::SelectHeadless(width, height, scale);
 }
 
 std::vector<WindowInfo> Windows()

@@ -14,10 +14,11 @@ class BMenuItem;
 
 namespace platform::test {
 
-// Selects the headless backend with a screen of the given size. Call before
-// the first window is made. (TAMSEL_DISPLAY=headless in the environment does
-// the same for a whole process.)
-void UseHeadlessDisplay(int width = 1280, int height = 800);
+// Selects the headless backend with a screen of the given size in points,
+// drawn at scale pixels to the point. Call before the first window is made.
+// (TAMSEL_DISPLAY=headless in the environment does the same for a whole
+// process, at scale 1.)
+void UseHeadlessDisplay(int width = 1280, int height = 800, float scale = 1.0f);
 
 struct WindowInfo {
 	int32 id = -1;          // the display's id of the screen window

@@ -38,7 +38,8 @@
 
 class UiSession {
 public:
-	UiSession();
+	// The program on a headless desktop drawn at scale pixels to the point.
+	explicit UiSession(float scale = 1.0f);
 	~UiSession();
 
 	UiSession(const UiSession&) = delete;
@@ -182,13 +183,13 @@ inline BMenuItem* BarItem(TSWindow* window, const char* title)
 }  // namespace uisession_detail
 
 
-inline UiSession::UiSession()
+inline UiSession::UiSession(float scale)
 {
 	char pattern[] = "/tmp/tamsel-ui-XXXXXX";
 	const char* made = mkdtemp(pattern);
 	fHome = made != nullptr ? made : "/tmp";
 	setenv("HOME", fHome.c_str(), 1);
-	platform::test::UseHeadlessDisplay();
+	platform::test::UseHeadlessDisplay(1280, 800, scale);
 	fApp = new Tamsel("application/x-vnd.Tamsel");
 	fThread = std::thread([this] {
 		fApp->Run();

@@ -13,8 +13,11 @@ namespace platform::detail {
 
 class HeadlessBackend : public Backend {
 public:
-	HeadlessBackend(int32 width, int32 height) : fWidth(width), fHeight(height) {}
+	// The desktop is width by height points, drawn scale pixels to the point.
+	HeadlessBackend(int32 width, int32 height, float scale = 1.0f)
+		: fWidth(width), fHeight(height), fScale(scale) {}
 	BRect ScreenFrame() const override { return BRect(0, 0, fWidth - 1, fHeight - 1); }
+	float Scale() const override { return fScale; }
 	status_t Open(std::string* error) override;
 	void Close() override {}
 
@@ -39,6 +42,7 @@ public:
 private:
 	int32 fWidth;
 	int32 fHeight;
+	float fScale;
 	mutable std::mutex fLock;
 	std::condition_variable fCond;
 	bool fWoken = false;

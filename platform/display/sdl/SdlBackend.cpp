@@ -7,32 +7,24 @@
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
+#include <string>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "../ScreenDefs.h"
 #include "../DisplayServer.h"
+#include "../detail/DesktopScale.h"
 
 namespace platform::detail {
 
 namespace {
 
 struct DesktopTraits {
-	float scale = 1.0f;
+	std::string resources;   // the X resources, where Xft.dpi is
 	// Without one, nothing moves the keyboard between windows but the program.
 	bool windowManager = true;
 };
-
-float ScaleFromResources(const char* text)
-{
-	if (text == nullptr)
-		return 1.0f;
-	const char* dpi = strstr(text, "Xft.dpi:");
-	if (dpi == nullptr)
-		return 1.0f;
-	return atof(dpi + strlen("Xft.dpi:")) >= 144 ? 2.0f : 1.0f;
-}
 
 // The desktop's font DPI from the X resources (Xft.dpi) and whether a window
 // manager runs (it names itself on the root window), read through a libX11
@@ -61,8 +53,8 @@ DesktopTraits ReadDesktopTraits()
 	auto release = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
 	void* display = open != nullptr && close != nullptr ? open(nullptr) : nullptr;
 	if (display != nullptr) {
-		if (resources != nullptr)
-			traits.scale = ScaleFromResources(resources(display));
+		if (const char* text = resources != nullptr ? resources(display) : nullptr)
+			traits.resources = text;
 		if (root != nullptr && atom != nullptr && property != nullptr && release != nullptr) {
 			// Only looked up, never created: no atom means no manager ever ran.
 			unsigned long check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1);
@@ -290,6 +282,7 @@ private:
 		return false;
 	}
 	int Pixels(float units) const { return static_cast<int>(std::lround(units * fScale)); }
+	float Units(int pixels) const { return static_cast<float>(std::lround(pixels / fScale)); }
 
 	std::map<int32, Window> fWindows;
 	std::map<uint32, int32> fIds;
@@ -326,9 +319,11 @@ status_t SdlBackend::Open(std::string* error)
 		FilterLateWakeups();
 	}
 	const DesktopTraits traits = ReadDesktopTraits();
-	fScale = traits.scale;
-	if (const char* forced = getenv("TAMSEL_SCALE"))
-		fScale = atoi(forced) >= 2 ? 2.0f : 1.0f;
+	ScaleSources sources;
+	sources.tamselScale = getenv("TAMSEL_SCALE");
+	sources.gdkScale = getenv("GDK_SCALE");
+	sources.xResources = traits.resources.c_str();
+	fScale = DesktopScale(sources);
 	fWindowManager = traits.windowManager;
 	SDL_Rect bounds;
 	if (SDL_GetDisplayBounds(0, &bounds) == 0)
@@ -649,12 +644,14 @@ void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent&
 			break;
 		case SDL_WINDOWEVENT_SIZE_CHANGED:
 			input.type = InputEvent::kResized;
-			input.width = std::floor(event.data1 / fScale) - 1;
-			input.height = std::floor(event.data2 / fScale) - 1;
+			// Rounded back as Pixels rounds: at a fractional scale a size
+			// the program set comes back as it was set, not a unit smaller.
+			input.width = Units(event.data1) - 1;
+			input.height = Units(event.data2) - 1;
 			break;
 		case SDL_WINDOWEVENT_MOVED:
 			input.type = InputEvent::kMoved;
-			input.screen = BPoint(std::floor(event.data1 / fScale), std::floor(event.data2 / fScale));
+			input.screen = BPoint(Units(event.data1), Units(event.data2));
 			break;
 		case SDL_WINDOWEVENT_FOCUS_GAINED:
 			input.type = InputEvent::kFocusGained;

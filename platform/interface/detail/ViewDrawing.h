@@ -21,7 +21,8 @@ namespace platform::detail {
 cairo_t* CairoFor(BView* view);
 // A description of the font at its size in units; owned by the kit, never freed.
 PangoFontDescription* FontDescriptionFor(const BFont& font);
-// 1, or 2 on a high-density desktop.
+// The desktop's pixels per point: 1, or more (1.25, 1.5, 2, ...) on a
+// high-density desktop.
 double UiScale();
 // A Pango context for the calling thread (Pango objects are not shared
 // between threads); owned by the kit.
