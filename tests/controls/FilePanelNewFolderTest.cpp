@@ -96,6 +96,7 @@ TEST(FilePanel, TheSavePanelMakesAFolderNamedInTheList)
 		f.panel->SetSaveText("Untitled.rsrc");
 		f.Show();
 		const std::set<std::string> before = Names(f.folder.Path());
+		ASSERT_NE(f.Button("_new_folder_button_"), nullptr) << c.name;
 		if (c.byButton)
 			ClickView(f.Button("_new_folder_button_"));
 		else
