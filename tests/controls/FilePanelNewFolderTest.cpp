@@ -243,3 +243,35 @@ TEST(FilePanel, TheOpenPanelMakesNoFolders)
 	// Enter opened the first row, the folder "sub", as it would have anyway.
 	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/sub");
 }
+
+TEST(FilePanel, WhileAFolderIsNamedTheRowsBelowStillAnswerClicks)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	f.Show();
+	PressNewFolderKeys();
+	TypeText("Drafts");
+	ASSERT_TRUE(WaitForIdle());
+	BWindow* window = f.panel->Window();
+	window->Lock();
+	BView* field = window->FindView("_new_folder_");
+	ASSERT_NE(field, nullptr);
+	const float below = field->Frame().bottom + 1;
+	window->Unlock();
+
+	// Rows: sub/, alpha.png, Beta.txt, gamma.rsrc, now under the new row.
+	const BPoint beta = f.RowPoint(2);
+	Click(BPoint(beta.x, beta.y + below - 1));
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(PanelName(f), "Beta.txt");
+	EXPECT_EQ(NamingText(f), "Drafts");
+
+	// Back in the row, the name is as it was left.
+	ClickView(field);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_TRUE(NamingHasKeyboard(f));
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_TRUE(IsFolder(f.folder.Path() + "/Drafts"));
+	EXPECT_EQ(f.CurrentFolder(), f.folder.Path() + "/Drafts");
+	EXPECT_EQ(f.log->CountAll(), 0);
+}
