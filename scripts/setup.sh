@@ -8,6 +8,8 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev
   fonts-dejavu-core
+  # Names in any script: Japanese, Chinese and Korean, and colour emoji.
+  fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   xvfb xdotool imagemagick x11-utils util-linux
   clang libclang-rt-14-dev

@@ -197,6 +197,13 @@ bool FilePanelFolder::Exists(const std::string& path)
 	return lstat(path.c_str(), &info) == 0;
 }
 
+status_t FilePanelFolder::MakeFolder(const std::string& path)
+{
+	if (mkdir(path.c_str(), 0777) != 0)
+		return B_FROM_POSIX_ERROR(errno);
+	return B_OK;
+}
+
 entry_ref FilePanelFolder::FolderRef(const std::string& folder)
 {
 	if (folder == "/")

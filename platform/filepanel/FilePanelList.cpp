@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <memory>
 
 #include "../app/AppDefs.h"
 #include "../app/Message.h"
 #include "../interface/InterfaceDefs.h"
+#include "../interface/TextControl.h"
+#include "../interface/TextView.h"
 #include "../interface/Window.h"
 #include "detail/FilePanelWindow.h"
 
@@ -20,6 +23,9 @@ constexpr float kIconSize = 14;
 constexpr float kNameLeft = 28;
 constexpr float kWheelRows = 3;
 constexpr bigtime_t kTypeAheadPause = 1000000;
+// The naming field's frame and margin: its text then starts where the
+// names of the rows below it do.
+constexpr float kFieldTextInset = 4;
 
 const rgb_color kWhite = {255, 255, 255, 255};
 
@@ -40,6 +46,16 @@ float FilePanelList::RowHeight() const
 	return std::ceil(height.ascent + height.descent + height.leading) + kRowPadding;
 }
 
+float FilePanelList::NamingHeight() const
+{
+	return fNaming != nullptr ? fNaming->Bounds().Height() + 1 : 0;
+}
+
+float FilePanelList::ContentHeight() const
+{
+	return NamingHeight() + RowHeight() * static_cast<float>(fEntries.size());
+}
+
 BRect FilePanelList::ListRect() const
 {
 	BRect rect = Bounds().InsetByCopy(1, 1);
@@ -56,14 +72,13 @@ BRect FilePanelList::StripRect() const
 
 float FilePanelList::MaxOffset() const
 {
-	const float content = RowHeight() * static_cast<float>(fEntries.size());
-	return std::max(0.0f, content - (ListRect().Height() + 1));
+	return std::max(0.0f, ContentHeight() - (ListRect().Height() + 1));
 }
 
 BRect FilePanelList::ThumbRect() const
 {
 	const BRect strip = StripRect().InsetByCopy(2, 2);
-	const float content = RowHeight() * static_cast<float>(fEntries.size());
+	const float content = ContentHeight();
 	const float visible = ListRect().Height() + 1;
 	if (content <= visible)
 		return strip;
@@ -79,6 +94,7 @@ void FilePanelList::SetOffset(float offset)
 	if (offset == fOffset)
 		return;
 	fOffset = offset;
+	PlaceNamingField();
 	Invalidate();
 }
 
@@ -87,7 +103,7 @@ void FilePanelList::ScrollToRow(int32 row)
 	if (row < 0)
 		return;
 	const float height = RowHeight();
-	const float top = height * static_cast<float>(row);
+	const float top = NamingHeight() + height * static_cast<float>(row);
 	const float visible = ListRect().Height() + 1;
 	if (top < fOffset)
 		SetOffset(top);
@@ -100,7 +116,10 @@ int32 FilePanelList::RowAt(BPoint where) const
 	const BRect list = ListRect();
 	if (!list.Contains(where))
 		return -1;
-	const auto row = static_cast<int32>(std::floor((where.y - list.top + fOffset) / RowHeight()));
+	const float y = where.y - list.top + fOffset - NamingHeight();
+	if (y < 0)
+		return -1;
+	const auto row = static_cast<int32>(std::floor(y / RowHeight()));
 	return row >= 0 && row < static_cast<int32>(fEntries.size()) ? row : -1;
 }
 
@@ -123,6 +142,7 @@ void FilePanelList::SetEntries(std::vector<FilePanelEntry> entries, const char* 
 	fOffset = 0;
 	fTyped.clear();
 	fLastClickRow = -1;
+	PlaceNamingField();
 	Invalidate();
 }
 
@@ -143,6 +163,52 @@ int32 FilePanelList::IndexOf(const std::string& name) const
 			return static_cast<int32>(i);
 	}
 	return -1;
+}
+
+void FilePanelList::BeginNaming(const std::string& proposal)
+{
+	if (fNaming == nullptr) {
+		auto field = std::make_unique<BTextControl>(BRect(0, 0, 100, 10), "_new_folder_", "",
+			proposal.c_str(), nullptr, B_FOLLOW_NONE);
+		field->ResizeToPreferred();
+		fNaming = field.get();
+		AddChild(field.release());
+	}
+	// The new row is the first: show it.
+	SetOffset(0);
+	PlaceNamingField();
+	fNaming->MakeFocus(true);
+	fNaming->TextView()->SelectAll();
+	Invalidate();
+}
+
+void FilePanelList::EndNaming()
+{
+	if (fNaming == nullptr)
+		return;
+	const bool hadFocus = fNaming->TextView()->IsFocus();
+	std::unique_ptr<BTextControl> field(fNaming);
+	fNaming = nullptr;
+	field->RemoveSelf();
+	if (hadFocus)
+		MakeFocus(true);
+	SetOffset(fOffset);
+	Invalidate();
+}
+
+std::string FilePanelList::NamingText() const
+{
+	return fNaming != nullptr ? fNaming->Text() : "";
+}
+
+void FilePanelList::PlaceNamingField()
+{
+	if (fNaming == nullptr)
+		return;
+	const BRect list = ListRect();
+	const float left = list.left + kNameLeft - kFieldTextInset;
+	fNaming->MoveTo(left, list.top - fOffset);
+	fNaming->ResizeTo(std::max(10.0f, list.right - 2 - left), fNaming->Bounds().Height());
 }
 
 void FilePanelList::ClearSelection()
@@ -209,6 +275,12 @@ void FilePanelList::MouseDown(BPoint where)
 		return;
 	}
 
+	if (fNaming != nullptr && ListRect().Contains(where)
+		&& where.y - ListRect().top + fOffset < NamingHeight()) {
+		// Beside the naming field, in its row: the row's keyboard goes there.
+		fNaming->MakeFocus(true);
+		return;
+	}
 	const int32 row = RowAt(where);
 	int32 clicks = 1;
 	if (Window()->CurrentMessage() != nullptr)
@@ -331,6 +403,7 @@ void FilePanelList::FrameResized(float width, float height)
 {
 	BView::FrameResized(width, height);
 	SetOffset(fOffset);
+	PlaceNamingField();
 	Invalidate();
 }
 
@@ -356,9 +429,16 @@ void FilePanelList::Draw(BRect)
 	PushState();
 	ClipToRect(list);
 	const float height = RowHeight();
-	const auto first = static_cast<int32>(fOffset / height);
+	const float naming = NamingHeight();
+	if (naming > 0) {
+		const float top = list.top - fOffset;
+		const float iconTop = std::floor(top + (naming - kIconSize) / 2);
+		DrawIcon(BRect(list.left + kIconLeft, iconTop, list.left + kIconLeft + kIconSize - 1,
+					 iconTop + kIconSize - 1), true);
+	}
+	const auto first = static_cast<int32>(std::max(0.0f, fOffset - naming) / height);
 	for (int32 row = first; row < static_cast<int32>(fEntries.size()); row++) {
-		const float top = list.top + static_cast<float>(row) * height - fOffset;
+		const float top = list.top + naming + static_cast<float>(row) * height - fOffset;
 		if (top > list.bottom)
 			break;
 		DrawRow(row, BRect(list.left, top, list.right, top + height - 1));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "../app/AppDefs.h"
 #include "../app/Application.h"
@@ -27,6 +28,7 @@ enum : uint32 {
 	kMsgParent = '_FPp',
 	kMsgToggleHidden = '_FPh',
 	kMsgReplaceAnswer = '_FPr',
+	kMsgNewFolder = '_FPn',
 };
 
 constexpr float kWidth = 520;
@@ -84,7 +86,9 @@ FilePanelWindow::~FilePanelWindow() = default;
 
 // The top row: Parent on the left, the hidden files box on the right and
 // the location field between them. Returns Parent's frame, which the rest
-// of the panel is placed by.
+// of the panel is placed by. Here, as everywhere in the panel, children are
+// added in the order they are read, left to right and row by row: that is
+// the order Tab visits them in.
 BRect FilePanelWindow::AddTopRow(BView* root)
 {
 	const BRect bounds = Bounds();
@@ -94,7 +98,6 @@ BRect FilePanelWindow::AddTopRow(BView* root)
 	parent->MoveTo(kMargin, kMargin);
 	fParentButton = parent.get();
 	const BRect buttonFrame = parent->Frame();
-	root->AddChild(parent.release());
 
 	auto hidden = std::make_unique<FilePanelCheckBox>(BRect(0, 0, 10, 10), "Hidden files",
 		new BMessage(kMsgToggleHidden), B_FOLLOW_RIGHT | B_FOLLOW_TOP);
@@ -105,7 +108,6 @@ BRect FilePanelWindow::AddTopRow(BView* root)
 	hidden->MoveTo(bounds.right - kMargin - hiddenWidth,
 		std::floor(buttonFrame.top + (buttonFrame.Height() - hiddenHeight) / 2));
 	fHidden = hidden.get();
-	root->AddChild(hidden.release());
 
 	auto location = std::make_unique<BTextControl>(BRect(0, 0, 100, 10), "_location_",
 		"Location:", "", nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_TOP);
@@ -116,8 +118,36 @@ BRect FilePanelWindow::AddTopRow(BView* root)
 	location->MoveTo(locationLeft,
 		std::floor(buttonFrame.top + (buttonFrame.Height() - fieldHeight) / 2));
 	fLocation = location.get();
+	root->AddChild(parent.release());
 	root->AddChild(location.release());
+	root->AddChild(hidden.release());
 	return buttonFrame;
+}
+
+// The save panel's row above the buttons: the name field, and the button
+// that makes a folder at its right. Returns the row's top.
+float FilePanelWindow::AddNameRow(BView* root, float rowTop)
+{
+	const BRect bounds = Bounds();
+	auto button = std::make_unique<BButton>(BRect(0, 0, 10, 10), "_new_folder_button_",
+		"New Folder", new BMessage(kMsgNewFolder), B_FOLLOW_RIGHT | B_FOLLOW_BOTTOM);
+	button->ResizeToPreferred();
+	auto name = std::make_unique<BTextControl>(BRect(0, 0, 100, 10), "_name_", "Name:", "",
+		nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
+	name->ResizeToPreferred();
+	name->SetDivider(fLocation->Divider());
+
+	const float height = std::max(name->Bounds().Height(), button->Bounds().Height());
+	const float top = rowTop - kSpacing - height;
+	button->MoveTo(bounds.right - kMargin - button->Bounds().Width(),
+		top + std::floor((height - button->Bounds().Height()) / 2));
+	name->ResizeTo(button->Frame().left - kSpacing - kMargin, name->Bounds().Height());
+	name->MoveTo(kMargin, top + std::floor((height - name->Bounds().Height()) / 2));
+	fName = name.get();
+	fNewFolderButton = button.get();
+	root->AddChild(name.release());
+	root->AddChild(button.release());
+	return top;
 }
 
 void FilePanelWindow::Build()
@@ -156,25 +186,17 @@ void FilePanelWindow::Build()
 		cancel->Frame().left - kSpacing, rowTop + rowHeight), B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
 	fNote = note.get();
 
-	float listBottom = rowTop - kSpacing;
-	if (fMode == B_SAVE_PANEL) {
-		auto name = std::make_unique<BTextControl>(BRect(0, 0, 100, 10), "_name_", "Name:", "",
-			nullptr, B_FOLLOW_LEFT_RIGHT | B_FOLLOW_BOTTOM);
-		name->ResizeToPreferred();
-		name->SetDivider(fLocation->Divider());
-		const float top = rowTop - kSpacing - name->Bounds().Height();
-		name->ResizeTo(bounds.right - kMargin * 2, name->Bounds().Height());
-		name->MoveTo(kMargin, top);
-		listBottom = top - kSpacing;
-		fName = name.get();
-		root->AddChild(name.release());
-	}
-
+	// The list fills what the rows above and below leave; it comes before
+	// the name row in reading order, so it is added first and sized after.
 	const float listTop = buttonFrame.bottom + kSpacing;
 	auto list = std::make_unique<FilePanelList>(BRect(kMargin, listTop, bounds.right - kMargin,
-		listBottom), this, fMultiple);
+		rowTop - kSpacing * 2), this, fMultiple);
 	fList = list.get();
 	root->AddChild(list.release());
+	float listBottom = rowTop - kSpacing;
+	if (fMode == B_SAVE_PANEL)
+		listBottom = AddNameRow(root, rowTop) - kSpacing;
+	fList->ResizeTo(fList->Bounds().Width(), listBottom - listTop);
 	root->AddChild(note.release());
 	root->AddChild(cancel.release());
 	root->AddChild(confirm.release());
@@ -216,11 +238,18 @@ void FilePanelWindow::SetFolder(const std::string& folder)
 {
 	std::vector<FilePanelEntry> entries;
 	const status_t status = FilePanelFolder::Read(folder, fShowHidden, &entries);
+	// A folder being named belongs to the folder it is named in.
+	if (folder != fFolder)
+		fList->EndNaming();
 	fFolder = folder;
 	if (fFilter != nullptr) {
 		std::erase_if(entries, [&](const FilePanelEntry& e) { return !Accepts(e.name, e.isFolder); });
 	}
 	fList->SetEntries(std::move(entries), status == B_OK ? nullptr : kUnreadable);
+	// The first row is selected, not only under the cursor, so that Enter
+	// opens it. It does not reach the name field: a save panel keeps the
+	// name it proposes.
+	fList->SelectOnly(0);
 	fLocation->SetText(FilePanelFolder::DisplayName(folder).c_str());
 	SetNote("");
 }
@@ -232,7 +261,7 @@ void FilePanelWindow::Refresh()
 	for (int32 row : fList->Selection())
 		selected.push_back(fList->Entries()[static_cast<size_t>(row)].name);
 	SetFolder(fFolder);
-	if (selected.size() == 1)
+	if (selected.size() == 1 && fList->IndexOf(selected.front()) >= 0)
 		fList->SelectOnly(fList->IndexOf(selected.front()));
 }
 
@@ -267,7 +296,8 @@ void FilePanelWindow::GoToParent()
 		return;
 	const std::string from = FilePanelFolder::Leaf(fFolder);
 	SetFolder(FilePanelFolder::Parent(fFolder));
-	fList->SelectOnly(fList->IndexOf(from));
+	if (fList->IndexOf(from) >= 0)
+		fList->SelectOnly(fList->IndexOf(from));
 }
 
 void FilePanelWindow::SelectionChanged()
@@ -401,7 +431,8 @@ void FilePanelWindow::ApplyLocation()
 	}
 	SetFolder(folder);
 	fName->SetText(leaf.c_str());
-	fList->SelectOnly(fList->IndexOf(leaf));
+	if (fList->IndexOf(leaf) >= 0)
+		fList->SelectOnly(fList->IndexOf(leaf));
 	fName->MakeFocus(true);
 }
 
@@ -426,6 +457,7 @@ void FilePanelWindow::SendSave(const std::string& folder, const std::string& nam
 
 void FilePanelWindow::Done()
 {
+	fList->EndNaming();
 	SetNote("");
 	if (fHideWhenDone)
 		Hide();
@@ -434,9 +466,86 @@ void FilePanelWindow::Done()
 void FilePanelWindow::Cancel()
 {
 	fPendingName.clear();
+	fList->EndNaming();
 	SetNote("");
 	if (!IsHidden())
 		Hide();
+}
+
+void FilePanelWindow::StartNaming()
+{
+	if (fMode != B_SAVE_PANEL)
+		return;
+	SetNote("");
+	if (fList->IsNaming())
+		fList->BeginNaming(fList->NamingText());
+	else
+		fList->BeginNaming(ProposedFolderName());
+}
+
+std::string FilePanelWindow::ProposedFolderName() const
+{
+	std::string name = "New Folder";
+	for (int32 n = 2; FilePanelFolder::Exists(FilePanelFolder::Join(fFolder, name)); n++) {
+		char numbered[32];
+		snprintf(numbered, sizeof numbered, "New Folder %d", static_cast<int>(n));
+		name = numbered;
+	}
+	return name;
+}
+
+bool FilePanelWindow::NamingHasFocus() const
+{
+	return fList->IsNaming() && CurrentFocus() == fList->NamingField()->TextView();
+}
+
+std::string FilePanelWindow::WhyNotMade(status_t status, const std::string& name)
+{
+	const std::string shown = "\"" + FilePanelFolder::DisplayName(name) + "\"";
+	switch (status) {
+		case B_FILE_EXISTS: return shown + " already exists.";
+		case B_PERMISSION_DENIED: return "You may not make a folder here.";
+		case B_READ_ONLY_DEVICE: return "This folder is on a read-only disk.";
+		case B_DEVICE_FULL: return "The disk is full.";
+		case B_NAME_TOO_LONG: return "The name is too long.";
+		case B_ENTRY_NOT_FOUND: return "This folder is gone.";
+		default: return "The folder could not be made.";
+	}
+}
+
+void FilePanelWindow::MakeFolder()
+{
+	const std::string name = fList->NamingText();
+	std::string problem;
+	if (name.empty())
+		problem = "Type a name for the folder.";
+	else if (name == "." || name == "..")
+		problem = "\"" + name + "\" cannot name a folder.";
+	else if (name.find('/') != std::string::npos)
+		problem = "A folder name cannot contain \"/\".";
+	const std::string path = FilePanelFolder::Join(fFolder, name);
+	if (problem.empty()) {
+		const status_t status = FilePanelFolder::MakeFolder(path);
+		if (status != B_OK)
+			problem = WhyNotMade(status, name);
+	}
+	if (!problem.empty()) {
+		// The name stays as typed, for the user to mend.
+		SetNote(problem);
+		fList->NamingField()->TextView()->MakeFocus(true);
+		return;
+	}
+	// A folder made from a save panel is made to save into.
+	fList->EndNaming();
+	SetFolder(path);
+	fName->MakeFocus(true);
+}
+
+void FilePanelWindow::CancelNaming()
+{
+	fList->EndNaming();
+	fList->MakeFocus(true);
+	SetNote("");
 }
 
 bool FilePanelWindow::HandleKey(BMessage* message)
@@ -449,8 +558,17 @@ bool FilePanelWindow::HandleKey(BMessage* message)
 	const bool command = (mods & B_COMMAND_KEY) != 0;
 	const bool option = (mods & B_OPTION_KEY) != 0 && !command;
 
+	const bool shift = (mods & B_SHIFT_KEY) != 0;
+
 	if (IsKey(bytes, B_ESCAPE) && !command) {
-		Cancel();
+		if (NamingHasFocus())
+			CancelNaming();
+		else
+			Cancel();
+		return true;
+	}
+	if (command && shift && IsKey(bytes, 'n') && fMode == B_SAVE_PANEL) {
+		StartNaming();
 		return true;
 	}
 	if (command && IsKey(bytes, 'l')) {
@@ -469,11 +587,14 @@ bool FilePanelWindow::HandleKey(BMessage* message)
 		return false;
 
 	BView* focus = CurrentFocus();
-	if (focus == fLocation->TextView())
+	if (NamingHasFocus())
+		MakeFolder();
+	else if (focus == fLocation->TextView())
 		ApplyLocation();
 	else if (focus == fList)
 		ListInvoked();
-	else if (focus == fParentButton || focus == fCancelButton)
+	else if (focus == fParentButton || focus == fCancelButton || (focus != nullptr
+				 && focus == fNewFolderButton))
 		static_cast<BButton*>(focus)->Invoke();
 	else if (focus == fHidden)
 		fHidden->Toggle();
@@ -505,6 +626,7 @@ void FilePanelWindow::MessageReceived(BMessage* message)
 		case kMsgCancel: Cancel(); return;
 		case kMsgConfirm: Confirm(); return;
 		case kMsgParent: GoToParent(); return;
+		case kMsgNewFolder: StartNaming(); return;
 		case kMsgToggleHidden:
 			fShowHidden = fHidden->Value() == B_CONTROL_ON;
 			Refresh();

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "ControlsTestSupport.h"
+#include "FilePanelFixture.h"
 #include "HeadlessApp.h"
 #include "Unprivileged.h"
 
@@ -25,108 +26,6 @@ using platform::detail::FilePanelFolder;
 using platform::detail::FilePanelList;
 
 namespace {
-
-// A folder with a subfolder, three files and a hidden one, and a panel
-// aimed at a message log.
-struct PanelFixture {
-	ScratchFolder folder;
-	HeadlessApp<> app{HEADLESS_APP_SIGNATURE};
-	MessageLog* log = new MessageLog;
-	std::unique_ptr<BFilePanel> panel;
-	std::string title;
-
-	explicit PanelFixture(file_panel_mode mode)
-	{
-		folder.Folder("sub");
-		folder.File("sub/inner.txt");
-		folder.File("alpha.png");
-		folder.File("Beta.txt");
-		folder.File("gamma.rsrc");
-		folder.File(".secret");
-		panel = MakePanel(mode);
-	}
-	~PanelFixture()
-	{
-		panel.reset();
-		log->Stop();
-	}
-
-	std::unique_ptr<BFilePanel> MakePanel(file_panel_mode mode)
-	{
-		BMessenger target = log->Messenger();
-		auto made = std::make_unique<BFilePanel>(mode, &target);
-		made->SetPanelDirectory(folder.Path().c_str());
-		return made;
-	}
-
-	void Show(BFilePanel* which = nullptr)
-	{
-		which = which ? which : panel.get();
-		which->Show();
-		WindowInfo info;
-		ASSERT_TRUE(FindWindow(which->Window()->Title(), &info));
-		ASSERT_TRUE(WaitForIdle());
-	}
-
-	std::string CurrentFolder(BFilePanel* which = nullptr)
-	{
-		entry_ref ref;
-		(which ? which : panel.get())->GetPanelDirectory(&ref);
-		return ref.Path();
-	}
-
-	void TypeLocation(const std::string& path)
-	{
-		PressKey('l', B_COMMAND_KEY);
-		TypeText(path.c_str());
-		PressKey(B_ENTER);
-		ASSERT_TRUE(WaitForIdle());
-	}
-
-	BPoint RowPoint(int32 row)
-	{
-		BView* list = panel->Window()->FindView("_list_");
-		font_height height;
-		be_plain_font->GetHeight(&height);
-		const float rowHeight = std::ceil(height.ascent + height.descent + height.leading) + 4;
-		return ScreenPoint(list, BPoint(60, 1 + rowHeight * static_cast<float>(row) + rowHeight / 2));
-	}
-
-	BButton* Button(const char* name)
-	{
-		return dynamic_cast<BButton*>(panel->Window()->FindView(name));
-	}
-
-	std::vector<std::string> RefNames(const BMessage& message, std::string* directory = nullptr)
-	{
-		std::vector<std::string> names;
-		entry_ref ref;
-		for (int32 i = 0; message.FindRef("refs", i, &ref) == B_OK; i++) {
-			names.push_back(ref.name);
-			if (directory != nullptr)
-				*directory = ref.directory;
-		}
-		return names;
-	}
-
-	BAlert* FindAlert(const char* title)
-	{
-		WindowInfo info;
-		if (!FindWindow(title, &info))
-			return nullptr;
-		return dynamic_cast<BAlert*>(info.window);
-	}
-};
-
-std::string PanelName(PanelFixture& f)
-{
-	BWindow* window = f.panel->Window();
-	window->Lock();
-	auto* field = dynamic_cast<BTextControl*>(window->FindView("_name_"));
-	const std::string name = field != nullptr ? field->Text() : "<no name field>";
-	window->Unlock();
-	return name;
-}
 
 const std::vector<std::string> kThreeFiles = {"alpha.png", "Beta.txt", "gamma.rsrc"};
 

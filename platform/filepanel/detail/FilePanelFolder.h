@@ -41,6 +41,8 @@ public:
 	static std::string Home();
 	static bool IsFolder(const std::string& path);
 	static bool Exists(const std::string& path);
+	// Makes one folder (not its parents). B_OK, or why it could not.
+	static status_t MakeFolder(const std::string& path);
 
 	// A folder as a ref: its parent and its leaf ("/" is "/" and "").
 	static entry_ref FolderRef(const std::string& folder);

@@ -1,6 +1,8 @@
 // The file panel's list of a folder's rows: an icon and a name per row,
 // single or multiple selection by mouse and keyboard, its own scrolling
 // (wheel, scroll strip, keeping the cursor row in view) and type-ahead.
+// While a new folder is being named, an editable row above the others
+// holds its name.
 #pragma once
 
 #include <string>
@@ -8,6 +10,8 @@
 
 #include "../../interface/View.h"
 #include "FilePanelFolder.h"
+
+class BTextControl;
 
 namespace platform::detail {
 
@@ -24,6 +28,15 @@ public:
 	void SelectOnly(int32 index);
 	int32 IndexOf(const std::string& name) const;
 
+	// The editable row of a folder about to be made: shown with the proposed
+	// name selected and the keyboard in it; shown already, it takes the
+	// keyboard back with its name as typed.
+	void BeginNaming(const std::string& proposal);
+	void EndNaming();
+	bool IsNaming() const { return fNaming != nullptr; }
+	BTextControl* NamingField() const { return fNaming; }
+	std::string NamingText() const;
+
 	void Draw(BRect updateRect) override;
 	void MouseDown(BPoint where) override;
 	void MouseMoved(BPoint where, uint32 transit, const BMessage* dragMessage) override;
@@ -37,6 +50,9 @@ public:
 
 private:
 	float RowHeight() const;
+	float NamingHeight() const;   // the editable row's, 0 when there is none
+	float ContentHeight() const;
+	void PlaceNamingField();
 	BRect ListRect() const;     // inside the frame, left of the scroll strip
 	BRect StripRect() const;
 	BRect ThumbRect() const;
@@ -69,6 +85,7 @@ private:
 	std::string fTyped;
 	bigtime_t fLastTyped = 0;
 	int32 fLastClickRow = -1;   // row of the last press in the list, -1: none
+	BTextControl* fNaming = nullptr;   // a child while a new folder is named
 };
 
 }  // namespace platform::detail

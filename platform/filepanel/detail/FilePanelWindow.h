@@ -1,6 +1,7 @@
 // The window of a BFilePanel: a location field, the folder's list, a name
-// field (save panels), and Cancel and Open/Save buttons. It runs in its own
-// thread and reports to the panel's target by message.
+// field and a way to make a folder (save panels), and Cancel and Open/Save
+// buttons. It runs in its own thread and reports to the panel's target by
+// message. Tab visits the controls as they are laid out, row by row.
 #pragma once
 
 #include <memory>
@@ -58,6 +59,7 @@ public:
 private:
 	void Build();
 	BRect AddTopRow(BView* root);
+	float AddNameRow(BView* root, float rowTop);
 	bool HandleKey(BMessage* message);
 	void Confirm();          // the default button, or Enter outside the list
 	void ChooseSelection();  // open panel
@@ -70,6 +72,16 @@ private:
 	void Cancel();
 	void SetNote(const std::string& note);
 	bool Accepts(const std::string& name, bool isFolder) const;
+
+	// A new folder, named in the list (save panels): Enter makes it and goes
+	// into it; Escape gives it up. A name that cannot be made stays as typed,
+	// with the reason in the note.
+	void StartNaming();
+	void MakeFolder();
+	void CancelNaming();
+	bool NamingHasFocus() const;
+	std::string ProposedFolderName() const;
+	static std::string WhyNotMade(status_t status, const std::string& name);
 
 	file_panel_mode fMode;
 	BMessenger fTarget;
@@ -87,6 +99,7 @@ private:
 	BTextControl* fLocation = nullptr;
 	BTextControl* fName = nullptr;
 	BButton* fParentButton = nullptr;
+	BButton* fNewFolderButton = nullptr;
 	BButton* fCancelButton = nullptr;
 	BButton* fDefaultButton = nullptr;
 	FilePanelCheckBox* fHidden = nullptr;
