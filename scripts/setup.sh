@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev
   fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev libdeflate-dev
   xvfb xdotool imagemagick x11-utils util-linux
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
