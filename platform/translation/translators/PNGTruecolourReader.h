@@ -14,11 +14,12 @@ class BitmapSink;
 
 // Reads the PNG at the source's position into the sink when the file is one
 // this reader takes and sets *status; otherwise leaves the source where it
-// was and the sink untouched and returns false, for libpng to read it. Every
-// chunk's checksum, the chunk order, IHDR and the import limit are checked
-// before the sink is begun; anything this reader does not take as libpng
-// would (other layouts, chunks it would warn about or refuse, compressed
-// data too large to share the bitmap's memory) is left to libpng.
+// was and the sink untouched and returns false, for libpng to read it. The
+// chunk order, IHDR, every checksum but the image data's and the import
+// limit are checked before the sink is begun, the image data's as it is read
+// into the bitmap. Anything this reader does not take as libpng would (other
+// layouts, chunks libpng would warn about or refuse, compressed data too
+// large to share the bitmap's memory) is left to libpng.
 bool ReadTruecolourPNG(BPositionIO* source, BitmapSink& sink, status_t* status);
 
 }  // namespace platform::detail
