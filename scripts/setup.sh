@@ -10,7 +10,7 @@ packages=(
   fonts-dejavu-core
   # Names in any script: Japanese, Chinese and Korean, and colour emoji.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev libdeflate-dev
   xvfb xdotool imagemagick x11-utils util-linux
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file

@@ -12,6 +12,7 @@
 #include "../BitmapSink.h"
 #include "../ImportLimit.h"
 #include "../TranslatorFormats.h"
+#include "PNGTruecolourReader.h"
 
 namespace platform::detail {
 
@@ -239,6 +240,11 @@ bool PNGTranslator::Identify(const uint8* header, size_t length, translator_info
 
 status_t PNGTranslator::Translate(BPositionIO* source, BPositionIO* destination) const
 {
+	BitmapSink sink(destination);
+	status_t status = B_ILLEGAL_DATA;
+	if (ReadTruecolourPNG(source, sink, &status))
+		return status;
+
 	png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
 	if (png == nullptr)
 		return B_NO_MEMORY;
@@ -248,7 +254,6 @@ status_t PNGTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 		return B_NO_MEMORY;
 	}
 
-	BitmapSink sink(destination);
 	Decode decode;
 	decode.source = source;
 	decode.sink = &sink;

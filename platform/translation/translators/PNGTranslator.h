@@ -1,6 +1,8 @@
 // PNG through libpng: every colour type and bit depth, interlaced or not.
 // Palettes and tRNS become alpha, 16-bit samples keep their high byte, and
-// the file's gamma is not applied: pixels come out as stored.
+// the file's gamma is not applied: pixels come out as stored. Plain 8-bit
+// RGB files, the common case, are read by PNGTruecolourReader instead, to
+// the same pixels.
 #pragma once
 
 #include "../Translator.h"
