@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "../interface/Bitmap.h"
+#include "../interface/BitmapLimits.h"
 #include "../support/ByteOrder.h"
-#include "ImportLimit.h"
 
 namespace platform::detail {
 

@@ -10,7 +10,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
 namespace platform::detail {

@@ -8,7 +8,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
 
