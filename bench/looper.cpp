@@ -5,7 +5,7 @@
 #include <app/Looper.h>
 #include <app/Message.h>
 #include <app/Messenger.h>
-#include <support/Checksum.h>
+#include <support/detail/Checksum.h>
 #include <support/Locker.h>
 
 #include <benchmark/benchmark.h>

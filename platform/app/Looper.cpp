@@ -7,7 +7,7 @@
 #include "LooperQueue.h"
 #include "LooperRegistry.h"
 #include "LooperUnlock.h"
-#include "../support/ThreadIds.h"
+#include "../support/detail/ThreadIds.h"
 
 using platform::detail::LoopStop;
 using platform::detail::LooperLock;

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "../support/ByteOrder.h"
-#include "../support/Checksum.h"
+#include "../support/detail/Checksum.h"
 #include "../support/GatheredData.h"
 #include "detail/MessageFormat.h"
 

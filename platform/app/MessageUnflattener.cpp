@@ -7,7 +7,7 @@
 #include <unordered_set>
 
 #include "../support/ByteOrder.h"
-#include "../support/Checksum.h"
+#include "../support/detail/Checksum.h"
 #include "detail/MessageFormat.h"
 
 namespace platform::detail {

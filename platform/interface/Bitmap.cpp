@@ -8,7 +8,7 @@
 #include <new>
 
 #include "../app/Message.h"
-#include "../support/SharedPiece.h"
+#include "../support/detail/SharedPiece.h"
 #include "../support/TypeConstants.h"
 #include "BitmapLimits.h"
 #include "BitmapPixels.h"

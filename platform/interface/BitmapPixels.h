@@ -3,7 +3,7 @@
 // picture by reference.
 #pragma once
 
-#include "../support/SharedPiece.h"
+#include "../support/detail/SharedPiece.h"
 #include "../support/SupportDefs.h"
 
 class BBitmap;

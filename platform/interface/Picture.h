@@ -8,7 +8,7 @@
 
 #include "../support/Archivable.h"
 #include "../support/Rect.h"
-#include "../support/SharedPiece.h"
+#include "../support/detail/SharedPiece.h"
 
 class BBitmap;
 class BMessage;

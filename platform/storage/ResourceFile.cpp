@@ -15,7 +15,7 @@
 #include <map>
 
 #include "../support/ByteOrder.h"
-#include "../support/Checksum.h"
+#include "../support/detail/Checksum.h"
 #include "ErrnoStatus.h"
 #include "PathNames.h"
 #include "ResourceFileIO.h"

@@ -1,4 +1,4 @@
-#include "Checksum.h"
+#include "detail/Checksum.h"
 
 #include "ByteOrder.h"
 

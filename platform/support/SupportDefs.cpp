@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "ThreadIds.h"
+#include "detail/ThreadIds.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "BitsHeader.h"
+#include "detail/BitsHeader.h"
 
 #include <cmath>
 #include <cstring>

@@ -8,7 +8,7 @@
 #include <app/Message.h>
 #include <storage/Entry.h>
 #include <support/ByteOrder.h>
-#include <support/Checksum.h>
+#include <support/detail/Checksum.h>
 #include <support/MallocIO.h>
 #include <support/MemoryIO.h>
 

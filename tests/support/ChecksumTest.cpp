@@ -1,4 +1,4 @@
-#include <support/Checksum.h>
+#include <support/detail/Checksum.h>
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../support/SharedPiece.h"
+#include "../../support/detail/SharedPiece.h"
 #include "../../support/SupportDefs.h"
 
 namespace platform::detail {

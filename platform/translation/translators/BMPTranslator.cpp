@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
+#include "../detail/BitmapSink.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 

@@ -9,7 +9,7 @@
 #include <jerror.h>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
+#include "../detail/BitmapSink.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 

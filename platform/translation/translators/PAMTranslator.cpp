@@ -7,7 +7,7 @@
 #include <string>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
+#include "../detail/BitmapSink.h"
 #include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {

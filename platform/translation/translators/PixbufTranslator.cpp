@@ -10,7 +10,7 @@
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
+#include "../detail/BitmapSink.h"
 #include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {

@@ -3,7 +3,7 @@
 // its own thread before the first message arrives.
 #pragma once
 
-#include "SupportDefs.h"
+#include "../SupportDefs.h"
 
 namespace platform::detail {
 

@@ -4,7 +4,7 @@
 // the bytes it has.
 #pragma once
 
-#include "SupportDefs.h"
+#include "../SupportDefs.h"
 
 namespace platform::detail {
 
