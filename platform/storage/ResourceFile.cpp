@@ -1,4 +1,4 @@
-#include "ResourceFile.h"
+#include "detail/ResourceFile.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,9 +16,9 @@
 
 #include "../support/ByteOrder.h"
 #include "../support/detail/Checksum.h"
-#include "ErrnoStatus.h"
-#include "PathNames.h"
-#include "ResourceFileIO.h"
+#include "detail/ErrnoStatus.h"
+#include "detail/PathNames.h"
+#include "detail/DurableIO.h"
 
 namespace platform::detail {
 
@@ -74,7 +74,7 @@ void PutWord(uint8* at, uint32 value)
 
 status_t WriteAt(int fd, uint64 position, const void* data, size_t length)
 {
-	return ResourceFileIO::Write(fd, position, data, length);
+	return DurableIO::Write(fd, position, data, length);
 }
 
 status_t WriteWord(int fd, uint64 position, uint32 value)
@@ -94,7 +94,7 @@ status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
 
 status_t WriteGatheredAt(int fd, uint64 position, const std::vector<iovec>& pieces)
 {
-	return ResourceFileIO::WriteGathered(fd, position, pieces);
+	return DurableIO::WriteGathered(fd, position, pieces);
 }
 
 // Bytes from to to of the pieces' bytes taken one after another, as pieces.
@@ -139,17 +139,17 @@ std::vector<iovec> OnePiece(const void* data, size_t length)
 
 status_t SyncFile(int fd)
 {
-	return ResourceFileIO::Sync(fd);
+	return DurableIO::Sync(fd);
 }
 
 status_t TruncateFile(int fd, uint64 size)
 {
-	return ResourceFileIO::Truncate(fd, size);
+	return DurableIO::Truncate(fd, size);
 }
 
 status_t ReadAt(int fd, uint64 position, void* data, size_t length)
 {
-	return ResourceFileIO::Read(fd, position, data, length);
+	return DurableIO::Read(fd, position, data, length);
 }
 
 // ---- layout ------------------------------------------------------------------
@@ -436,17 +436,17 @@ status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Fault*
 
 void ResourceFile::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 {
-	ResourceFileIO::InjectFault(step, fault, keptChanges);
+	DurableIO::InjectFault(step, fault, keptChanges);
 }
 
 int32 ResourceFile::MutationCount()
 {
-	return ResourceFileIO::MutationCount();
+	return DurableIO::MutationCount();
 }
 
 void ResourceFile::CutPower()
 {
-	ResourceFileIO::CutPower();
+	DurableIO::CutPower();
 }
 
 // ---- life ----------------------------------------------------------------------
@@ -1110,7 +1110,7 @@ status_t ResourceFile::SyncPendingName()
 	std::string path = CurrentPath();
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
-	if (status_t status = ResourceFileIO::SyncFolder(ParentOf(path)); status != B_OK)
+	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
 		return status;
 	fNameUnsynced = false;
 	return B_OK;
@@ -1266,7 +1266,7 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 
 	int fd = -1;
 	std::string temporary;
-	if (status_t status = ResourceFileIO::CreateTemporary(folder, prefix, &fd, &temporary);
+	if (status_t status = DurableIO::CreateTemporary(folder, prefix, &fd, &temporary);
 		status != B_OK)
 		return status;
 	auto discard = [&](status_t status) {
@@ -1289,15 +1289,15 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	if (status == B_OK && CurrentPath() != path)
 		status = B_ENTRY_NOT_FOUND;
 	if (status == B_OK && temporary.empty())
-		status = ResourceFileIO::LinkTemporary(fd, folder, prefix, &temporary);
+		status = DurableIO::LinkTemporary(fd, folder, prefix, &temporary);
 	if (status == B_OK)
-		status = ResourceFileIO::Rename(temporary, path);
+		status = DurableIO::Rename(temporary, path);
 	if (status != B_OK)
 		return discard(status);
 
 	// The new file holds the name now: whatever the folder sync says, it is
 	// the file this object reads and changes from here on.
-	status_t lasting = ResourceFileIO::SyncFolder(folder);
+	status_t lasting = DurableIO::SyncFolder(folder);
 	fNameUnsynced = lasting != B_OK;
 
 	close(fFd);

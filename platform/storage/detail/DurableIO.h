@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
 
 namespace platform::detail {
 
@@ -20,7 +20,7 @@ namespace platform::detail {
 // the power before it.
 enum class StorageFault { kNone, kFail, kKill, kTornKill, kPowerLoss };
 
-class ResourceFileIO {
+class DurableIO {
 public:
 	static status_t Write(int fd, uint64 position, const void* data, size_t length);
 	// One write of the pieces' bytes, one after another, straight from where

@@ -1,4 +1,4 @@
-#include "ResourceFileIO.h"
+#include "detail/DurableIO.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -16,8 +16,8 @@
 #include <set>
 #include <vector>
 
-#include "ErrnoStatus.h"
-#include "PathNames.h"
+#include "detail/ErrnoStatus.h"
+#include "detail/PathNames.h"
 
 namespace platform::detail {
 
@@ -210,12 +210,10 @@ std::map<std::string, Identity> ListFolder(const std::string& folder)
 	return names;
 }
 
-// Before the first name change in a folder, its names and every file they
-// lead to are recorded as they stand.
-void TrackFolder(const std::string& folder)
+// The folder's names become its durable names; a file they lead to that has
+// no durable image yet is taken as it stands.
+void RecordFolder(const std::string& folder)
 {
-	if (sModel.folders.count(folder) != 0)
-		return;
 	std::map<std::string, Identity> names = ListFolder(folder);
 	for (const auto& [name, identity] : names) {
 		if (sModel.durable.count(identity) != 0)
@@ -227,6 +225,14 @@ void TrackFolder(const std::string& folder)
 		close(fd);
 	}
 	sModel.folders[folder] = std::move(names);
+}
+
+// Before the first name change in a folder, its names and every file they
+// lead to are recorded as they stand.
+void TrackFolder(const std::string& folder)
+{
+	if (sModel.folders.count(folder) == 0)
+		RecordFolder(folder);
 }
 
 void NoteWrite(int fd, uint64 position, const uint8* data, size_t length)
@@ -266,17 +272,7 @@ void NoteFolderSync(const std::string& folder)
 {
 	std::lock_guard<std::mutex> hold(sModelLock);
 	TrackFolder(folder);
-	std::map<std::string, Identity> names = ListFolder(folder);
-	for (const auto& [name, identity] : names) {
-		if (sModel.durable.count(identity) != 0)
-			continue;
-		int fd = open(JoinPath(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
-		if (fd < 0)
-			continue;
-		sModel.durable[identity] = ContentOf(fd);
-		close(fd);
-	}
-	sModel.folders[folder] = std::move(names);
+	RecordFolder(folder);
 }
 
 void Apply(const Change& change, std::vector<uint8>& image)
@@ -354,7 +350,7 @@ StorageFault NextMutation()
 		return StorageFault::kNone;
 	StorageFault fault = sFault.load();
 	if (fault == StorageFault::kPowerLoss)
-		ResourceFileIO::CutPower();
+		DurableIO::CutPower();
 	sFaultStep = 0;
 	return fault;
 }
@@ -395,31 +391,12 @@ std::string RandomName(const std::string& prefix)
 
 }  // namespace
 
-status_t ResourceFileIO::Write(int fd, uint64 position, const void* data, size_t length)
+status_t DurableIO::Write(int fd, uint64 position, const void* data, size_t length)
 {
-	const uint8* bytes = static_cast<const uint8*>(data);
-	switch (NextMutation()) {
-		case StorageFault::kFail:
-			return B_DEVICE_FULL;
-		case StorageFault::kKill:
-			Die();
-		case StorageFault::kTornKill: {
-			// A device keeps whole sectors: a torn write stops at a boundary.
-			uint64 boundary = (position / kSectorSize + 1) * kSectorSize;
-			if (boundary < position + length)
-				PWriteAll(fd, position, bytes, size_t(boundary - position));
-			Die();
-		}
-		case StorageFault::kNone:
-		case StorageFault::kPowerLoss:
-			break;
-	}
-	if (Tracking())
-		NoteWrite(fd, position, bytes, length);
-	return PWriteAll(fd, position, bytes, length);
+	return WriteGathered(fd, position, {iovec{const_cast<void*>(data), length}});
 }
 
-status_t ResourceFileIO::WriteGathered(int fd, uint64 position, const std::vector<iovec>& pieces)
+status_t DurableIO::WriteGathered(int fd, uint64 position, const std::vector<iovec>& pieces)
 {
 	size_t length = 0;
 	for (const iovec& piece : pieces)
@@ -430,6 +407,7 @@ status_t ResourceFileIO::WriteGathered(int fd, uint64 position, const std::vecto
 		case StorageFault::kKill:
 			Die();
 		case StorageFault::kTornKill: {
+			// A device keeps whole sectors: a torn write stops at a boundary.
 			uint64 boundary = (position / kSectorSize + 1) * kSectorSize;
 			if (boundary < position + length) {
 				std::vector<iovec> torn = Prefix(pieces, size_t(boundary - position));
@@ -454,12 +432,12 @@ status_t ResourceFileIO::WriteGathered(int fd, uint64 position, const std::vecto
 	return PWriteVAll(fd, position, left.data(), left.size());
 }
 
-status_t ResourceFileIO::Read(int fd, uint64 position, void* data, size_t length)
+status_t DurableIO::Read(int fd, uint64 position, void* data, size_t length)
 {
 	return TransferAll(pread, fd, position, static_cast<uint8*>(data), length, B_BAD_DATA);
 }
 
-status_t ResourceFileIO::Sync(int fd)
+status_t DurableIO::Sync(int fd)
 {
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
@@ -470,7 +448,7 @@ status_t ResourceFileIO::Sync(int fd)
 	return B_OK;
 }
 
-status_t ResourceFileIO::Truncate(int fd, uint64 size)
+status_t DurableIO::Truncate(int fd, uint64 size)
 {
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
@@ -479,7 +457,7 @@ status_t ResourceFileIO::Truncate(int fd, uint64 size)
 	return ftruncate(fd, off_t(size)) == 0 ? B_OK : StatusFromErrno(errno);
 }
 
-status_t ResourceFileIO::SyncFolder(const std::string& folder)
+status_t DurableIO::SyncFolder(const std::string& folder)
 {
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
@@ -493,7 +471,7 @@ status_t ResourceFileIO::SyncFolder(const std::string& folder)
 	return status;
 }
 
-status_t ResourceFileIO::CreateTemporary(const std::string& folder, const std::string& prefix,
+status_t DurableIO::CreateTemporary(const std::string& folder, const std::string& prefix,
 	int* fd, std::string* name)
 {
 	if (status_t status = CheckPlainMutation(); status != B_OK)
@@ -523,7 +501,7 @@ status_t ResourceFileIO::CreateTemporary(const std::string& folder, const std::s
 	return B_FILE_EXISTS;
 }
 
-status_t ResourceFileIO::LinkTemporary(int fd, const std::string& folder,
+status_t DurableIO::LinkTemporary(int fd, const std::string& folder,
 	const std::string& prefix, std::string* name)
 {
 	if (status_t status = CheckPlainMutation(); status != B_OK)
@@ -543,7 +521,7 @@ status_t ResourceFileIO::LinkTemporary(int fd, const std::string& folder,
 	return B_FILE_EXISTS;
 }
 
-status_t ResourceFileIO::Rename(const std::string& from, const std::string& to)
+status_t DurableIO::Rename(const std::string& from, const std::string& to)
 {
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
@@ -554,7 +532,7 @@ status_t ResourceFileIO::Rename(const std::string& from, const std::string& to)
 	return rename(from.c_str(), to.c_str()) == 0 ? B_OK : StatusFromErrno(errno);
 }
 
-void ResourceFileIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
+void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 {
 	{
 		std::lock_guard<std::mutex> hold(sModelLock);
@@ -566,18 +544,18 @@ void ResourceFileIO::InjectFault(int32 step, StorageFault fault, uint32 keptChan
 	sFaultStep = fault == StorageFault::kNone ? 0 : step;
 }
 
-int32 ResourceFileIO::MutationCount()
+int32 DurableIO::MutationCount()
 {
 	return sMutations.load();
 }
 
-void ResourceFileIO::CutPower()
+void DurableIO::CutPower()
 {
 	LosePower(sKeptChanges.load());
 	Die();
 }
 
-void ResourceFileIO::AllowUnnamedTemporaries(bool allow)
+void DurableIO::AllowUnnamedTemporaries(bool allow)
 {
 	sUnnamedAllowed = allow;
 }

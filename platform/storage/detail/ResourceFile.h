@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
-#include "ResourceFileIO.h"
+#include "../../support/SupportDefs.h"
+#include "DurableIO.h"
 
 namespace platform::detail {
 
@@ -60,7 +60,7 @@ public:
 	// first fault.
 	static status_t Check(int fd, int32* count, std::string* reason, off_t* offset);
 
-	// Test hooks, as ResourceFileIO gives them: the step'th file change from
+	// Test hooks, as DurableIO gives them: the step'th file change from
 	// now on meets the fault; step 0 disarms. MutationCount tells how many
 	// changes were made since arming; CutPower loses the power at once.
 	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
