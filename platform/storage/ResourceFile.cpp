@@ -14,60 +14,37 @@
 #include <cstring>
 #include <map>
 
-#include "../support/ByteOrder.h"
-#include "../support/detail/Checksum.h"
 #include "detail/ErrnoStatus.h"
 #include "detail/PathNames.h"
 #include "detail/DurableIO.h"
+#include "detail/ResourceLayout.h"
 
 namespace platform::detail {
 
 namespace {
 
-// Offsets count from the resource area, which starts after the file magic.
-constexpr uint64 kBase = 4;
-constexpr uint8 kFileMagic[4] = {'R', 'S', 0, 0};
-constexpr uint32 kResourcesMagic = 0x444F1000;
-constexpr uint32 kHeaderSize = 0x44;
-constexpr uint32 kIndexOffset = 0x44;
-constexpr uint32 kIndexHeaderSize = 132;
-constexpr uint32 kEntrySize = 12;
-constexpr uint32 kSectionAlign = 0x600;
-constexpr uint32 kUnknownSize = 0x168;
-constexpr uint32 kMaxResources = 10000;
-constexpr uint32 kCountField = 4;
-constexpr uint32 kTablePointer = kIndexOffset + 30 * 4;
-constexpr uint32 kSeparator = 0xFFFFFFFF;
-constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
+constexpr uint64 kBase = ResourceLayout::kBase;
+constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
+constexpr uint32 kMaxResources = ResourceLayout::kMaxResources;
+constexpr uint32 kCountField = ResourceLayout::kCountField;
+constexpr uint32 kTablePointer = ResourceLayout::kTablePointer;
 constexpr size_t kCopyChunk = 1 << 20;
 // New data at least this large is written from where it lies, not copied.
 constexpr size_t kDirectFrom = 64 * 1024;
 
-uint32 IndexSectionSize(uint64 count)
-{
-	uint64 needed = kIndexHeaderSize + kEntrySize * count;
-	return uint32((needed + kSectionAlign - 1) / kSectionAlign * kSectionAlign);
-}
-
 uint32 DataStart(uint64 count)
 {
-	return kIndexOffset + IndexSectionSize(count) + kUnknownSize;
-}
-
-uint32 FillerAt(uint64 offset)
-{
-	return kFillerPattern[(offset / 4) % 3];
+	return ResourceLayout::DataStart(count);
 }
 
 uint64 EntryOffset(uint64 index)
 {
-	return kIndexOffset + kIndexHeaderSize + kEntrySize * index;
+	return ResourceLayout::EntryOffset(index);
 }
 
 void PutWord(uint8* at, uint32 value)
 {
-	value = HostToLittle32(value);
-	memcpy(at, &value, 4);
+	ResourceLayout::PutWord(at, value);
 }
 
 // ---- file changes ------------------------------------------------------------
@@ -152,282 +129,37 @@ status_t ReadAt(int fd, uint64 position, void* data, size_t length)
 	return DurableIO::Read(fd, position, data, length);
 }
 
-// ---- layout ------------------------------------------------------------------
-
-// "RS\0\0", the header and the index section for these resources, the
-// unknown section; everything not named is filler.
-std::vector<uint8> BuildAdminArea(const std::vector<ResourceFile::Resource>& resources,
-	uint32 tableOffset, uint32 tableSize)
-{
-	uint64 count = resources.size();
-	uint32 indexSize = IndexSectionSize(count);
-	std::vector<uint8> image(kBase + DataStart(count));
-	memcpy(image.data(), kFileMagic, 4);
-	uint8* area = image.data() + kBase;
-	for (uint32 at = kHeaderSize; at < DataStart(count); at += 4)
-		PutWord(area + at, FillerAt(at));
-
-	PutWord(area + 0, kResourcesMagic);
-	PutWord(area + kCountField, uint32(count));
-	PutWord(area + 8, kIndexOffset);
-	PutWord(area + 12, kIndexOffset + indexSize);
-
-	uint8* index = area + kIndexOffset;
-	PutWord(index + 0, kIndexOffset);
-	PutWord(index + 4, indexSize);
-	PutWord(index + 12, kIndexOffset + indexSize);
-	PutWord(index + 16, kUnknownSize);
-	PutWord(area + kTablePointer, tableOffset);
-	PutWord(area + kTablePointer + 4, tableSize);
-	for (uint64 i = 0; i < count; i++) {
-		uint8* entry = area + EntryOffset(i);
-		PutWord(entry, resources[i].offset);
-		PutWord(entry + 4, resources[i].size);
-		PutWord(entry + 8, 0);
-	}
-	return image;
-}
-
-void AppendWord(std::vector<uint8>& out, uint32 value)
-{
-	size_t at = out.size();
-	out.resize(at + 4);
-	PutWord(out.data() + at, value);
-}
-
-std::vector<uint8> BuildInfoTable(const std::vector<ResourceFile::Resource>& resources)
-{
-	std::vector<uint8> table;
-	for (size_t i = 0; i < resources.size(); i++) {
-		const ResourceFile::Resource& resource = resources[i];
-		if (i == 0 || resources[i - 1].type != resource.type)
-			AppendWord(table, resource.type);
-		AppendWord(table, uint32(resource.id));
-		AppendWord(table, uint32(i + 1));
-		uint16 nameSize = resource.named ? uint16(resource.name.size() + 1) : 0;
-		uint16 littleSize = HostToLittle16(nameSize);
-		const uint8* sizeBytes = reinterpret_cast<const uint8*>(&littleSize);
-		table.insert(table.end(), sizeBytes, sizeBytes + 2);
-		if (nameSize > 0) {
-			table.insert(table.end(), resource.name.begin(), resource.name.end());
-			table.push_back(0);
-		}
-		if (i + 1 == resources.size() || resources[i + 1].type != resource.type) {
-			AppendWord(table, kSeparator);
-			AppendWord(table, kSeparator);
-		}
-	}
-	if (resources.empty()) {
-		AppendWord(table, kSeparator);
-		AppendWord(table, kSeparator);
-	}
-	uint32 checksum = WordChecksum(table.data(), table.size());
-	AppendWord(table, checksum);
-	AppendWord(table, 0);
-	return table;
-}
-
-ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
-{
-	ResourceFile::Resource copy;
-	copy.type = resource.type;
-	copy.id = resource.id;
-	copy.name = resource.name;
-	copy.named = resource.named;
-	copy.offset = resource.offset;
-	copy.size = resource.size;
-	return copy;
-}
-
 // ---- reading -----------------------------------------------------------------
-
-struct Info {
-	type_code type;
-	int32 id;
-	std::string name;
-	bool named;
-};
-
-bool IsSeparator(const uint8* at)
-{
-	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
-}
-
-// Where and why a file fails the reader's rules.
-struct Fault {
-	std::string reason;
-	uint64 offset = 0;   // from the start of the file
-};
-
-status_t Refuse(Fault* fault, const char* reason, uint64 offset)
-{
-	if (fault != nullptr) {
-		fault->reason = reason;
-		fault->offset = offset;
-	}
-	return B_BAD_DATA;
-}
-
-// Reads the info table, which lies at file offset origin, into infos by
-// 1-based index. Infos that name no index entry are skipped (refused when
-// strict); a second info for one index, a truncated info, leftover bytes or a
-// wrong checksum make the table unreadable.
-status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
-	std::map<uint32, Info>* infos, Fault* fault)
-{
-	const uint8* bytes = table.data();
-	size_t size = table.size();
-	size_t at = 0;
-	while (at < size) {
-		size_t left = size - at;
-		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
-			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
-				return Refuse(fault, "the info table's checksum does not match", origin + at);
-			return B_OK;
-		}
-		if (left >= 8 && IsSeparator(bytes + at)) {
-			at += 8;
-			continue;
-		}
-		if (left < 12)
-			return Refuse(fault, "bytes left over after the last info", origin + at);
-		type_code type = ReadLE32(bytes + at);
-		at += 4;
-		while (true) {
-			if (size - at >= 8 && IsSeparator(bytes + at)) {
-				at += 8;
-				break;
-			}
-			if (size - at < 10)
-				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
-			uint64 infoAt = origin + at;
-			int32 id = int32(ReadLE32(bytes + at));
-			uint32 index = ReadLE32(bytes + at + 4);
-			uint16 nameSize = ReadLE16(bytes + at + 8);
-			at += 10;
-			if (nameSize > size - at)
-				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
-			const char* name = reinterpret_cast<const char*>(bytes + at);
-			Info info{type, id, std::string(name, strnlen(name, nameSize)), nameSize > 0};
-			at += nameSize;
-			if (index < 1 || index > count) {
-				if (strict)
-					return Refuse(fault, "an info names no index entry", infoAt + 4);
-				continue;
-			}
-			if (!infos->emplace(index, std::move(info)).second)
-				return Refuse(fault, "two infos name one index entry", infoAt + 4);
-		}
-	}
-	return B_OK;
-}
 
 // What the header, index and info table say, checked against the file.
 struct Layout {
-	std::vector<ResourceFile::Resource> resources;
-	uint32 headerCount = 0;
-	uint32 tableOffset = 0;
-	uint32 tableSize = 0;
+	std::vector<ResourceEntry> entries;
+	ResourceLayout::Head head;
 };
 
-// The reader's rules. strict also refuses what the reader passes over: an
-// info that names no index entry, an index entry that no info names.
-status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Fault* fault)
+// Reads the three parts a listing is made of, each checked before the next
+// is read, so that a hostile header cannot make it read more than the file.
+status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, LayoutFault* fault)
 {
-	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
-	if (fileSize == 0)
-		return Refuse(fault, "the file is empty", 0);
-	if (fileSize < sizeof(start))
-		return Refuse(fault, "the file ends inside the header", fileSize);
-	if (status_t status = ReadAt(fd, 0, start, sizeof(start)); status != B_OK)
-		return status;
-	const uint8* area = start + kBase;
-	if (memcmp(start, kFileMagic, 4) != 0)
-		return Refuse(fault, "no resource file magic", 0);
-	if (ReadLE32(area) != kResourcesMagic)
-		return Refuse(fault, "no resources header magic", kBase);
-	uint32 count = ReadLE32(area + kCountField);
-	if (count > kMaxResources)
-		return Refuse(fault, "the resource count is too large", kBase + kCountField);
-	uint32 indexSize = IndexSectionSize(count);
-	struct Field {
-		uint32 at;
-		uint32 expected;
-		const char* reason;
-	};
-	const Field fields[] = {
-		{8, kIndexOffset, "the index section offset is wrong"},
-		{12, kIndexOffset + indexSize, "the admin section size does not fit the count"},
-		{kIndexOffset, kIndexOffset, "the index section's own offset is wrong"},
-		{kIndexOffset + 4, indexSize, "the index section size does not fit the count"},
-		{kIndexOffset + 12, kIndexOffset + indexSize, "the unknown section offset is wrong"},
-		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
-	};
-	for (const Field& field : fields) {
-		if (ReadLE32(area + field.at) != field.expected)
-			return Refuse(fault, field.reason, kBase + field.at);
+	uint8 start[ResourceLayout::kHeadSize] = {};
+	if (fileSize >= sizeof(start)) {
+		if (status_t status = ReadAt(fd, 0, start, sizeof(start)); status != B_OK)
+			return status;
 	}
-
-	uint64 areaSize = fileSize - kBase;
-	uint32 tableOffset = ReadLE32(area + kTablePointer);
-	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
-	if (EntryOffset(count) > areaSize)
-		return Refuse(fault, "the index entries run past the end of the file", fileSize);
-	if (uint64(tableOffset) + tableSize > areaSize)
-		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
-
+	ResourceLayout::Head& head = layout->head;
+	if (status_t status = ResourceLayout::ParseHead(start, fileSize, &head, fault); status != B_OK)
+		return status;
 	// Both sizes are now known to fit in the file.
-	std::vector<uint8> entries(kEntrySize * size_t(count));
+	std::vector<uint8> entries(kEntrySize * size_t(head.count));
 	if (status_t status = ReadAt(fd, kBase + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
-	uint32 entryCount = count;
-	for (uint32 i = 0; i < count; i++) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = EntryOffset(i);
-		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
-			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
-			if (strict)
-				return Refuse(fault, "the index ends before the count", kBase + at);
-			entryCount = i;
-			break;
-		}
-		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
-			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
-	}
-
-	std::vector<uint8> table(tableSize);
-	if (status_t status = ReadAt(fd, kBase + tableOffset, table.data(), table.size());
+	std::vector<uint8> table(head.tableSize);
+	if (status_t status = ReadAt(fd, kBase + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
-	std::map<uint32, Info> infos;
-	if (status_t status
-		= ParseInfoTable(table, kBase + tableOffset, entryCount, strict, &infos, fault);
-		status != B_OK)
-		return status;
-	if (strict && infos.size() != entryCount) {
-		uint32 unnamed = 0;
-		while (infos.count(unnamed + 1) != 0)
-			unnamed++;
-		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
-	}
-
-	layout->resources.clear();
-	for (auto& [position, info] : infos) {
-		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		ResourceFile::Resource resource;
-		resource.type = info.type;
-		resource.id = info.id;
-		resource.name = std::move(info.name);
-		resource.named = info.named;
-		resource.offset = ReadLE32(entry);
-		resource.size = ReadLE32(entry + 4);
-		layout->resources.push_back(std::move(resource));
-	}
-	layout->headerCount = count;
-	layout->tableOffset = tableOffset;
-	layout->tableSize = tableSize;
-	return B_OK;
+	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
+		fault);
 }
 
 }  // namespace
@@ -624,9 +356,9 @@ void ResourceFile::RemoveStaleTemporaries() const
 status_t ResourceFile::WriteEmpty()
 {
 	fResources.clear();
-	std::vector<uint8> table = BuildInfoTable(fResources);
+	std::vector<uint8> table = ResourceLayout::BuildInfoTable({});
 	uint32 tableOffset = DataStart(0);
-	std::vector<uint8> image = BuildAdminArea(fResources, tableOffset, uint32(table.size()));
+	std::vector<uint8> image = ResourceLayout::BuildAdminArea({}, tableOffset, uint32(table.size()));
 	image.insert(image.end(), table.begin(), table.end());
 	if (status_t status = WriteAt(fFd, 0, image.data(), image.size()); status != B_OK)
 		return status;
@@ -648,10 +380,12 @@ status_t ResourceFile::Parse()
 	Layout layout;
 	if (status_t status = ReadLayout(fFd, fFileSize, false, &layout, nullptr); status != B_OK)
 		return status;
-	fResources = std::move(layout.resources);
-	fHeaderCount = layout.headerCount;
-	fTableOffset = layout.tableOffset;
-	fTableSize = layout.tableSize;
+	fResources.clear();
+	for (ResourceEntry& entry : layout.entries)
+		fResources.push_back({std::move(entry), {}});
+	fHeaderCount = layout.head.count;
+	fTableOffset = layout.head.tableOffset;
+	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
 	fAppendable = IsAppendable();
 	return B_OK;
@@ -665,7 +399,7 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 	if (!S_ISREG(st.st_mode))
 		return B_UNSUPPORTED_FILE_TYPE;
 	Layout layout;
-	Fault fault{"the file ends early", uint64(st.st_size)};
+	LayoutFault fault{"the file ends early", uint64(st.st_size)};
 	status_t status = ReadLayout(fd, uint64(st.st_size), true, &layout, &fault);
 	if (status == B_BAD_DATA) {
 		if (reason != nullptr)
@@ -682,14 +416,13 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 		return status;
 	}
 	if (count != nullptr)
-		*count = int32(layout.resources.size());
+		*count = int32(layout.entries.size());
 	return B_OK;
 }
 
-// True when the file is exactly what this class writes for its listing: every
-// index entry named, data back to back after the unknown section, the info
-// table right after the data and nothing after the table.
-bool ResourceFile::IsCompact() const
+// True when every index entry is named and the data lies back to back after
+// the unknown section; *end is then where the data ends.
+bool ResourceFile::BackToBack(uint64* end) const
 {
 	if (fHeaderCount != fResources.size())
 		return false;
@@ -699,7 +432,16 @@ bool ResourceFile::IsCompact() const
 			return false;
 		at += resource.size;
 	}
-	return fTableOffset == at && kBase + at + fTableSize == fFileSize;
+	*end = at;
+	return true;
+}
+
+// True when the file is exactly what this class writes for its listing: the
+// data back to back, the info table right after it and nothing after the table.
+bool ResourceFile::IsCompact() const
+{
+	uint64 end = 0;
+	return BackToBack(&end) && fTableOffset == end && kBase + end + fTableSize == fFileSize;
 }
 
 // True when an add can go in place: the compact layout, but for bytes that
@@ -707,15 +449,13 @@ bool ResourceFile::IsCompact() const
 // wherever it lies).
 bool ResourceFile::IsAppendable() const
 {
-	if (fHeaderCount != fResources.size())
-		return false;
-	uint64 at = DataStart(fResources.size());
-	for (const Resource& resource : fResources) {
-		if (resource.offset != at)
-			return false;
-		at += resource.size;
-	}
-	return fTableOffset >= at;
+	uint64 end = 0;
+	return BackToBack(&end) && fTableOffset >= end;
+}
+
+std::vector<ResourceEntry> ResourceFile::Listing() const
+{
+	return std::vector<ResourceEntry>(fResources.begin(), fResources.end());
 }
 
 void ResourceFile::Release()
@@ -789,7 +529,7 @@ status_t ResourceFile::CheckWritable() const
 }
 
 status_t ResourceFile::MakeResource(type_code type, int32 id, size_t length, const char* name,
-	Resource* resource)
+	ResourceEntry* resource)
 {
 	size_t nameLength = name ? strlen(name) : 0;
 	if (nameLength + 1 > UINT16_MAX)
@@ -821,7 +561,7 @@ std::vector<ResourceFile::Planned> ResourceFile::CurrentPlan() const
 {
 	std::vector<Planned> plan;
 	for (size_t i = 0; i < fResources.size(); i++)
-		plan.push_back({MetadataOf(fResources[i]), int32(i), {}});
+		plan.push_back({fResources[i], int32(i), {}});
 	return plan;
 }
 
@@ -843,12 +583,12 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<i
 	size_t length = 0;
 	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
 		return status;
-	Resource resource;
+	ResourceEntry resource;
 	if (status_t status = MakeResource(type, id, length, name, &resource); status != B_OK)
 		return status;
 
 	std::vector<Planned> plan = CurrentPlan();
-	plan.push_back({MetadataOf(resource), -1, pieces});
+	plan.push_back({resource, -1, pieces});
 	if (!Addressable(plan))
 		return B_BAD_VALUE;
 
@@ -856,7 +596,8 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<i
 		return status;
 	if (status_t status = SyncPendingName(); status != B_OK)
 		return status;
-	bool indexGrows = IndexSectionSize(fResources.size() + 1) != IndexSectionSize(fResources.size());
+	bool indexGrows = ResourceLayout::IndexSectionSize(fResources.size() + 1)
+		!= ResourceLayout::IndexSectionSize(fResources.size());
 	// The copy of the old table goes past everything in the file, dead bytes
 	// included, and must stay addressable too.
 	uint64 inPlaceEnd = fFileSize - kBase + length + 2 * uint64(fTableSize) + 39
@@ -896,11 +637,11 @@ status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, 
 	size_t length = 0;
 	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
 		return status;
-	Resource resource;
+	ResourceEntry resource;
 	if (status_t status = MakeResource(old->type, old->id, length, name, &resource); status != B_OK)
 		return status;
 	std::vector<Planned> plan = CurrentPlan();
-	plan[size_t(index)] = {MetadataOf(resource), -1, pieces};
+	plan[size_t(index)] = {resource, -1, pieces};
 	return Change(plan);
 }
 
@@ -913,7 +654,7 @@ status_t ResourceFile::RenameAt(int32 index, int32 newId, const char* newName)
 	if (newName != nullptr && strlen(newName) + 1 > UINT16_MAX)
 		return B_NAME_TOO_LONG;
 	std::vector<Planned> plan = CurrentPlan();
-	Resource& resource = plan[size_t(index)].resource;
+	ResourceEntry& resource = plan[size_t(index)].resource;
 	resource.id = newId;
 	if (newName != nullptr) {
 		resource.name = newName;
@@ -951,7 +692,7 @@ status_t ResourceFile::Change(std::vector<Planned>& plan)
 // Either order of the two small writes in step 4 is readable: a table that
 // names an index past the count is skipped, and an index entry that no info
 // names is dropped.
-status_t ResourceFile::AppendInPlace(Resource resource, const std::vector<iovec>& data)
+status_t ResourceFile::AppendInPlace(ResourceEntry resource, const std::vector<iovec>& data)
 {
 	uint32 count = uint32(fResources.size());
 	Span old;
@@ -971,8 +712,8 @@ status_t ResourceFile::AppendInPlace(Resource resource, const std::vector<iovec>
 
 	resource.offset = dataEnd;
 	uint32 dataSize = resource.size;
-	fResources.push_back(std::move(resource));
-	std::vector<uint8> newTable = BuildInfoTable(fResources);
+	fResources.push_back({std::move(resource), {}});
+	std::vector<uint8> newTable = ResourceLayout::BuildInfoTable(Listing());
 	uint32 newTableOffset = dataEnd + dataSize;
 	uint64 runLength = uint64(dataSize) + newTable.size();
 	uint64 newFileSize = kBase + dataEnd + runLength;
@@ -1005,9 +746,7 @@ status_t ResourceFile::AppendInPlace(Resource resource, const std::vector<iovec>
 		return B_OK;
 	};
 	uint8 entry[kEntrySize];
-	PutWord(entry, dataEnd);
-	PutWord(entry + 4, dataSize);
-	PutWord(entry + 8, 0);
+	ResourceLayout::PutEntry(entry, dataEnd, dataSize);
 
 	status_t status = writeRun(inside, runLength);
 	if (status == B_OK)
@@ -1184,17 +923,17 @@ std::string ResourceFile::CurrentPath() const
 status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
-	std::vector<Resource> layout;
+	std::vector<ResourceEntry> layout;
 	uint64 at = DataStart(plan.size());
 	for (Planned& planned : plan) {
 		planned.resource.offset = uint32(at);
 		at += planned.resource.size;
-		layout.push_back(MetadataOf(planned.resource));
+		layout.push_back(planned.resource);
 	}
-	std::vector<uint8> table = BuildInfoTable(layout);
+	std::vector<uint8> table = ResourceLayout::BuildInfoTable(layout);
 
 	// Everything goes out in large writes, however small the resources are.
-	std::vector<uint8> pending = BuildAdminArea(layout, uint32(at), uint32(table.size()));
+	std::vector<uint8> pending = ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
 	uint64 pendingAt = 0;
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
@@ -1305,7 +1044,7 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	fPath = path;
 	std::vector<Resource> resources;
 	for (Planned& planned : plan) {
-		Resource resource = MetadataOf(planned.resource);
+		Resource resource{planned.resource, {}};
 		if (planned.source >= 0)
 			resource.data = std::move(fResources[size_t(planned.source)].data);
 		resources.push_back(std::move(resource));

@@ -12,18 +12,14 @@
 
 #include "../../support/SupportDefs.h"
 #include "DurableIO.h"
+#include "ResourceLayout.h"
 
 namespace platform::detail {
 
 class ResourceFile {
 public:
-	struct Resource {
-		type_code type = 0;
-		int32 id = 0;
-		std::string name;
-		bool named = false;
-		uint32 offset = 0;   // from the start of the resource area
-		uint32 size = 0;
+	// A resource of the listing, with its bytes once they were loaded.
+	struct Resource : ResourceEntry {
 		std::unique_ptr<std::vector<uint8>> data;   // filled on first load
 	};
 
@@ -75,7 +71,7 @@ private:
 	// resource at source in this file, or from the pieces of data when
 	// source is -1.
 	struct Planned {
-		Resource resource;
+		ResourceEntry resource;
 		int32 source;
 		std::vector<iovec> data;
 	};
@@ -97,8 +93,10 @@ private:
 	status_t WriteEmpty();
 	status_t Parse();
 	bool IsCompact() const;
+	bool BackToBack(uint64* end) const;
+	std::vector<ResourceEntry> Listing() const;
 
-	status_t AppendInPlace(Resource resource, const std::vector<iovec>& data);
+	status_t AppendInPlace(ResourceEntry resource, const std::vector<iovec>& data);
 	status_t RestoreAfterAppend(const Span& old, bool copyComplete);
 	bool IsAppendable() const;
 	uint32 DataEnd() const;
@@ -109,7 +107,7 @@ private:
 	void RemoveStaleTemporaries() const;
 	status_t CheckWritable() const;
 	static status_t MakeResource(type_code type, int32 id, size_t length, const char* name,
-		Resource* resource);
+		ResourceEntry* resource);
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);
