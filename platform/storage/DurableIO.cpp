@@ -2,8 +2,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,8 @@ namespace {
 
 constexpr uint64 kSectorSize = 512;
 constexpr int kNameTries = 100;
+// Temporary names end in this many random characters.
+constexpr size_t kRandomLength = 6;
 // The most pieces one pwritev takes on Linux (IOV_MAX).
 constexpr size_t kMaxPiecesPerWrite = 1024;
 
@@ -374,7 +378,7 @@ status_t CheckPlainMutation()
 std::string RandomName(const std::string& prefix)
 {
 	static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-	uint8 random[6];
+	uint8 random[kRandomLength];
 	if (getrandom(random, sizeof(random), 0) != ssize_t(sizeof(random))) {
 		static std::atomic<uint32> sCounter{0};
 		uint32 value = uint32(getpid()) * 2654435761u + sCounter++;
@@ -531,6 +535,134 @@ status_t DurableIO::Rename(const std::string& from, const std::string& to)
 	}
 	return rename(from.c_str(), to.c_str()) == 0 ? B_OK : StatusFromErrno(errno);
 }
+
+// ---- the file around the bytes -------------------------------------------------
+
+// An exclusive lock on the open file, refused at once when another holds
+// one. Open file description locks belong to this object's descriptor alone;
+// where the kernel has none, flock does the same.
+status_t DurableIO::LockExclusively(int fd)
+{
+	struct flock lock = {};
+	lock.l_type = F_WRLCK;
+	lock.l_whence = SEEK_SET;
+	if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
+		return B_OK;
+	if (errno == EAGAIN || errno == EACCES)
+		return B_BUSY;
+	if (errno != EINVAL)
+		return StatusFromErrno(errno);
+	if (flock(fd, LOCK_EX | LOCK_NB) == 0)
+		return B_OK;
+	if (errno == EWOULDBLOCK)
+		return B_BUSY;
+	// A file system that keeps no locks at all cannot keep writers apart;
+	// refusing would make every file on it read-only.
+	if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+		return B_OK;
+	return StatusFromErrno(errno);
+}
+
+// Owner, mode and the user's extended attributes (the file type among them)
+// go with the file's contents to the new file.
+status_t DurableIO::CopyTraits(int from, int to)
+{
+	struct stat st;
+	if (fstat(from, &st) != 0)
+		return StatusFromErrno(errno);
+	if (fchown(to, st.st_uid, st.st_gid) != 0) {
+		// Only the superuser may give a file away; the mode still follows.
+	}
+	if (fchmod(to, st.st_mode & 07777) != 0)
+		return StatusFromErrno(errno);
+
+	ssize_t listSize = flistxattr(from, nullptr, 0);
+	if (listSize < 0)
+		return errno == ENOTSUP ? B_OK : StatusFromErrno(errno);
+	std::vector<char> names(size_t(listSize) + 1);
+	listSize = flistxattr(from, names.data(), names.size() - 1);
+	if (listSize < 0)
+		return StatusFromErrno(errno);
+	for (ssize_t at = 0; at < listSize; at += ssize_t(strlen(names.data() + at)) + 1) {
+		const char* name = names.data() + at;
+		if (strncmp(name, "user.", 5) != 0)
+			continue;
+		ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
+		if (valueSize < 0)
+			return StatusFromErrno(errno);
+		std::vector<char> value(size_t(valueSize) + 1);
+		valueSize = fgetxattr(from, name, value.data(), value.size() - 1);
+		if (valueSize < 0)
+			return StatusFromErrno(errno);
+		if (fsetxattr(to, name, value.data(), size_t(valueSize), 0) != 0)
+			return StatusFromErrno(errno);
+	}
+	return B_OK;
+}
+
+
+std::string DurableIO::PathOf(int fd, const std::string& known)
+{
+	struct stat mine;
+	if (fstat(fd, &mine) != 0)
+		return std::string();
+	auto isMine = [&mine](const std::string& path) {
+		struct stat st;
+		return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
+			&& st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
+	};
+	// The file may have been moved since it was opened; the kernel knows where.
+	char link[4096];
+	std::string self = "/proc/self/fd/" + std::to_string(fd);
+	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
+	if (length > 0) {
+		std::string path(link, size_t(length));
+		if (isMine(path))
+			return path;
+	}
+	return isMine(known) ? known : std::string();
+}
+
+void DurableIO::RemoveTemporaries(const std::string& folder, const std::string& prefix)
+{
+	DIR* dir = opendir(folder.c_str());
+	if (dir == nullptr)
+		return;
+	std::vector<std::string> stale;
+	while (dirent* entry = readdir(dir)) {
+		std::string name = entry->d_name;
+		if (name.size() == prefix.size() + kRandomLength && name.compare(0, prefix.size(), prefix) == 0)
+			stale.push_back(JoinPath(folder, name));
+	}
+	closedir(dir);
+	for (const std::string& temporary : stale)
+		unlink(temporary.c_str());
+}
+
+// The bytes the pieces hold together, which a resource's size must fit.
+status_t DurableIO::GatheredLength(const std::vector<iovec>& pieces, size_t* length)
+{
+	size_t total = 0;
+	for (const iovec& piece : pieces) {
+		if (piece.iov_base == nullptr && piece.iov_len > 0)
+			return B_BAD_VALUE;
+		if (piece.iov_len > UINT32_MAX - total)
+			return B_BAD_VALUE;
+		total += piece.iov_len;
+	}
+	*length = total;
+	return B_OK;
+}
+
+// One piece for data held in one run.
+std::vector<iovec> DurableIO::OnePiece(const void* data, size_t length)
+{
+	if (length == 0)
+		return {};
+	return {iovec{const_cast<void*>(data), length}};
+}
+
+// ---- test hooks ----------------------------------------------------------------
 
 void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 {

@@ -1,10 +1,7 @@
 #include "detail/ResourceFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,11 +9,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
-#include "detail/ErrnoStatus.h"
-#include "detail/PathNames.h"
 #include "detail/DurableIO.h"
+#include "detail/ErrnoStatus.h"
+#include "detail/InPlaceAppend.h"
+#include "detail/PathNames.h"
 #include "detail/ResourceLayout.h"
 
 namespace platform::detail {
@@ -26,8 +23,6 @@ namespace {
 constexpr uint64 kBase = ResourceLayout::kBase;
 constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
 constexpr uint32 kMaxResources = ResourceLayout::kMaxResources;
-constexpr uint32 kCountField = ResourceLayout::kCountField;
-constexpr uint32 kTablePointer = ResourceLayout::kTablePointer;
 constexpr size_t kCopyChunk = 1 << 20;
 // New data at least this large is written from where it lies, not copied.
 constexpr size_t kDirectFrom = 64 * 1024;
@@ -42,92 +37,7 @@ uint64 EntryOffset(uint64 index)
 	return ResourceLayout::EntryOffset(index);
 }
 
-void PutWord(uint8* at, uint32 value)
-{
-	ResourceLayout::PutWord(at, value);
-}
-
 // ---- file changes ------------------------------------------------------------
-
-status_t WriteAt(int fd, uint64 position, const void* data, size_t length)
-{
-	return DurableIO::Write(fd, position, data, length);
-}
-
-status_t WriteWord(int fd, uint64 position, uint32 value)
-{
-	uint8 bytes[4];
-	PutWord(bytes, value);
-	return WriteAt(fd, position, bytes, 4);
-}
-
-status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
-{
-	uint8 bytes[8];
-	PutWord(bytes, first);
-	PutWord(bytes + 4, second);
-	return WriteAt(fd, position, bytes, 8);
-}
-
-status_t WriteGatheredAt(int fd, uint64 position, const std::vector<iovec>& pieces)
-{
-	return DurableIO::WriteGathered(fd, position, pieces);
-}
-
-// Bytes from to to of the pieces' bytes taken one after another, as pieces.
-std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
-{
-	std::vector<iovec> slice;
-	uint64 at = 0;
-	for (const iovec& piece : pieces) {
-		uint64 end = at + piece.iov_len;
-		if (end > from && at < to) {
-			uint64 start = std::max(at, from);
-			uint64 stop = std::min(end, to);
-			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
-		}
-		at = end;
-	}
-	return slice;
-}
-
-// The bytes the pieces hold together, which a resource's size must fit.
-status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length)
-{
-	size_t total = 0;
-	for (const iovec& piece : pieces) {
-		if (piece.iov_base == nullptr && piece.iov_len > 0)
-			return B_BAD_VALUE;
-		if (piece.iov_len > UINT32_MAX - total)
-			return B_BAD_VALUE;
-		total += piece.iov_len;
-	}
-	*length = total;
-	return B_OK;
-}
-
-// One piece for data held in one run.
-std::vector<iovec> OnePiece(const void* data, size_t length)
-{
-	if (length == 0)
-		return {};
-	return {iovec{const_cast<void*>(data), length}};
-}
-
-status_t SyncFile(int fd)
-{
-	return DurableIO::Sync(fd);
-}
-
-status_t TruncateFile(int fd, uint64 size)
-{
-	return DurableIO::Truncate(fd, size);
-}
-
-status_t ReadAt(int fd, uint64 position, void* data, size_t length)
-{
-	return DurableIO::Read(fd, position, data, length);
-}
 
 // ---- reading -----------------------------------------------------------------
 
@@ -143,7 +53,7 @@ status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Layout
 {
 	uint8 start[ResourceLayout::kHeadSize] = {};
 	if (fileSize >= sizeof(start)) {
-		if (status_t status = ReadAt(fd, 0, start, sizeof(start)); status != B_OK)
+		if (status_t status = DurableIO::Read(fd, 0, start, sizeof(start)); status != B_OK)
 			return status;
 	}
 	ResourceLayout::Head& head = layout->head;
@@ -151,11 +61,11 @@ status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Layout
 		return status;
 	// Both sizes are now known to fit in the file.
 	std::vector<uint8> entries(kEntrySize * size_t(head.count));
-	if (status_t status = ReadAt(fd, kBase + EntryOffset(0), entries.data(), entries.size());
+	if (status_t status = DurableIO::Read(fd, kBase + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
 	std::vector<uint8> table(head.tableSize);
-	if (status_t status = ReadAt(fd, kBase + head.tableOffset, table.data(), table.size());
+	if (status_t status = DurableIO::Read(fd, kBase + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
@@ -257,31 +167,6 @@ status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
 
 namespace {
 
-// An exclusive lock on the open file, refused at once when another holds
-// one. Open file description locks belong to this object's descriptor alone;
-// where the kernel has none, flock does the same.
-status_t LockExclusively(int fd)
-{
-	struct flock lock = {};
-	lock.l_type = F_WRLCK;
-	lock.l_whence = SEEK_SET;
-	if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
-		return B_OK;
-	if (errno == EAGAIN || errno == EACCES)
-		return B_BUSY;
-	if (errno != EINVAL)
-		return StatusFromErrno(errno);
-	if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-		return B_OK;
-	if (errno == EWOULDBLOCK)
-		return B_BUSY;
-	// A file system that keeps no locks at all cannot keep writers apart;
-	// refusing would make every file on it read-only.
-	if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
-		return B_OK;
-	return StatusFromErrno(errno);
-}
-
 bool SameFile(const struct stat& a, const struct stat& b)
 {
 	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -297,7 +182,7 @@ constexpr int kLockTries = 8;
 status_t ResourceFile::TakeWriterLock()
 {
 	for (int attempt = 0; attempt < kLockTries; attempt++) {
-		if (status_t status = LockExclusively(fFd); status != B_OK)
+		if (status_t status = DurableIO::LockExclusively(fFd); status != B_OK)
 			return status;
 		struct stat mine;
 		if (fstat(fFd, &mine) != 0)
@@ -337,20 +222,7 @@ void ResourceFile::RemoveStaleTemporaries() const
 	std::string path = CurrentPath();
 	if (path.empty())
 		return;
-	std::string folder = ParentOf(path);
-	std::string prefix = TemporaryPrefix();
-	DIR* dir = opendir(folder.c_str());
-	if (dir == nullptr)
-		return;
-	std::vector<std::string> stale;
-	while (dirent* entry = readdir(dir)) {
-		std::string name = entry->d_name;
-		if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-			stale.push_back(JoinPath(folder, name));
-	}
-	closedir(dir);
-	for (const std::string& temporary : stale)
-		unlink(temporary.c_str());
+	DurableIO::RemoveTemporaries(ParentOf(path), TemporaryPrefix());
 }
 
 status_t ResourceFile::WriteEmpty()
@@ -360,11 +232,11 @@ status_t ResourceFile::WriteEmpty()
 	uint32 tableOffset = DataStart(0);
 	std::vector<uint8> image = ResourceLayout::BuildAdminArea({}, tableOffset, uint32(table.size()));
 	image.insert(image.end(), table.begin(), table.end());
-	if (status_t status = WriteAt(fFd, 0, image.data(), image.size()); status != B_OK)
+	if (status_t status = DurableIO::Write(fFd, 0, image.data(), image.size()); status != B_OK)
 		return status;
-	if (status_t status = TruncateFile(fFd, image.size()); status != B_OK)
+	if (status_t status = DurableIO::Truncate(fFd, image.size()); status != B_OK)
 		return status;
-	if (status_t status = SyncFile(fFd); status != B_OK)
+	if (status_t status = DurableIO::Sync(fFd); status != B_OK)
 		return status;
 	fHeaderCount = 0;
 	fTableOffset = tableOffset;
@@ -467,7 +339,7 @@ void ResourceFile::Release()
 		Rewrite(plan);
 	}
 	if (fDirty)
-		SyncFile(fFd);
+		DurableIO::Sync(fFd);
 	close(fFd);
 	fFd = -1;
 }
@@ -488,7 +360,7 @@ const void* ResourceFile::LoadResource(int32 index, size_t* size)
 	Resource& resource = fResources[size_t(index)];
 	if (!resource.data) {
 		auto data = std::make_unique<std::vector<uint8>>(resource.size);
-		if (ReadAt(fFd, kBase + resource.offset, data->data(), data->size()) != B_OK)
+		if (DurableIO::Read(fFd, kBase + resource.offset, data->data(), data->size()) != B_OK)
 			return nullptr;
 		resource.data = std::move(data);
 	}
@@ -514,7 +386,7 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
 	}
-	return ReadAt(fFd, kBase + resource->offset + uint64(offset), buffer, length);
+	return DurableIO::Read(fFd, kBase + resource->offset + uint64(offset), buffer, length);
 }
 
 // ---- adding --------------------------------------------------------------------
@@ -570,7 +442,7 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, s
 {
 	if (data == nullptr && length > 0)
 		return B_BAD_VALUE;
-	return AddResource(type, id, OnePiece(data, length), name);
+	return AddResource(type, id, DurableIO::OnePiece(data, length), name);
 }
 
 status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<iovec>& pieces,
@@ -581,7 +453,7 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<i
 	if (fResources.size() >= kMaxResources)
 		return B_NOT_ALLOWED;
 	size_t length = 0;
-	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
+	if (status_t status = DurableIO::GatheredLength(pieces, &length); status != B_OK)
 		return status;
 	ResourceEntry resource;
 	if (status_t status = MakeResource(type, id, length, name, &resource); status != B_OK)
@@ -624,7 +496,7 @@ status_t ResourceFile::ReplaceAt(int32 index, const void* data, size_t length, c
 {
 	if (data == nullptr && length > 0)
 		return B_BAD_VALUE;
-	return ReplaceAt(index, OnePiece(data, length), name);
+	return ReplaceAt(index, DurableIO::OnePiece(data, length), name);
 }
 
 status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, const char* name)
@@ -635,7 +507,7 @@ status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, 
 	if (old == nullptr)
 		return B_BAD_INDEX;
 	size_t length = 0;
-	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
+	if (status_t status = DurableIO::GatheredLength(pieces, &length); status != B_OK)
 		return status;
 	ResourceEntry resource;
 	if (status_t status = MakeResource(old->type, old->id, length, name, &resource); status != B_OK)
@@ -678,146 +550,32 @@ status_t ResourceFile::Change(std::vector<Planned>& plan)
 	return status;
 }
 
-// The new data and info table go where the data ends, over the old table
-// and any bytes a change that did not finish left after the data (the old
-// table may lie anywhere past the data). While they are written the old
-// table lives on in a copy past everything, so that each moment's file names
-// only bytes that are complete:
-//   1. write the part of the run beyond the end of the file, the copy of the
-//      old table and the new index entry (beyond the count, so unread); sync
-//   2. point the index at the copy; sync
-//   3. write the rest of the run, over the old table; sync
-//   4. point the index at the new table, then raise the count; sync
-//   5. cut the copy off.
-// Either order of the two small writes in step 4 is readable: a table that
-// names an index past the count is skipped, and an index entry that no info
-// names is dropped.
+// The add's protocol is InPlaceAppend's; this object follows the file it leaves.
 status_t ResourceFile::AppendInPlace(ResourceEntry resource, const std::vector<iovec>& data)
 {
-	uint32 count = uint32(fResources.size());
-	Span old;
-	old.tableOffset = fTableOffset;
-	old.tableSize = fTableSize;
-	old.fileSize = fFileSize;
-	uint64 areaEnd = fFileSize - kBase;
-	uint32 dataEnd = DataEnd();
-
-	old.table.resize(fTableSize);
-	if (status_t status = ReadAt(fFd, kBase + fTableOffset, old.table.data(), old.table.size());
-		status != B_OK)
-		return status;
-	uint64 slot = kBase + EntryOffset(count);
-	if (status_t status = ReadAt(fFd, slot, old.slot, sizeof(old.slot)); status != B_OK)
-		return status;
-
-	resource.offset = dataEnd;
-	uint32 dataSize = resource.size;
-	fResources.push_back({std::move(resource), {}});
-	std::vector<uint8> newTable = ResourceLayout::BuildInfoTable(Listing());
-	uint32 newTableOffset = dataEnd + dataSize;
-	uint64 runLength = uint64(dataSize) + newTable.size();
-	uint64 newFileSize = kBase + dataEnd + runLength;
-	old.copyOffset = std::max<uint64>(dataEnd + runLength, areaEnd);
-	// The run's bytes inside the old file; put back if the add gives up.
-	uint64 inside = std::min<uint64>(areaEnd - dataEnd, runLength);
-	old.overwritten.resize(size_t(inside));
-	if (status_t status = ReadAt(fFd, kBase + dataEnd, old.overwritten.data(), old.overwritten.size());
-		status != B_OK) {
-		fResources.pop_back();
-		return status;
-	}
-
-	// The data and the new table form one run of bytes starting where the data ends.
-	auto writeRun = [&](uint64 from, uint64 to) -> status_t {
-		uint64 runStart = kBase + dataEnd;
-		if (from < dataSize) {
-			uint64 end = std::min<uint64>(to, dataSize);
-			if (status_t status = WriteGatheredAt(fFd, runStart + from, Slice(data, from, end));
-				status != B_OK)
-				return status;
-			from = end;
-		}
-		if (from < to) {
-			if (status_t status = WriteAt(fFd, runStart + from, newTable.data() + (from - dataSize),
-					to - from);
-				status != B_OK)
-				return status;
-		}
-		return B_OK;
-	};
-	uint8 entry[kEntrySize];
-	ResourceLayout::PutEntry(entry, dataEnd, dataSize);
-
-	status_t status = writeRun(inside, runLength);
-	if (status == B_OK)
-		status = WriteAt(fFd, kBase + old.copyOffset, old.table.data(), old.table.size());
-	if (status == B_OK)
-		status = WriteAt(fFd, slot, entry, sizeof(entry));
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	bool copyComplete = status == B_OK;
-	if (status == B_OK)
-		status = WritePair(fFd, kBase + kTablePointer, uint32(old.copyOffset), fTableSize);
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	if (status == B_OK)
-		status = writeRun(0, inside);
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	// The last moment to give up: data for a file that lost its name goes nowhere.
-	if (status == B_OK)
-		status = CheckNamed();
-	if (status == B_OK)
-		status = WritePair(fFd, kBase + kTablePointer, newTableOffset, uint32(newTable.size()));
-	if (status == B_OK)
-		status = WriteWord(fFd, kBase + kCountField, count + 1);
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	if (status == B_OK)
-		status = TruncateFile(fFd, newFileSize);
+	InPlaceAppend::File file{fFd, uint32(fResources.size()), DataEnd(), fTableOffset, fTableSize,
+		fFileSize};
+	resource.offset = file.dataEnd;
+	std::vector<ResourceEntry> listing = Listing();
+	listing.push_back(resource);
+	bool repaired = true;
+	status_t status = InPlaceAppend::Run(&file, listing, data, [this] { return CheckNamed(); },
+		&repaired);
 	if (status != B_OK) {
-		fResources.pop_back();
-		RestoreAfterAppend(old, copyComplete);
+		if (!repaired) {
+			fCompact = false;
+			fAppendable = false;
+		}
 		return status;
 	}
-	fHeaderCount = count + 1;
-	fTableOffset = newTableOffset;
-	fTableSize = uint32(newTable.size());
-	fFileSize = newFileSize;
+	fResources.push_back({std::move(resource), {}});
+	fHeaderCount = file.count;
+	fTableOffset = file.tableOffset;
+	fTableSize = file.tableSize;
+	fFileSize = file.fileSize;
 	fCompact = true;
 	fAppendable = true;
 	return B_OK;
-}
-
-// Puts back every byte an unfinished append may have changed, in an order
-// that keeps each moment's file readable, so a crash during the repair is
-// harmless too. Once the copy of the old table is complete the index may
-// point anywhere among the old table, the copy and the new table.
-status_t ResourceFile::RestoreAfterAppend(const Span& old, bool copyComplete)
-{
-	uint32 count = uint32(fResources.size());
-	status_t result = B_OK;
-	auto keep = [&result](status_t status) {
-		if (result == B_OK)
-			result = status;
-	};
-	if (copyComplete) {
-		keep(WriteWord(fFd, kBase + kCountField, count));
-		keep(WritePair(fFd, kBase + kTablePointer, uint32(old.copyOffset), old.tableSize));
-		keep(SyncFile(fFd));
-		keep(WriteAt(fFd, kBase + DataEnd(), old.overwritten.data(), old.overwritten.size()));
-		keep(SyncFile(fFd));
-		keep(WritePair(fFd, kBase + kTablePointer, old.tableOffset, old.tableSize));
-	}
-	keep(WriteAt(fFd, kBase + EntryOffset(count), old.slot, kEntrySize));
-	keep(SyncFile(fFd));
-	keep(TruncateFile(fFd, old.fileSize));
-	keep(SyncFile(fFd));
-	if (result != B_OK) {
-		fCompact = false;
-		fAppendable = false;
-	}
-	return result;
 }
 
 // Where the data of the listed resources ends; they lie back to back.
@@ -857,67 +615,9 @@ status_t ResourceFile::SyncPendingName()
 
 // ---- rewriting -----------------------------------------------------------------
 
-namespace {
-
-// Owner, mode and the user's extended attributes (the file type among them)
-// go with the file's contents to the new file.
-status_t CopyFileTraits(int from, int to)
-{
-	struct stat st;
-	if (fstat(from, &st) != 0)
-		return StatusFromErrno(errno);
-	if (fchown(to, st.st_uid, st.st_gid) != 0) {
-		// Only the superuser may give a file away; the mode still follows.
-	}
-	if (fchmod(to, st.st_mode & 07777) != 0)
-		return StatusFromErrno(errno);
-
-	ssize_t listSize = flistxattr(from, nullptr, 0);
-	if (listSize < 0)
-		return errno == ENOTSUP ? B_OK : StatusFromErrno(errno);
-	std::vector<char> names(size_t(listSize) + 1);
-	listSize = flistxattr(from, names.data(), names.size() - 1);
-	if (listSize < 0)
-		return StatusFromErrno(errno);
-	for (ssize_t at = 0; at < listSize; at += ssize_t(strlen(names.data() + at)) + 1) {
-		const char* name = names.data() + at;
-		if (strncmp(name, "user.", 5) != 0)
-			continue;
-		ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		std::vector<char> value(size_t(valueSize) + 1);
-		valueSize = fgetxattr(from, name, value.data(), value.size() - 1);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		if (fsetxattr(to, name, value.data(), size_t(valueSize), 0) != 0)
-			return StatusFromErrno(errno);
-	}
-	return B_OK;
-}
-
-}  // namespace
-
 std::string ResourceFile::CurrentPath() const
 {
-	struct stat mine;
-	if (fstat(fFd, &mine) != 0)
-		return std::string();
-	auto isMine = [&mine](const std::string& path) {
-		struct stat st;
-		return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-			&& st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
-	};
-	// The file may have been moved since it was opened; the kernel knows where.
-	char link[4096];
-	std::string self = "/proc/self/fd/" + std::to_string(fFd);
-	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
-	if (length > 0) {
-		std::string path(link, size_t(length));
-		if (isMine(path))
-			return path;
-	}
-	return isMine(fPath) ? fPath : std::string();
+	return DurableIO::PathOf(fFd, fPath);
 }
 
 status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
@@ -938,7 +638,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
-		status_t status = WriteAt(fd, pendingAt, pending.data(), pending.size());
+		status_t status = DurableIO::Write(fd, pendingAt, pending.data(), pending.size());
 		pendingAt += pending.size();
 		pending.clear();
 		return status;
@@ -950,7 +650,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 		if (source == nullptr && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
-			if (status_t status = WriteGatheredAt(fd, pendingAt, planned.data); status != B_OK)
+			if (status_t status = DurableIO::WriteGathered(fd, pendingAt, planned.data); status != B_OK)
 				return status;
 			pendingAt += planned.resource.size;
 			continue;
@@ -975,7 +675,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 			if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= ReadAt(fFd, kBase + source->offset + done, pending.data() + end, chunk);
+				= DurableIO::Read(fFd, kBase + source->offset + done, pending.data() + end, chunk);
 				status != B_OK) {
 				return status;
 			}
@@ -1018,13 +718,13 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	uint32 tableOffset = 0;
 	uint32 tableSize = 0;
 	uint64 fileSize = 0;
-	status_t status = LockExclusively(fd);
+	status_t status = DurableIO::LockExclusively(fd);
 	if (status == B_OK)
 		status = WriteCompactCopy(fd, plan, &tableOffset, &tableSize, &fileSize);
 	if (status == B_OK)
-		status = CopyFileTraits(fFd, fd);
+		status = DurableIO::CopyTraits(fFd, fd);
 	if (status == B_OK)
-		status = SyncFile(fd);
+		status = DurableIO::Sync(fd);
 	if (status == B_OK && CurrentPath() != path)
 		status = B_ENTRY_NOT_FOUND;
 	if (status == B_OK && temporary.empty())

@@ -40,6 +40,23 @@ public:
 	static status_t LinkTemporary(int fd, const std::string& folder, const std::string& prefix,
 		std::string* name);
 	static status_t Rename(const std::string& from, const std::string& to);
+	// Removes the temporaries CreateTemporary or LinkTemporary named with
+	// prefix in folder.
+	static void RemoveTemporaries(const std::string& folder, const std::string& prefix);
+
+	// An exclusive lock on the open file, refused at once (B_BUSY) when
+	// another holds one; it belongs to this descriptor alone.
+	static status_t LockExclusively(int fd);
+	// Owner, mode and the user's extended attributes go from one file to the other.
+	static status_t CopyTraits(int from, int to);
+	// Where the open file is now (it may have moved since known was its
+	// path), or "" when no name leads to it.
+	static std::string PathOf(int fd, const std::string& known);
+
+	// The bytes the pieces hold together, which a resource's size must fit.
+	static status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length);
+	// One piece for data held in one run.
+	static std::vector<iovec> OnePiece(const void* data, size_t length);
 
 	// Test hooks. The step'th file change from now on meets the fault; step 0
 	// disarms. With kPowerLoss, bit i of keptChanges keeps the i'th most

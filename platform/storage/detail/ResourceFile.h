@@ -76,17 +76,6 @@ private:
 		std::vector<iovec> data;
 	};
 
-	// What an append changes, kept to put back if it gives up.
-	struct Span {
-		std::vector<uint8> table;
-		std::vector<uint8> overwritten;   // the run's bytes inside the old file
-		uint8 slot[12];
-		uint32 tableOffset = 0;
-		uint32 tableSize = 0;
-		uint64 fileSize = 0;
-		uint64 copyOffset = 0;
-	};
-
 	ResourceFile() = default;
 
 	status_t Adopt(int fd, const char* path, bool clobber);
@@ -97,7 +86,6 @@ private:
 	std::vector<ResourceEntry> Listing() const;
 
 	status_t AppendInPlace(ResourceEntry resource, const std::vector<iovec>& data);
-	status_t RestoreAfterAppend(const Span& old, bool copyComplete);
 	bool IsAppendable() const;
 	uint32 DataEnd() const;
 	status_t CheckNamed() const;
