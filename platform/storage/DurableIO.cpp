@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -621,6 +622,16 @@ std::string DurableIO::PathOf(int fd, const std::string& known)
 			return path;
 	}
 	return isMine(known) ? known : std::string();
+}
+
+std::string DurableIO::TemporaryPrefix(int fd)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return ".rsrc-";
+	char prefix[64];
+	snprintf(prefix, sizeof(prefix), ".rsrc-%llx-", static_cast<unsigned long long>(st.st_ino));
+	return prefix;
 }
 
 void DurableIO::RemoveTemporaries(const std::string& folder, const std::string& prefix)

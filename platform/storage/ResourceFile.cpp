@@ -74,23 +74,6 @@ status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Layout
 
 }  // namespace
 
-// ---- hooks ---------------------------------------------------------------------
-
-void ResourceFile::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
-{
-	DurableIO::InjectFault(step, fault, keptChanges);
-}
-
-int32 ResourceFile::MutationCount()
-{
-	return DurableIO::MutationCount();
-}
-
-void ResourceFile::CutPower()
-{
-	DurableIO::CutPower();
-}
-
 // ---- life ----------------------------------------------------------------------
 
 ResourceFile::~ResourceFile()
@@ -204,16 +187,6 @@ status_t ResourceFile::TakeWriterLock()
 	return B_BUSY;
 }
 
-std::string ResourceFile::TemporaryPrefix() const
-{
-	struct stat st;
-	if (fstat(fFd, &st) != 0)
-		return ".rsrc-";
-	char prefix[64];
-	snprintf(prefix, sizeof(prefix), ".rsrc-%llx-", static_cast<unsigned long long>(st.st_ino));
-	return prefix;
-}
-
 // A rewrite's copy carries the number of the file it replaces in its name.
 // Only the holder of this file's lock makes such copies, so one found while
 // holding it was left by a writer that died.
@@ -222,7 +195,7 @@ void ResourceFile::RemoveStaleTemporaries() const
 	std::string path = CurrentPath();
 	if (path.empty())
 		return;
-	DurableIO::RemoveTemporaries(ParentOf(path), TemporaryPrefix());
+	DurableIO::RemoveTemporaries(ParentOf(path), DurableIO::TemporaryPrefix(fFd));
 }
 
 status_t ResourceFile::WriteEmpty()
@@ -400,22 +373,6 @@ status_t ResourceFile::CheckWritable() const
 	return B_OK;
 }
 
-status_t ResourceFile::MakeResource(type_code type, int32 id, size_t length, const char* name,
-	ResourceEntry* resource)
-{
-	size_t nameLength = name ? strlen(name) : 0;
-	if (nameLength + 1 > UINT16_MAX)
-		return B_NAME_TOO_LONG;
-	if (length > UINT32_MAX)
-		return B_BAD_VALUE;
-	resource->type = type;
-	resource->id = id;
-	resource->named = name != nullptr;
-	resource->name = name ? std::string(name, nameLength) : std::string();
-	resource->size = uint32(length);
-	return B_OK;
-}
-
 // Offsets are 32-bit: the file, with the copy of the table that an append
 // writes past its end, must stay addressable.
 bool ResourceFile::Addressable(const std::vector<Planned>& plan)
@@ -456,7 +413,7 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<i
 	if (status_t status = DurableIO::GatheredLength(pieces, &length); status != B_OK)
 		return status;
 	ResourceEntry resource;
-	if (status_t status = MakeResource(type, id, length, name, &resource); status != B_OK)
+	if (status_t status = ResourceLayout::MakeEntry(type, id, length, name, &resource); status != B_OK)
 		return status;
 
 	std::vector<Planned> plan = CurrentPlan();
@@ -510,7 +467,7 @@ status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, 
 	if (status_t status = DurableIO::GatheredLength(pieces, &length); status != B_OK)
 		return status;
 	ResourceEntry resource;
-	if (status_t status = MakeResource(old->type, old->id, length, name, &resource); status != B_OK)
+	if (status_t status = ResourceLayout::MakeEntry(old->type, old->id, length, name, &resource); status != B_OK)
 		return status;
 	std::vector<Planned> plan = CurrentPlan();
 	plan[size_t(index)] = {resource, -1, pieces};
@@ -701,7 +658,7 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
 	std::string folder = ParentOf(path);
-	std::string prefix = TemporaryPrefix();
+	std::string prefix = DurableIO::TemporaryPrefix(fFd);
 
 	int fd = -1;
 	std::string temporary;

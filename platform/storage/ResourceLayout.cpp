@@ -144,6 +144,23 @@ void ResourceLayout::PutEntry(uint8* at, uint32 offset, uint32 size)
 	PutWord(at + 8, 0);
 }
 
+// A name's size, with its end byte, is 16 bits; a resource's size is 32.
+status_t ResourceLayout::MakeEntry(type_code type, int32 id, size_t length, const char* name,
+	ResourceEntry* resource)
+{
+	size_t nameLength = name ? strlen(name) : 0;
+	if (nameLength + 1 > UINT16_MAX)
+		return B_NAME_TOO_LONG;
+	if (length > UINT32_MAX)
+		return B_BAD_VALUE;
+	resource->type = type;
+	resource->id = id;
+	resource->named = name != nullptr;
+	resource->name = name ? std::string(name, nameLength) : std::string();
+	resource->size = uint32(length);
+	return B_OK;
+}
+
 std::vector<uint8> ResourceLayout::BuildAdminArea(const std::vector<ResourceEntry>& entries,
 	uint32 tableOffset, uint32 tableSize)
 {

@@ -40,6 +40,10 @@ public:
 	static status_t LinkTemporary(int fd, const std::string& folder, const std::string& prefix,
 		std::string* name);
 	static status_t Rename(const std::string& from, const std::string& to);
+	// The start of the names of the temporaries that replace the open file:
+	// they carry its number, so that its next writer can find those a writer
+	// that died left.
+	static std::string TemporaryPrefix(int fd);
 	// Removes the temporaries CreateTemporary or LinkTemporary named with
 	// prefix in folder.
 	static void RemoveTemporaries(const std::string& folder, const std::string& prefix);

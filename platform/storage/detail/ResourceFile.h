@@ -59,9 +59,12 @@ public:
 	// Test hooks, as DurableIO gives them: the step'th file change from
 	// now on meets the fault; step 0 disarms. MutationCount tells how many
 	// changes were made since arming; CutPower loses the power at once.
-	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
-	static int32 MutationCount();
-	[[noreturn]] static void CutPower();
+	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0)
+	{
+		DurableIO::InjectFault(step, fault, keptChanges);
+	}
+	static int32 MutationCount() { return DurableIO::MutationCount(); }
+	[[noreturn]] static void CutPower() { DurableIO::CutPower(); }
 
 	ResourceFile(const ResourceFile&) = delete;
 	ResourceFile& operator=(const ResourceFile&) = delete;
@@ -91,11 +94,8 @@ private:
 	status_t CheckNamed() const;
 	status_t SyncPendingName();
 	status_t TakeWriterLock();
-	std::string TemporaryPrefix() const;
 	void RemoveStaleTemporaries() const;
 	status_t CheckWritable() const;
-	static status_t MakeResource(type_code type, int32 id, size_t length, const char* name,
-		ResourceEntry* resource);
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);

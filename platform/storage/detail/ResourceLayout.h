@@ -45,6 +45,11 @@ public:
 	// Where the index entry of the resource at index lies.
 	static uint64 EntryOffset(uint64 index);
 
+	// The entry for a new resource, or B_NAME_TOO_LONG or B_BAD_VALUE when
+	// the name or the size do not fit the layout. No name (null) is unnamed.
+	static status_t MakeEntry(type_code type, int32 id, size_t length, const char* name,
+		ResourceEntry* entry);
+
 	// "RS\0\0", the header and the index section for these resources, the
 	// unknown section; everything not named is filler.
 	static std::vector<uint8> BuildAdminArea(const std::vector<ResourceEntry>& entries,
