@@ -14,13 +14,11 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <mutex>
-#include <set>
 #include <vector>
 
 #include "detail/ErrnoStatus.h"
 #include "detail/PathNames.h"
+#include "detail/PowerLossModel.h"
 
 namespace platform::detail {
 
@@ -64,11 +62,6 @@ status_t TransferAll(Transfer transfer, int fd, uint64 position, Byte* bytes, si
 		length -= size_t(moved);
 	}
 	return B_OK;
-}
-
-status_t PWriteAll(int fd, uint64 position, const uint8* data, size_t length)
-{
-	return TransferAll(pwrite, fd, position, data, length, B_IO_ERROR);
 }
 
 // Writes pieces[0, count) at position, however many calls and partial
@@ -118,234 +111,9 @@ std::vector<iovec> Prefix(const std::vector<iovec>& pieces, size_t length)
 	return prefix;
 }
 
-// ---- the power-loss model -----------------------------------------------------
-//
-// From arming on, every file the kit changes has its durable image: what it
-// held when first touched (it was on disk before the test began), replaced
-// by its whole content at each sync. Every folder whose names change has its
-// durable names, likewise replaced at each folder sync. The changes made
-// since a file's last sync are kept in order, so that a power cut can keep a
-// chosen few of them.
-
-struct Identity {
-	dev_t device;
-	ino_t inode;
-	bool operator<(const Identity& other) const
-	{
-		return device != other.device ? device < other.device : inode < other.inode;
-	}
-};
-
-struct Change {
-	Identity file;
-	bool truncate;
-	uint64 position;   // or the new size
-	std::vector<uint8> bytes;
-};
-
-struct PowerModel {
-	std::map<Identity, std::vector<uint8>> durable;
-	std::map<Identity, std::string> paths;
-	std::vector<Change> unsynced;
-	std::map<std::string, std::map<std::string, Identity>> folders;
-};
-
-std::mutex sModelLock;
-PowerModel sModel;
-
 bool Tracking()
 {
 	return sFault.load() == StorageFault::kPowerLoss && sFaultStep.load() != 0;
-}
-
-bool IdentityOf(int fd, Identity* identity)
-{
-	struct stat st;
-	if (fstat(fd, &st) != 0)
-		return false;
-	*identity = {st.st_dev, st.st_ino};
-	return true;
-}
-
-std::vector<uint8> ContentOf(int fd)
-{
-	std::vector<uint8> content;
-	struct stat st;
-	if (fstat(fd, &st) != 0)
-		return content;
-	content.resize(size_t(st.st_size));
-	if (TransferAll(pread, fd, 0, content.data(), content.size(), B_BAD_DATA) != B_OK)
-		content.clear();
-	return content;
-}
-
-// The first touch of a file records what it held as its durable image.
-Identity TrackFile(int fd)
-{
-	Identity identity{};
-	if (!IdentityOf(fd, &identity))
-		return identity;
-	if (sModel.durable.count(identity) == 0)
-		sModel.durable[identity] = ContentOf(fd);
-	char link[4096];
-	std::string self = "/proc/self/fd/" + std::to_string(fd);
-	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
-	if (length > 0 && link[0] == '/') {
-		std::string path(link, size_t(length));
-		if (path.find(" (deleted)") == std::string::npos)
-			sModel.paths[identity] = path;
-	}
-	return identity;
-}
-
-std::map<std::string, Identity> ListFolder(const std::string& folder)
-{
-	std::map<std::string, Identity> names;
-	DIR* dir = opendir(folder.c_str());
-	if (dir == nullptr)
-		return names;
-	while (dirent* entry = readdir(dir)) {
-		std::string path = JoinPath(folder, entry->d_name);
-		struct stat st;
-		if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-			continue;
-		names[entry->d_name] = {st.st_dev, st.st_ino};
-	}
-	closedir(dir);
-	return names;
-}
-
-// The folder's names become its durable names; a file they lead to that has
-// no durable image yet is taken as it stands.
-void RecordFolder(const std::string& folder)
-{
-	std::map<std::string, Identity> names = ListFolder(folder);
-	for (const auto& [name, identity] : names) {
-		if (sModel.durable.count(identity) != 0)
-			continue;
-		int fd = open(JoinPath(folder, name).c_str(), O_RDONLY | O_CLOEXEC);
-		if (fd < 0)
-			continue;
-		sModel.durable[identity] = ContentOf(fd);
-		close(fd);
-	}
-	sModel.folders[folder] = std::move(names);
-}
-
-// Before the first name change in a folder, its names and every file they
-// lead to are recorded as they stand.
-void TrackFolder(const std::string& folder)
-{
-	if (sModel.folders.count(folder) == 0)
-		RecordFolder(folder);
-}
-
-void NoteWrite(int fd, uint64 position, const uint8* data, size_t length)
-{
-	std::lock_guard<std::mutex> hold(sModelLock);
-	Identity identity = TrackFile(fd);
-	sModel.unsynced.push_back({identity, false, position, std::vector<uint8>(data, data + length)});
-}
-
-void NoteTruncate(int fd, uint64 size)
-{
-	std::lock_guard<std::mutex> hold(sModelLock);
-	Identity identity = TrackFile(fd);
-	sModel.unsynced.push_back({identity, true, size, {}});
-}
-
-void NoteSync(int fd)
-{
-	std::lock_guard<std::mutex> hold(sModelLock);
-	Identity identity = TrackFile(fd);
-	sModel.durable[identity] = ContentOf(fd);
-	std::vector<Change> rest;
-	for (Change& change : sModel.unsynced) {
-		if (change.file.device != identity.device || change.file.inode != identity.inode)
-			rest.push_back(std::move(change));
-	}
-	sModel.unsynced = std::move(rest);
-}
-
-void NoteFolderChange(const std::string& folder)
-{
-	std::lock_guard<std::mutex> hold(sModelLock);
-	TrackFolder(folder);
-}
-
-void NoteFolderSync(const std::string& folder)
-{
-	std::lock_guard<std::mutex> hold(sModelLock);
-	TrackFolder(folder);
-	RecordFolder(folder);
-}
-
-void Apply(const Change& change, std::vector<uint8>& image)
-{
-	if (change.truncate) {
-		image.resize(size_t(change.position));
-		return;
-	}
-	size_t end = size_t(change.position) + change.bytes.size();
-	if (image.size() < end)
-		image.resize(end);
-	memcpy(image.data() + change.position, change.bytes.data(), change.bytes.size());
-}
-
-void Store(const std::string& path, const std::vector<uint8>& image)
-{
-	unlink(path.c_str());
-	int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (fd < 0)
-		return;
-	PWriteAll(fd, 0, image.data(), image.size());
-	close(fd);
-}
-
-// Puts on disk what a power cut leaves: each file's durable image with the
-// kept changes, each tracked folder with its durable names.
-void LosePower(uint32 kept)
-{
-	std::lock_guard<std::mutex> hold(sModelLock);
-	std::map<Identity, std::vector<uint8>> images = sModel.durable;
-	std::vector<bool> keep(sModel.unsynced.size(), false);
-	for (size_t back = 0; back < keep.size() && back < 32; back++)
-		keep[keep.size() - 1 - back] = (kept >> back) & 1;
-	for (size_t i = 0; i < sModel.unsynced.size(); i++) {
-		if (keep[i])
-			Apply(sModel.unsynced[i], images[sModel.unsynced[i].file]);
-	}
-
-	std::set<Identity> placed;
-	for (const auto& [folder, names] : sModel.folders) {
-		for (const auto& [name, identity] : ListFolder(folder)) {
-			(void)identity;
-			if (names.count(name) == 0)
-				unlink(JoinPath(folder, name).c_str());
-		}
-		for (const auto& [name, identity] : names) {
-			auto image = images.find(identity);
-			if (image == images.end())
-				continue;
-			Store(JoinPath(folder, name), image->second);
-			placed.insert(identity);
-		}
-	}
-	// Files changed in place in a folder whose names did not change.
-	for (const auto& [identity, path] : sModel.paths) {
-		if (placed.count(identity) != 0 || sModel.folders.count(ParentOf(path)) != 0)
-			continue;
-		struct stat st;
-		if (stat(path.c_str(), &st) != 0 || st.st_dev != identity.device
-			|| st.st_ino != identity.inode)
-			continue;
-		const std::vector<uint8>& image = images[identity];
-		int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-		if (fd < 0)
-			continue;
-		PWriteAll(fd, 0, image.data(), image.size());
-		close(fd);
-	}
 }
 
 StorageFault NextMutation()
@@ -431,7 +199,7 @@ status_t DurableIO::WriteGathered(int fd, uint64 position, const std::vector<iov
 			const uint8* at = static_cast<const uint8*>(piece.iov_base);
 			bytes.insert(bytes.end(), at, at + piece.iov_len);
 		}
-		NoteWrite(fd, position, bytes.data(), bytes.size());
+		PowerLossModel::NoteWrite(fd, position, bytes.data(), bytes.size());
 	}
 	std::vector<iovec> left = pieces;
 	return PWriteVAll(fd, position, left.data(), left.size());
@@ -449,7 +217,7 @@ status_t DurableIO::Sync(int fd)
 	if (fsync(fd) != 0)
 		return StatusFromErrno(errno);
 	if (Tracking())
-		NoteSync(fd);
+		PowerLossModel::NoteSync(fd);
 	return B_OK;
 }
 
@@ -458,7 +226,7 @@ status_t DurableIO::Truncate(int fd, uint64 size)
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
 	if (Tracking())
-		NoteTruncate(fd, size);
+		PowerLossModel::NoteTruncate(fd, size);
 	return ftruncate(fd, off_t(size)) == 0 ? B_OK : StatusFromErrno(errno);
 }
 
@@ -472,7 +240,7 @@ status_t DurableIO::SyncFolder(const std::string& folder)
 	status_t status = fsync(fd) == 0 ? B_OK : StatusFromErrno(errno);
 	close(fd);
 	if (status == B_OK && Tracking())
-		NoteFolderSync(folder);
+		PowerLossModel::NoteFolderSync(folder);
 	return status;
 }
 
@@ -492,7 +260,7 @@ status_t DurableIO::CreateTemporary(const std::string& folder, const std::string
 			return StatusFromErrno(errno);
 	}
 	if (Tracking())
-		NoteFolderChange(folder);
+		PowerLossModel::NoteFolderChange(folder);
 	for (int attempt = 0; attempt < kNameTries; attempt++) {
 		std::string path = JoinPath(folder, RandomName(prefix));
 		*fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
@@ -512,7 +280,7 @@ status_t DurableIO::LinkTemporary(int fd, const std::string& folder,
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
 	if (Tracking())
-		NoteFolderChange(folder);
+		PowerLossModel::NoteFolderChange(folder);
 	std::string self = "/proc/self/fd/" + std::to_string(fd);
 	for (int attempt = 0; attempt < kNameTries; attempt++) {
 		std::string path = JoinPath(folder, RandomName(prefix));
@@ -531,8 +299,8 @@ status_t DurableIO::Rename(const std::string& from, const std::string& to)
 	if (status_t status = CheckPlainMutation(); status != B_OK)
 		return status;
 	if (Tracking()) {
-		NoteFolderChange(ParentOf(from));
-		NoteFolderChange(ParentOf(to));
+		PowerLossModel::NoteFolderChange(ParentOf(from));
+		PowerLossModel::NoteFolderChange(ParentOf(to));
 	}
 	return rename(from.c_str(), to.c_str()) == 0 ? B_OK : StatusFromErrno(errno);
 }
@@ -677,10 +445,7 @@ std::vector<iovec> DurableIO::OnePiece(const void* data, size_t length)
 
 void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 {
-	{
-		std::lock_guard<std::mutex> hold(sModelLock);
-		sModel = PowerModel();
-	}
+	PowerLossModel::Reset();
 	sMutations = 0;
 	sFault = fault;
 	sKeptChanges = keptChanges;
@@ -694,7 +459,7 @@ int32 DurableIO::MutationCount()
 
 void DurableIO::CutPower()
 {
-	LosePower(sKeptChanges.load());
+	PowerLossModel::LosePower(sKeptChanges.load());
 	Die();
 }
 
