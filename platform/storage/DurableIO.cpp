@@ -402,6 +402,16 @@ std::string DurableIO::TemporaryPrefix(int fd)
 	return prefix;
 }
 
+status_t DurableIO::CheckNamed(int fd)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (st.st_nlink == 0)
+		return B_ENTRY_NOT_FOUND;
+	return B_OK;
+}
+
 void DurableIO::RemoveTemporaries(const std::string& folder, const std::string& prefix)
 {
 	DIR* dir = opendir(folder.c_str());

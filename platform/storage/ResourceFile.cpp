@@ -246,18 +246,12 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 	Layout layout;
 	LayoutFault fault{"the file ends early", uint64(st.st_size)};
 	status_t status = ReadLayout(fd, uint64(st.st_size), true, &layout, &fault);
-	if (status == B_BAD_DATA) {
-		if (reason != nullptr)
-			*reason = fault.reason;
-		if (offset != nullptr)
-			*offset = off_t(fault.offset);
-		return status;
-	}
 	if (status != B_OK) {
+		bool refused = status == B_BAD_DATA;
 		if (reason != nullptr)
-			*reason = "the file could not be read";
+			*reason = refused ? fault.reason : "the file could not be read";
 		if (offset != nullptr)
-			*offset = 0;
+			*offset = refused ? off_t(fault.offset) : 0;
 		return status;
 	}
 	if (count != nullptr)
@@ -547,12 +541,7 @@ uint32 ResourceFile::DataEnd() const
 // An add that writes to a file without a name would report data that went nowhere.
 status_t ResourceFile::CheckNamed() const
 {
-	struct stat st;
-	if (fstat(fFd, &st) != 0)
-		return StatusFromErrno(errno);
-	if (st.st_nlink == 0)
-		return B_ENTRY_NOT_FOUND;
-	return B_OK;
+	return DurableIO::CheckNamed(fFd);
 }
 
 // A rename whose folder sync failed may not last; until a sync of the

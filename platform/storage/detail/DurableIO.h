@@ -56,6 +56,8 @@ public:
 	// Where the open file is now (it may have moved since known was its
 	// path), or "" when no name leads to it.
 	static std::string PathOf(int fd, const std::string& known);
+	// B_ENTRY_NOT_FOUND once no name leads to the open file.
+	static status_t CheckNamed(int fd);
 
 	// The bytes the pieces hold together, which a resource's size must fit.
 	static status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length);
