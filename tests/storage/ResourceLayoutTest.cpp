@@ -104,6 +104,11 @@ const RoundTrip kRoundTrips[] = {
 	{"the index growing past its first size", [] { return Many(118); }},
 };
 
+void PrintTo(const RoundTrip& roundTrip, std::ostream* out)
+{
+	*out << roundTrip.name;
+}
+
 class ResourceLayoutRoundTrip : public testing::TestWithParam<RoundTrip> {};
 
 TEST_P(ResourceLayoutRoundTrip, ReadsBackAsBuiltInEitherMode)
@@ -225,6 +230,11 @@ const Corruption kCorruptions[] = {
 		"the index ends before the count",
 		[](auto&) { return kBase + ResourceLayout::EntryOffset(2); }, true, 2},
 };
+
+void PrintTo(const Corruption& corruption, std::ostream* out)
+{
+	*out << corruption.name;
+}
 
 class ResourceLayoutRefuses : public testing::TestWithParam<Corruption> {};
 
