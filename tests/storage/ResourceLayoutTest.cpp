@@ -81,6 +81,16 @@ std::vector<ResourceEntry> Many(int count)
 	return listing;
 }
 
+// A case's name as a test name.
+template <typename Case>
+std::string CaseName(const testing::TestParamInfo<Case>& info)
+{
+	std::string name;
+	for (const char* at = info.param.name; *at; at++)
+		name += isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
+	return name;
+}
+
 struct RoundTrip {
 	const char* name;
 	std::function<std::vector<ResourceEntry>()> listing;
@@ -137,12 +147,7 @@ TEST(ResourceLayout, TheIndexSectionGrowsByWholeSections)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourceLayoutRoundTrip, testing::ValuesIn(kRoundTrips),
-	[](const testing::TestParamInfo<RoundTrip>& info) {
-		std::string name;
-		for (const char* at = info.param.name; *at; at++)
-			name += isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
-		return name;
-	});
+	CaseName<RoundTrip>);
 
 // ---- refused -------------------------------------------------------------------
 
@@ -262,11 +267,6 @@ TEST_P(ResourceLayoutRefuses, WithTheReasonAndThePlace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ResourceLayoutRefuses, testing::ValuesIn(kCorruptions),
-	[](const testing::TestParamInfo<Corruption>& info) {
-		std::string name;
-		for (const char* at = info.param.name; *at; at++)
-			name += isalnum(static_cast<unsigned char>(*at)) ? *at : '_';
-		return name;
-	});
+	CaseName<Corruption>);
 
 }  // namespace
