@@ -2,7 +2,9 @@
 // temporary files, links, renames, folder syncs), each one passing a test
 // hook that can fail it, end the process before or halfway through it, or
 // cut the power: then only what was synced (file data, and the names in a
-// folder) is kept, with the unsynced changes a test chooses.
+// folder) is kept, with the unsynced changes a test chooses (PowerLossModel).
+// Beside them, what a durable writer asks of the file around its bytes: its
+// lock, its traits, where it is now and whether it still has a name.
 #pragma once
 
 #include <sys/types.h>
