@@ -46,7 +46,7 @@
 #include <support/GatheredData.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
-#include <translation/PagePopulator.h>
+#include <translation/detail/PagePopulator.h>
 #include <translation/TranslatorRoster.h>
 
 #include "BenchAllocation.h"

@@ -9,7 +9,7 @@
 
 #include <libdeflate.h>
 
-#include <translation/BitmapSink.h>
+#include <translation/detail/BitmapSink.h>
 #include <translation/translators/PNGTruecolourReader.h>
 
 #include "TranslatorFuzz.h"

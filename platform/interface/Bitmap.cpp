@@ -9,9 +9,9 @@
 
 #include "../app/Message.h"
 #include "../support/SharedPiece.h"
-#include "BitmapPixels.h"
 #include "../support/TypeConstants.h"
-#include "../translation/ImportLimit.h"
+#include "BitmapLimits.h"
+#include "BitmapPixels.h"
 
 namespace {
 

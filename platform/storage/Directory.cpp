@@ -9,8 +9,8 @@
 #include <memory>
 #include <utility>
 
-#include "ErrnoStatus.h"
-#include "PathNames.h"
+#include "detail/ErrnoStatus.h"
+#include "detail/PathNames.h"
 
 using platform::detail::StatusFromErrno;
 

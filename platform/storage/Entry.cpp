@@ -10,9 +10,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "ErrnoStatus.h"
+#include "detail/ErrnoStatus.h"
 #include "Path.h"
-#include "PathNames.h"
+#include "detail/PathNames.h"
 #include "StorageDefs.h"
 
 using platform::detail::StatusFromErrno;

@@ -1,4 +1,4 @@
-#include "ErrnoStatus.h"
+#include "detail/ErrnoStatus.h"
 
 #include <cerrno>
 

@@ -7,8 +7,8 @@
 #include <cerrno>
 #include <string>
 
-#include "ErrnoStatus.h"
-#include "PathNames.h"
+#include "detail/ErrnoStatus.h"
+#include "detail/PathNames.h"
 
 using platform::detail::StatusFromErrno;
 

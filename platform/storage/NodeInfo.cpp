@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "ErrnoStatus.h"
+#include "detail/ErrnoStatus.h"
 #include "File.h"
 
 namespace {

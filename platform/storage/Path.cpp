@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Directory.h"
-#include "PathNames.h"
+#include "detail/PathNames.h"
 
 using platform::detail::AbsolutePath;
 using platform::detail::JoinPath;

@@ -1,4 +1,4 @@
-#include "PathNames.h"
+#include "detail/PathNames.h"
 
 #include <unistd.h>
 

@@ -1,10 +1,7 @@
-#include "ResourceFile.h"
+#include "detail/ResourceFile.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,442 +9,70 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 
-#include "../support/ByteOrder.h"
-#include "../support/Checksum.h"
-#include "ErrnoStatus.h"
-#include "PathNames.h"
-#include "ResourceFileIO.h"
+#include "detail/DurableIO.h"
+#include "detail/ErrnoStatus.h"
+#include "detail/InPlaceAppend.h"
+#include "detail/PathNames.h"
+#include "detail/ResourceLayout.h"
 
 namespace platform::detail {
 
 namespace {
 
-// Offsets count from the resource area, which starts after the file magic.
-constexpr uint64 kBase = 4;
-constexpr uint8 kFileMagic[4] = {'R', 'S', 0, 0};
-constexpr uint32 kResourcesMagic = 0x444F1000;
-constexpr uint32 kHeaderSize = 0x44;
-constexpr uint32 kIndexOffset = 0x44;
-constexpr uint32 kIndexHeaderSize = 132;
-constexpr uint32 kEntrySize = 12;
-constexpr uint32 kSectionAlign = 0x600;
-constexpr uint32 kUnknownSize = 0x168;
-constexpr uint32 kMaxResources = 10000;
-constexpr uint32 kCountField = 4;
-constexpr uint32 kTablePointer = kIndexOffset + 30 * 4;
-constexpr uint32 kSeparator = 0xFFFFFFFF;
-constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
+constexpr uint64 kBase = ResourceLayout::kBase;
+constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
+constexpr uint32 kMaxResources = ResourceLayout::kMaxResources;
 constexpr size_t kCopyChunk = 1 << 20;
 // New data at least this large is written from where it lies, not copied.
 constexpr size_t kDirectFrom = 64 * 1024;
 
-uint32 IndexSectionSize(uint64 count)
-{
-	uint64 needed = kIndexHeaderSize + kEntrySize * count;
-	return uint32((needed + kSectionAlign - 1) / kSectionAlign * kSectionAlign);
-}
-
 uint32 DataStart(uint64 count)
 {
-	return kIndexOffset + IndexSectionSize(count) + kUnknownSize;
-}
-
-uint32 FillerAt(uint64 offset)
-{
-	return kFillerPattern[(offset / 4) % 3];
+	return ResourceLayout::DataStart(count);
 }
 
 uint64 EntryOffset(uint64 index)
 {
-	return kIndexOffset + kIndexHeaderSize + kEntrySize * index;
-}
-
-void PutWord(uint8* at, uint32 value)
-{
-	value = HostToLittle32(value);
-	memcpy(at, &value, 4);
+	return ResourceLayout::EntryOffset(index);
 }
 
 // ---- file changes ------------------------------------------------------------
 
-status_t WriteAt(int fd, uint64 position, const void* data, size_t length)
-{
-	return ResourceFileIO::Write(fd, position, data, length);
-}
-
-status_t WriteWord(int fd, uint64 position, uint32 value)
-{
-	uint8 bytes[4];
-	PutWord(bytes, value);
-	return WriteAt(fd, position, bytes, 4);
-}
-
-status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
-{
-	uint8 bytes[8];
-	PutWord(bytes, first);
-	PutWord(bytes + 4, second);
-	return WriteAt(fd, position, bytes, 8);
-}
-
-status_t WriteGatheredAt(int fd, uint64 position, const std::vector<iovec>& pieces)
-{
-	return ResourceFileIO::WriteGathered(fd, position, pieces);
-}
-
-// Bytes from to to of the pieces' bytes taken one after another, as pieces.
-std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
-{
-	std::vector<iovec> slice;
-	uint64 at = 0;
-	for (const iovec& piece : pieces) {
-		uint64 end = at + piece.iov_len;
-		if (end > from && at < to) {
-			uint64 start = std::max(at, from);
-			uint64 stop = std::min(end, to);
-			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
-		}
-		at = end;
-	}
-	return slice;
-}
-
-// The bytes the pieces hold together, which a resource's size must fit.
-status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length)
-{
-	size_t total = 0;
-	for (const iovec& piece : pieces) {
-		if (piece.iov_base == nullptr && piece.iov_len > 0)
-			return B_BAD_VALUE;
-		if (piece.iov_len > UINT32_MAX - total)
-			return B_BAD_VALUE;
-		total += piece.iov_len;
-	}
-	*length = total;
-	return B_OK;
-}
-
-// One piece for data held in one run.
-std::vector<iovec> OnePiece(const void* data, size_t length)
-{
-	if (length == 0)
-		return {};
-	return {iovec{const_cast<void*>(data), length}};
-}
-
-status_t SyncFile(int fd)
-{
-	return ResourceFileIO::Sync(fd);
-}
-
-status_t TruncateFile(int fd, uint64 size)
-{
-	return ResourceFileIO::Truncate(fd, size);
-}
-
-status_t ReadAt(int fd, uint64 position, void* data, size_t length)
-{
-	return ResourceFileIO::Read(fd, position, data, length);
-}
-
-// ---- layout ------------------------------------------------------------------
-
-// "RS\0\0", the header and the index section for these resources, the
-// unknown section; everything not named is filler.
-std::vector<uint8> BuildAdminArea(const std::vector<ResourceFile::Resource>& resources,
-	uint32 tableOffset, uint32 tableSize)
-{
-	uint64 count = resources.size();
-	uint32 indexSize = IndexSectionSize(count);
-	std::vector<uint8> image(kBase + DataStart(count));
-	memcpy(image.data(), kFileMagic, 4);
-	uint8* area = image.data() + kBase;
-	for (uint32 at = kHeaderSize; at < DataStart(count); at += 4)
-		PutWord(area + at, FillerAt(at));
-
-	PutWord(area + 0, kResourcesMagic);
-	PutWord(area + kCountField, uint32(count));
-	PutWord(area + 8, kIndexOffset);
-	PutWord(area + 12, kIndexOffset + indexSize);
-
-	uint8* index = area + kIndexOffset;
-	PutWord(index + 0, kIndexOffset);
-	PutWord(index + 4, indexSize);
-	PutWord(index + 12, kIndexOffset + indexSize);
-	PutWord(index + 16, kUnknownSize);
-	PutWord(area + kTablePointer, tableOffset);
-	PutWord(area + kTablePointer + 4, tableSize);
-	for (uint64 i = 0; i < count; i++) {
-		uint8* entry = area + EntryOffset(i);
-		PutWord(entry, resources[i].offset);
-		PutWord(entry + 4, resources[i].size);
-		PutWord(entry + 8, 0);
-	}
-	return image;
-}
-
-void AppendWord(std::vector<uint8>& out, uint32 value)
-{
-	size_t at = out.size();
-	out.resize(at + 4);
-	PutWord(out.data() + at, value);
-}
-
-std::vector<uint8> BuildInfoTable(const std::vector<ResourceFile::Resource>& resources)
-{
-	std::vector<uint8> table;
-	for (size_t i = 0; i < resources.size(); i++) {
-		const ResourceFile::Resource& resource = resources[i];
-		if (i == 0 || resources[i - 1].type != resource.type)
-			AppendWord(table, resource.type);
-		AppendWord(table, uint32(resource.id));
-		AppendWord(table, uint32(i + 1));
-		uint16 nameSize = resource.named ? uint16(resource.name.size() + 1) : 0;
-		uint16 littleSize = HostToLittle16(nameSize);
-		const uint8* sizeBytes = reinterpret_cast<const uint8*>(&littleSize);
-		table.insert(table.end(), sizeBytes, sizeBytes + 2);
-		if (nameSize > 0) {
-			table.insert(table.end(), resource.name.begin(), resource.name.end());
-			table.push_back(0);
-		}
-		if (i + 1 == resources.size() || resources[i + 1].type != resource.type) {
-			AppendWord(table, kSeparator);
-			AppendWord(table, kSeparator);
-		}
-	}
-	if (resources.empty()) {
-		AppendWord(table, kSeparator);
-		AppendWord(table, kSeparator);
-	}
-	uint32 checksum = WordChecksum(table.data(), table.size());
-	AppendWord(table, checksum);
-	AppendWord(table, 0);
-	return table;
-}
-
-ResourceFile::Resource MetadataOf(const ResourceFile::Resource& resource)
-{
-	ResourceFile::Resource copy;
-	copy.type = resource.type;
-	copy.id = resource.id;
-	copy.name = resource.name;
-	copy.named = resource.named;
-	copy.offset = resource.offset;
-	copy.size = resource.size;
-	return copy;
-}
-
 // ---- reading -----------------------------------------------------------------
-
-struct Info {
-	type_code type;
-	int32 id;
-	std::string name;
-	bool named;
-};
-
-bool IsSeparator(const uint8* at)
-{
-	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
-}
-
-// Where and why a file fails the reader's rules.
-struct Fault {
-	std::string reason;
-	uint64 offset = 0;   // from the start of the file
-};
-
-status_t Refuse(Fault* fault, const char* reason, uint64 offset)
-{
-	if (fault != nullptr) {
-		fault->reason = reason;
-		fault->offset = offset;
-	}
-	return B_BAD_DATA;
-}
-
-// Reads the info table, which lies at file offset origin, into infos by
-// 1-based index. Infos that name no index entry are skipped (refused when
-// strict); a second info for one index, a truncated info, leftover bytes or a
-// wrong checksum make the table unreadable.
-status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
-	std::map<uint32, Info>* infos, Fault* fault)
-{
-	const uint8* bytes = table.data();
-	size_t size = table.size();
-	size_t at = 0;
-	while (at < size) {
-		size_t left = size - at;
-		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
-			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
-				return Refuse(fault, "the info table's checksum does not match", origin + at);
-			return B_OK;
-		}
-		if (left >= 8 && IsSeparator(bytes + at)) {
-			at += 8;
-			continue;
-		}
-		if (left < 12)
-			return Refuse(fault, "bytes left over after the last info", origin + at);
-		type_code type = ReadLE32(bytes + at);
-		at += 4;
-		while (true) {
-			if (size - at >= 8 && IsSeparator(bytes + at)) {
-				at += 8;
-				break;
-			}
-			if (size - at < 10)
-				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
-			uint64 infoAt = origin + at;
-			int32 id = int32(ReadLE32(bytes + at));
-			uint32 index = ReadLE32(bytes + at + 4);
-			uint16 nameSize = ReadLE16(bytes + at + 8);
-			at += 10;
-			if (nameSize > size - at)
-				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
-			const char* name = reinterpret_cast<const char*>(bytes + at);
-			Info info{type, id, std::string(name, strnlen(name, nameSize)), nameSize > 0};
-			at += nameSize;
-			if (index < 1 || index > count) {
-				if (strict)
-					return Refuse(fault, "an info names no index entry", infoAt + 4);
-				continue;
-			}
-			if (!infos->emplace(index, std::move(info)).second)
-				return Refuse(fault, "two infos name one index entry", infoAt + 4);
-		}
-	}
-	return B_OK;
-}
 
 // What the header, index and info table say, checked against the file.
 struct Layout {
-	std::vector<ResourceFile::Resource> resources;
-	uint32 headerCount = 0;
-	uint32 tableOffset = 0;
-	uint32 tableSize = 0;
+	std::vector<ResourceEntry> entries;
+	ResourceLayout::Head head;
 };
 
-// The reader's rules. strict also refuses what the reader passes over: an
-// info that names no index entry, an index entry that no info names.
-status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Fault* fault)
+// Reads the three parts a listing is made of, each checked before the next
+// is read, so that a hostile header cannot make it read more than the file.
+status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, LayoutFault* fault)
 {
-	uint8 start[kBase + kHeaderSize + kIndexHeaderSize];
-	if (fileSize == 0)
-		return Refuse(fault, "the file is empty", 0);
-	if (fileSize < sizeof(start))
-		return Refuse(fault, "the file ends inside the header", fileSize);
-	if (status_t status = ReadAt(fd, 0, start, sizeof(start)); status != B_OK)
-		return status;
-	const uint8* area = start + kBase;
-	if (memcmp(start, kFileMagic, 4) != 0)
-		return Refuse(fault, "no resource file magic", 0);
-	if (ReadLE32(area) != kResourcesMagic)
-		return Refuse(fault, "no resources header magic", kBase);
-	uint32 count = ReadLE32(area + kCountField);
-	if (count > kMaxResources)
-		return Refuse(fault, "the resource count is too large", kBase + kCountField);
-	uint32 indexSize = IndexSectionSize(count);
-	struct Field {
-		uint32 at;
-		uint32 expected;
-		const char* reason;
-	};
-	const Field fields[] = {
-		{8, kIndexOffset, "the index section offset is wrong"},
-		{12, kIndexOffset + indexSize, "the admin section size does not fit the count"},
-		{kIndexOffset, kIndexOffset, "the index section's own offset is wrong"},
-		{kIndexOffset + 4, indexSize, "the index section size does not fit the count"},
-		{kIndexOffset + 12, kIndexOffset + indexSize, "the unknown section offset is wrong"},
-		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
-	};
-	for (const Field& field : fields) {
-		if (ReadLE32(area + field.at) != field.expected)
-			return Refuse(fault, field.reason, kBase + field.at);
+	uint8 start[ResourceLayout::kHeadSize] = {};
+	if (fileSize >= sizeof(start)) {
+		if (status_t status = DurableIO::Read(fd, 0, start, sizeof(start)); status != B_OK)
+			return status;
 	}
-
-	uint64 areaSize = fileSize - kBase;
-	uint32 tableOffset = ReadLE32(area + kTablePointer);
-	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
-	if (EntryOffset(count) > areaSize)
-		return Refuse(fault, "the index entries run past the end of the file", fileSize);
-	if (uint64(tableOffset) + tableSize > areaSize)
-		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
-
+	ResourceLayout::Head& head = layout->head;
+	if (status_t status = ResourceLayout::ParseHead(start, fileSize, &head, fault); status != B_OK)
+		return status;
 	// Both sizes are now known to fit in the file.
-	std::vector<uint8> entries(kEntrySize * size_t(count));
-	if (status_t status = ReadAt(fd, kBase + EntryOffset(0), entries.data(), entries.size());
+	std::vector<uint8> entries(kEntrySize * size_t(head.count));
+	if (status_t status = DurableIO::Read(fd, kBase + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
-	uint32 entryCount = count;
-	for (uint32 i = 0; i < count; i++) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = EntryOffset(i);
-		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
-			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
-			if (strict)
-				return Refuse(fault, "the index ends before the count", kBase + at);
-			entryCount = i;
-			break;
-		}
-		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
-			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
-	}
-
-	std::vector<uint8> table(tableSize);
-	if (status_t status = ReadAt(fd, kBase + tableOffset, table.data(), table.size());
+	std::vector<uint8> table(head.tableSize);
+	if (status_t status = DurableIO::Read(fd, kBase + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
-	std::map<uint32, Info> infos;
-	if (status_t status
-		= ParseInfoTable(table, kBase + tableOffset, entryCount, strict, &infos, fault);
-		status != B_OK)
-		return status;
-	if (strict && infos.size() != entryCount) {
-		uint32 unnamed = 0;
-		while (infos.count(unnamed + 1) != 0)
-			unnamed++;
-		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
-	}
-
-	layout->resources.clear();
-	for (auto& [position, info] : infos) {
-		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		ResourceFile::Resource resource;
-		resource.type = info.type;
-		resource.id = info.id;
-		resource.name = std::move(info.name);
-		resource.named = info.named;
-		resource.offset = ReadLE32(entry);
-		resource.size = ReadLE32(entry + 4);
-		layout->resources.push_back(std::move(resource));
-	}
-	layout->headerCount = count;
-	layout->tableOffset = tableOffset;
-	layout->tableSize = tableSize;
-	return B_OK;
+	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
+		fault);
 }
 
 }  // namespace
-
-// ---- hooks ---------------------------------------------------------------------
-
-void ResourceFile::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
-{
-	ResourceFileIO::InjectFault(step, fault, keptChanges);
-}
-
-int32 ResourceFile::MutationCount()
-{
-	return ResourceFileIO::MutationCount();
-}
-
-void ResourceFile::CutPower()
-{
-	ResourceFileIO::CutPower();
-}
 
 // ---- life ----------------------------------------------------------------------
 
@@ -525,31 +150,6 @@ status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
 
 namespace {
 
-// An exclusive lock on the open file, refused at once when another holds
-// one. Open file description locks belong to this object's descriptor alone;
-// where the kernel has none, flock does the same.
-status_t LockExclusively(int fd)
-{
-	struct flock lock = {};
-	lock.l_type = F_WRLCK;
-	lock.l_whence = SEEK_SET;
-	if (fcntl(fd, F_OFD_SETLK, &lock) == 0)
-		return B_OK;
-	if (errno == EAGAIN || errno == EACCES)
-		return B_BUSY;
-	if (errno != EINVAL)
-		return StatusFromErrno(errno);
-	if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-		return B_OK;
-	if (errno == EWOULDBLOCK)
-		return B_BUSY;
-	// A file system that keeps no locks at all cannot keep writers apart;
-	// refusing would make every file on it read-only.
-	if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
-		return B_OK;
-	return StatusFromErrno(errno);
-}
-
 bool SameFile(const struct stat& a, const struct stat& b)
 {
 	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -565,7 +165,7 @@ constexpr int kLockTries = 8;
 status_t ResourceFile::TakeWriterLock()
 {
 	for (int attempt = 0; attempt < kLockTries; attempt++) {
-		if (status_t status = LockExclusively(fFd); status != B_OK)
+		if (status_t status = DurableIO::LockExclusively(fFd); status != B_OK)
 			return status;
 		struct stat mine;
 		if (fstat(fFd, &mine) != 0)
@@ -587,16 +187,6 @@ status_t ResourceFile::TakeWriterLock()
 	return B_BUSY;
 }
 
-std::string ResourceFile::TemporaryPrefix() const
-{
-	struct stat st;
-	if (fstat(fFd, &st) != 0)
-		return ".rsrc-";
-	char prefix[64];
-	snprintf(prefix, sizeof(prefix), ".rsrc-%llx-", static_cast<unsigned long long>(st.st_ino));
-	return prefix;
-}
-
 // A rewrite's copy carries the number of the file it replaces in its name.
 // Only the holder of this file's lock makes such copies, so one found while
 // holding it was left by a writer that died.
@@ -605,34 +195,21 @@ void ResourceFile::RemoveStaleTemporaries() const
 	std::string path = CurrentPath();
 	if (path.empty())
 		return;
-	std::string folder = ParentOf(path);
-	std::string prefix = TemporaryPrefix();
-	DIR* dir = opendir(folder.c_str());
-	if (dir == nullptr)
-		return;
-	std::vector<std::string> stale;
-	while (dirent* entry = readdir(dir)) {
-		std::string name = entry->d_name;
-		if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0)
-			stale.push_back(JoinPath(folder, name));
-	}
-	closedir(dir);
-	for (const std::string& temporary : stale)
-		unlink(temporary.c_str());
+	DurableIO::RemoveTemporaries(ParentOf(path), DurableIO::TemporaryPrefix(fFd));
 }
 
 status_t ResourceFile::WriteEmpty()
 {
 	fResources.clear();
-	std::vector<uint8> table = BuildInfoTable(fResources);
+	std::vector<uint8> table = ResourceLayout::BuildInfoTable({});
 	uint32 tableOffset = DataStart(0);
-	std::vector<uint8> image = BuildAdminArea(fResources, tableOffset, uint32(table.size()));
+	std::vector<uint8> image = ResourceLayout::BuildAdminArea({}, tableOffset, uint32(table.size()));
 	image.insert(image.end(), table.begin(), table.end());
-	if (status_t status = WriteAt(fFd, 0, image.data(), image.size()); status != B_OK)
+	if (status_t status = DurableIO::Write(fFd, 0, image.data(), image.size()); status != B_OK)
 		return status;
-	if (status_t status = TruncateFile(fFd, image.size()); status != B_OK)
+	if (status_t status = DurableIO::Truncate(fFd, image.size()); status != B_OK)
 		return status;
-	if (status_t status = SyncFile(fFd); status != B_OK)
+	if (status_t status = DurableIO::Sync(fFd); status != B_OK)
 		return status;
 	fHeaderCount = 0;
 	fTableOffset = tableOffset;
@@ -648,10 +225,12 @@ status_t ResourceFile::Parse()
 	Layout layout;
 	if (status_t status = ReadLayout(fFd, fFileSize, false, &layout, nullptr); status != B_OK)
 		return status;
-	fResources = std::move(layout.resources);
-	fHeaderCount = layout.headerCount;
-	fTableOffset = layout.tableOffset;
-	fTableSize = layout.tableSize;
+	fResources.clear();
+	for (ResourceEntry& entry : layout.entries)
+		fResources.push_back({std::move(entry), {}});
+	fHeaderCount = layout.head.count;
+	fTableOffset = layout.head.tableOffset;
+	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
 	fAppendable = IsAppendable();
 	return B_OK;
@@ -665,31 +244,24 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 	if (!S_ISREG(st.st_mode))
 		return B_UNSUPPORTED_FILE_TYPE;
 	Layout layout;
-	Fault fault{"the file ends early", uint64(st.st_size)};
+	LayoutFault fault{"the file ends early", uint64(st.st_size)};
 	status_t status = ReadLayout(fd, uint64(st.st_size), true, &layout, &fault);
-	if (status == B_BAD_DATA) {
-		if (reason != nullptr)
-			*reason = fault.reason;
-		if (offset != nullptr)
-			*offset = off_t(fault.offset);
-		return status;
-	}
 	if (status != B_OK) {
+		bool refused = status == B_BAD_DATA;
 		if (reason != nullptr)
-			*reason = "the file could not be read";
+			*reason = refused ? fault.reason : "the file could not be read";
 		if (offset != nullptr)
-			*offset = 0;
+			*offset = refused ? off_t(fault.offset) : 0;
 		return status;
 	}
 	if (count != nullptr)
-		*count = int32(layout.resources.size());
+		*count = int32(layout.entries.size());
 	return B_OK;
 }
 
-// True when the file is exactly what this class writes for its listing: every
-// index entry named, data back to back after the unknown section, the info
-// table right after the data and nothing after the table.
-bool ResourceFile::IsCompact() const
+// True when every index entry is named and the data lies back to back after
+// the unknown section; *end is then where the data ends.
+bool ResourceFile::BackToBack(uint64* end) const
 {
 	if (fHeaderCount != fResources.size())
 		return false;
@@ -699,7 +271,16 @@ bool ResourceFile::IsCompact() const
 			return false;
 		at += resource.size;
 	}
-	return fTableOffset == at && kBase + at + fTableSize == fFileSize;
+	*end = at;
+	return true;
+}
+
+// True when the file is exactly what this class writes for its listing: the
+// data back to back, the info table right after it and nothing after the table.
+bool ResourceFile::IsCompact() const
+{
+	uint64 end = 0;
+	return BackToBack(&end) && fTableOffset == end && kBase + end + fTableSize == fFileSize;
 }
 
 // True when an add can go in place: the compact layout, but for bytes that
@@ -707,15 +288,13 @@ bool ResourceFile::IsCompact() const
 // wherever it lies).
 bool ResourceFile::IsAppendable() const
 {
-	if (fHeaderCount != fResources.size())
-		return false;
-	uint64 at = DataStart(fResources.size());
-	for (const Resource& resource : fResources) {
-		if (resource.offset != at)
-			return false;
-		at += resource.size;
-	}
-	return fTableOffset >= at;
+	uint64 end = 0;
+	return BackToBack(&end) && fTableOffset >= end;
+}
+
+std::vector<ResourceEntry> ResourceFile::Listing() const
+{
+	return std::vector<ResourceEntry>(fResources.begin(), fResources.end());
 }
 
 void ResourceFile::Release()
@@ -727,7 +306,7 @@ void ResourceFile::Release()
 		Rewrite(plan);
 	}
 	if (fDirty)
-		SyncFile(fFd);
+		DurableIO::Sync(fFd);
 	close(fFd);
 	fFd = -1;
 }
@@ -748,7 +327,7 @@ const void* ResourceFile::LoadResource(int32 index, size_t* size)
 	Resource& resource = fResources[size_t(index)];
 	if (!resource.data) {
 		auto data = std::make_unique<std::vector<uint8>>(resource.size);
-		if (ReadAt(fFd, kBase + resource.offset, data->data(), data->size()) != B_OK)
+		if (DurableIO::Read(fFd, kBase + resource.offset, data->data(), data->size()) != B_OK)
 			return nullptr;
 		resource.data = std::move(data);
 	}
@@ -774,7 +353,7 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
 	}
-	return ReadAt(fFd, kBase + resource->offset + uint64(offset), buffer, length);
+	return DurableIO::Read(fFd, kBase + resource->offset + uint64(offset), buffer, length);
 }
 
 // ---- adding --------------------------------------------------------------------
@@ -785,22 +364,6 @@ status_t ResourceFile::CheckWritable() const
 		return B_NO_INIT;
 	if (!fWritable)
 		return B_NOT_ALLOWED;
-	return B_OK;
-}
-
-status_t ResourceFile::MakeResource(type_code type, int32 id, size_t length, const char* name,
-	Resource* resource)
-{
-	size_t nameLength = name ? strlen(name) : 0;
-	if (nameLength + 1 > UINT16_MAX)
-		return B_NAME_TOO_LONG;
-	if (length > UINT32_MAX)
-		return B_BAD_VALUE;
-	resource->type = type;
-	resource->id = id;
-	resource->named = name != nullptr;
-	resource->name = name ? std::string(name, nameLength) : std::string();
-	resource->size = uint32(length);
 	return B_OK;
 }
 
@@ -821,7 +384,7 @@ std::vector<ResourceFile::Planned> ResourceFile::CurrentPlan() const
 {
 	std::vector<Planned> plan;
 	for (size_t i = 0; i < fResources.size(); i++)
-		plan.push_back({MetadataOf(fResources[i]), int32(i), {}});
+		plan.push_back({fResources[i], int32(i), {}});
 	return plan;
 }
 
@@ -830,7 +393,7 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const void* data, s
 {
 	if (data == nullptr && length > 0)
 		return B_BAD_VALUE;
-	return AddResource(type, id, OnePiece(data, length), name);
+	return AddResource(type, id, DurableIO::OnePiece(data, length), name);
 }
 
 status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<iovec>& pieces,
@@ -841,14 +404,14 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<i
 	if (fResources.size() >= kMaxResources)
 		return B_NOT_ALLOWED;
 	size_t length = 0;
-	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
+	if (status_t status = DurableIO::GatheredLength(pieces, &length); status != B_OK)
 		return status;
-	Resource resource;
-	if (status_t status = MakeResource(type, id, length, name, &resource); status != B_OK)
+	ResourceEntry resource;
+	if (status_t status = ResourceLayout::MakeEntry(type, id, length, name, &resource); status != B_OK)
 		return status;
 
 	std::vector<Planned> plan = CurrentPlan();
-	plan.push_back({MetadataOf(resource), -1, pieces});
+	plan.push_back({resource, -1, pieces});
 	if (!Addressable(plan))
 		return B_BAD_VALUE;
 
@@ -856,7 +419,8 @@ status_t ResourceFile::AddResource(type_code type, int32 id, const std::vector<i
 		return status;
 	if (status_t status = SyncPendingName(); status != B_OK)
 		return status;
-	bool indexGrows = IndexSectionSize(fResources.size() + 1) != IndexSectionSize(fResources.size());
+	bool indexGrows = ResourceLayout::IndexSectionSize(fResources.size() + 1)
+		!= ResourceLayout::IndexSectionSize(fResources.size());
 	// The copy of the old table goes past everything in the file, dead bytes
 	// included, and must stay addressable too.
 	uint64 inPlaceEnd = fFileSize - kBase + length + 2 * uint64(fTableSize) + 39
@@ -883,7 +447,7 @@ status_t ResourceFile::ReplaceAt(int32 index, const void* data, size_t length, c
 {
 	if (data == nullptr && length > 0)
 		return B_BAD_VALUE;
-	return ReplaceAt(index, OnePiece(data, length), name);
+	return ReplaceAt(index, DurableIO::OnePiece(data, length), name);
 }
 
 status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, const char* name)
@@ -894,13 +458,13 @@ status_t ResourceFile::ReplaceAt(int32 index, const std::vector<iovec>& pieces, 
 	if (old == nullptr)
 		return B_BAD_INDEX;
 	size_t length = 0;
-	if (status_t status = GatheredLength(pieces, &length); status != B_OK)
+	if (status_t status = DurableIO::GatheredLength(pieces, &length); status != B_OK)
 		return status;
-	Resource resource;
-	if (status_t status = MakeResource(old->type, old->id, length, name, &resource); status != B_OK)
+	ResourceEntry resource;
+	if (status_t status = ResourceLayout::MakeEntry(old->type, old->id, length, name, &resource); status != B_OK)
 		return status;
 	std::vector<Planned> plan = CurrentPlan();
-	plan[size_t(index)] = {MetadataOf(resource), -1, pieces};
+	plan[size_t(index)] = {resource, -1, pieces};
 	return Change(plan);
 }
 
@@ -913,7 +477,7 @@ status_t ResourceFile::RenameAt(int32 index, int32 newId, const char* newName)
 	if (newName != nullptr && strlen(newName) + 1 > UINT16_MAX)
 		return B_NAME_TOO_LONG;
 	std::vector<Planned> plan = CurrentPlan();
-	Resource& resource = plan[size_t(index)].resource;
+	ResourceEntry& resource = plan[size_t(index)].resource;
 	resource.id = newId;
 	if (newName != nullptr) {
 		resource.name = newName;
@@ -937,148 +501,32 @@ status_t ResourceFile::Change(std::vector<Planned>& plan)
 	return status;
 }
 
-// The new data and info table go where the data ends, over the old table
-// and any bytes a change that did not finish left after the data (the old
-// table may lie anywhere past the data). While they are written the old
-// table lives on in a copy past everything, so that each moment's file names
-// only bytes that are complete:
-//   1. write the part of the run beyond the end of the file, the copy of the
-//      old table and the new index entry (beyond the count, so unread); sync
-//   2. point the index at the copy; sync
-//   3. write the rest of the run, over the old table; sync
-//   4. point the index at the new table, then raise the count; sync
-//   5. cut the copy off.
-// Either order of the two small writes in step 4 is readable: a table that
-// names an index past the count is skipped, and an index entry that no info
-// names is dropped.
-status_t ResourceFile::AppendInPlace(Resource resource, const std::vector<iovec>& data)
+// The add's protocol is InPlaceAppend's; this object follows the file it leaves.
+status_t ResourceFile::AppendInPlace(ResourceEntry resource, const std::vector<iovec>& data)
 {
-	uint32 count = uint32(fResources.size());
-	Span old;
-	old.tableOffset = fTableOffset;
-	old.tableSize = fTableSize;
-	old.fileSize = fFileSize;
-	uint64 areaEnd = fFileSize - kBase;
-	uint32 dataEnd = DataEnd();
-
-	old.table.resize(fTableSize);
-	if (status_t status = ReadAt(fFd, kBase + fTableOffset, old.table.data(), old.table.size());
-		status != B_OK)
-		return status;
-	uint64 slot = kBase + EntryOffset(count);
-	if (status_t status = ReadAt(fFd, slot, old.slot, sizeof(old.slot)); status != B_OK)
-		return status;
-
-	resource.offset = dataEnd;
-	uint32 dataSize = resource.size;
-	fResources.push_back(std::move(resource));
-	std::vector<uint8> newTable = BuildInfoTable(fResources);
-	uint32 newTableOffset = dataEnd + dataSize;
-	uint64 runLength = uint64(dataSize) + newTable.size();
-	uint64 newFileSize = kBase + dataEnd + runLength;
-	old.copyOffset = std::max<uint64>(dataEnd + runLength, areaEnd);
-	// The run's bytes inside the old file; put back if the add gives up.
-	uint64 inside = std::min<uint64>(areaEnd - dataEnd, runLength);
-	old.overwritten.resize(size_t(inside));
-	if (status_t status = ReadAt(fFd, kBase + dataEnd, old.overwritten.data(), old.overwritten.size());
-		status != B_OK) {
-		fResources.pop_back();
-		return status;
-	}
-
-	// The data and the new table form one run of bytes starting where the data ends.
-	auto writeRun = [&](uint64 from, uint64 to) -> status_t {
-		uint64 runStart = kBase + dataEnd;
-		if (from < dataSize) {
-			uint64 end = std::min<uint64>(to, dataSize);
-			if (status_t status = WriteGatheredAt(fFd, runStart + from, Slice(data, from, end));
-				status != B_OK)
-				return status;
-			from = end;
-		}
-		if (from < to) {
-			if (status_t status = WriteAt(fFd, runStart + from, newTable.data() + (from - dataSize),
-					to - from);
-				status != B_OK)
-				return status;
-		}
-		return B_OK;
-	};
-	uint8 entry[kEntrySize];
-	PutWord(entry, dataEnd);
-	PutWord(entry + 4, dataSize);
-	PutWord(entry + 8, 0);
-
-	status_t status = writeRun(inside, runLength);
-	if (status == B_OK)
-		status = WriteAt(fFd, kBase + old.copyOffset, old.table.data(), old.table.size());
-	if (status == B_OK)
-		status = WriteAt(fFd, slot, entry, sizeof(entry));
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	bool copyComplete = status == B_OK;
-	if (status == B_OK)
-		status = WritePair(fFd, kBase + kTablePointer, uint32(old.copyOffset), fTableSize);
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	if (status == B_OK)
-		status = writeRun(0, inside);
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	// The last moment to give up: data for a file that lost its name goes nowhere.
-	if (status == B_OK)
-		status = CheckNamed();
-	if (status == B_OK)
-		status = WritePair(fFd, kBase + kTablePointer, newTableOffset, uint32(newTable.size()));
-	if (status == B_OK)
-		status = WriteWord(fFd, kBase + kCountField, count + 1);
-	if (status == B_OK)
-		status = SyncFile(fFd);
-	if (status == B_OK)
-		status = TruncateFile(fFd, newFileSize);
+	InPlaceAppend::File file{fFd, uint32(fResources.size()), DataEnd(), fTableOffset, fTableSize,
+		fFileSize};
+	resource.offset = file.dataEnd;
+	std::vector<ResourceEntry> listing = Listing();
+	listing.push_back(resource);
+	bool repaired = true;
+	status_t status = InPlaceAppend::Run(&file, listing, data, [this] { return CheckNamed(); },
+		&repaired);
 	if (status != B_OK) {
-		fResources.pop_back();
-		RestoreAfterAppend(old, copyComplete);
+		if (!repaired) {
+			fCompact = false;
+			fAppendable = false;
+		}
 		return status;
 	}
-	fHeaderCount = count + 1;
-	fTableOffset = newTableOffset;
-	fTableSize = uint32(newTable.size());
-	fFileSize = newFileSize;
+	fResources.push_back({std::move(resource), {}});
+	fHeaderCount = file.count;
+	fTableOffset = file.tableOffset;
+	fTableSize = file.tableSize;
+	fFileSize = file.fileSize;
 	fCompact = true;
 	fAppendable = true;
 	return B_OK;
-}
-
-// Puts back every byte an unfinished append may have changed, in an order
-// that keeps each moment's file readable, so a crash during the repair is
-// harmless too. Once the copy of the old table is complete the index may
-// point anywhere among the old table, the copy and the new table.
-status_t ResourceFile::RestoreAfterAppend(const Span& old, bool copyComplete)
-{
-	uint32 count = uint32(fResources.size());
-	status_t result = B_OK;
-	auto keep = [&result](status_t status) {
-		if (result == B_OK)
-			result = status;
-	};
-	if (copyComplete) {
-		keep(WriteWord(fFd, kBase + kCountField, count));
-		keep(WritePair(fFd, kBase + kTablePointer, uint32(old.copyOffset), old.tableSize));
-		keep(SyncFile(fFd));
-		keep(WriteAt(fFd, kBase + DataEnd(), old.overwritten.data(), old.overwritten.size()));
-		keep(SyncFile(fFd));
-		keep(WritePair(fFd, kBase + kTablePointer, old.tableOffset, old.tableSize));
-	}
-	keep(WriteAt(fFd, kBase + EntryOffset(count), old.slot, kEntrySize));
-	keep(SyncFile(fFd));
-	keep(TruncateFile(fFd, old.fileSize));
-	keep(SyncFile(fFd));
-	if (result != B_OK) {
-		fCompact = false;
-		fAppendable = false;
-	}
-	return result;
 }
 
 // Where the data of the listed resources ends; they lie back to back.
@@ -1093,12 +541,7 @@ uint32 ResourceFile::DataEnd() const
 // An add that writes to a file without a name would report data that went nowhere.
 status_t ResourceFile::CheckNamed() const
 {
-	struct stat st;
-	if (fstat(fFd, &st) != 0)
-		return StatusFromErrno(errno);
-	if (st.st_nlink == 0)
-		return B_ENTRY_NOT_FOUND;
-	return B_OK;
+	return DurableIO::CheckNamed(fFd);
 }
 
 // A rename whose folder sync failed may not last; until a sync of the
@@ -1110,7 +553,7 @@ status_t ResourceFile::SyncPendingName()
 	std::string path = CurrentPath();
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
-	if (status_t status = ResourceFileIO::SyncFolder(ParentOf(path)); status != B_OK)
+	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
 		return status;
 	fNameUnsynced = false;
 	return B_OK;
@@ -1118,88 +561,30 @@ status_t ResourceFile::SyncPendingName()
 
 // ---- rewriting -----------------------------------------------------------------
 
-namespace {
-
-// Owner, mode and the user's extended attributes (the file type among them)
-// go with the file's contents to the new file.
-status_t CopyFileTraits(int from, int to)
-{
-	struct stat st;
-	if (fstat(from, &st) != 0)
-		return StatusFromErrno(errno);
-	if (fchown(to, st.st_uid, st.st_gid) != 0) {
-		// Only the superuser may give a file away; the mode still follows.
-	}
-	if (fchmod(to, st.st_mode & 07777) != 0)
-		return StatusFromErrno(errno);
-
-	ssize_t listSize = flistxattr(from, nullptr, 0);
-	if (listSize < 0)
-		return errno == ENOTSUP ? B_OK : StatusFromErrno(errno);
-	std::vector<char> names(size_t(listSize) + 1);
-	listSize = flistxattr(from, names.data(), names.size() - 1);
-	if (listSize < 0)
-		return StatusFromErrno(errno);
-	for (ssize_t at = 0; at < listSize; at += ssize_t(strlen(names.data() + at)) + 1) {
-		const char* name = names.data() + at;
-		if (strncmp(name, "user.", 5) != 0)
-			continue;
-		ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		std::vector<char> value(size_t(valueSize) + 1);
-		valueSize = fgetxattr(from, name, value.data(), value.size() - 1);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		if (fsetxattr(to, name, value.data(), size_t(valueSize), 0) != 0)
-			return StatusFromErrno(errno);
-	}
-	return B_OK;
-}
-
-}  // namespace
-
 std::string ResourceFile::CurrentPath() const
 {
-	struct stat mine;
-	if (fstat(fFd, &mine) != 0)
-		return std::string();
-	auto isMine = [&mine](const std::string& path) {
-		struct stat st;
-		return !path.empty() && lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)
-			&& st.st_dev == mine.st_dev && st.st_ino == mine.st_ino;
-	};
-	// The file may have been moved since it was opened; the kernel knows where.
-	char link[4096];
-	std::string self = "/proc/self/fd/" + std::to_string(fFd);
-	ssize_t length = readlink(self.c_str(), link, sizeof(link) - 1);
-	if (length > 0) {
-		std::string path(link, size_t(length));
-		if (isMine(path))
-			return path;
-	}
-	return isMine(fPath) ? fPath : std::string();
+	return DurableIO::PathOf(fFd, fPath);
 }
 
 status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
-	std::vector<Resource> layout;
+	std::vector<ResourceEntry> layout;
 	uint64 at = DataStart(plan.size());
 	for (Planned& planned : plan) {
 		planned.resource.offset = uint32(at);
 		at += planned.resource.size;
-		layout.push_back(MetadataOf(planned.resource));
+		layout.push_back(planned.resource);
 	}
-	std::vector<uint8> table = BuildInfoTable(layout);
+	std::vector<uint8> table = ResourceLayout::BuildInfoTable(layout);
 
 	// Everything goes out in large writes, however small the resources are.
-	std::vector<uint8> pending = BuildAdminArea(layout, uint32(at), uint32(table.size()));
+	std::vector<uint8> pending = ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
 	uint64 pendingAt = 0;
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
-		status_t status = WriteAt(fd, pendingAt, pending.data(), pending.size());
+		status_t status = DurableIO::Write(fd, pendingAt, pending.data(), pending.size());
 		pendingAt += pending.size();
 		pending.clear();
 		return status;
@@ -1211,7 +596,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 		if (source == nullptr && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
-			if (status_t status = WriteGatheredAt(fd, pendingAt, planned.data); status != B_OK)
+			if (status_t status = DurableIO::WriteGathered(fd, pendingAt, planned.data); status != B_OK)
 				return status;
 			pendingAt += planned.resource.size;
 			continue;
@@ -1236,7 +621,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 			if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= ReadAt(fFd, kBase + source->offset + done, pending.data() + end, chunk);
+				= DurableIO::Read(fFd, kBase + source->offset + done, pending.data() + end, chunk);
 				status != B_OK) {
 				return status;
 			}
@@ -1262,11 +647,11 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
 	std::string folder = ParentOf(path);
-	std::string prefix = TemporaryPrefix();
+	std::string prefix = DurableIO::TemporaryPrefix(fFd);
 
 	int fd = -1;
 	std::string temporary;
-	if (status_t status = ResourceFileIO::CreateTemporary(folder, prefix, &fd, &temporary);
+	if (status_t status = DurableIO::CreateTemporary(folder, prefix, &fd, &temporary);
 		status != B_OK)
 		return status;
 	auto discard = [&](status_t status) {
@@ -1279,25 +664,25 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	uint32 tableOffset = 0;
 	uint32 tableSize = 0;
 	uint64 fileSize = 0;
-	status_t status = LockExclusively(fd);
+	status_t status = DurableIO::LockExclusively(fd);
 	if (status == B_OK)
 		status = WriteCompactCopy(fd, plan, &tableOffset, &tableSize, &fileSize);
 	if (status == B_OK)
-		status = CopyFileTraits(fFd, fd);
+		status = DurableIO::CopyTraits(fFd, fd);
 	if (status == B_OK)
-		status = SyncFile(fd);
+		status = DurableIO::Sync(fd);
 	if (status == B_OK && CurrentPath() != path)
 		status = B_ENTRY_NOT_FOUND;
 	if (status == B_OK && temporary.empty())
-		status = ResourceFileIO::LinkTemporary(fd, folder, prefix, &temporary);
+		status = DurableIO::LinkTemporary(fd, folder, prefix, &temporary);
 	if (status == B_OK)
-		status = ResourceFileIO::Rename(temporary, path);
+		status = DurableIO::Rename(temporary, path);
 	if (status != B_OK)
 		return discard(status);
 
 	// The new file holds the name now: whatever the folder sync says, it is
 	// the file this object reads and changes from here on.
-	status_t lasting = ResourceFileIO::SyncFolder(folder);
+	status_t lasting = DurableIO::SyncFolder(folder);
 	fNameUnsynced = lasting != B_OK;
 
 	close(fFd);
@@ -1305,7 +690,7 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	fPath = path;
 	std::vector<Resource> resources;
 	for (Planned& planned : plan) {
-		Resource resource = MetadataOf(planned.resource);
+		Resource resource{planned.resource, {}};
 		if (planned.source >= 0)
 			resource.data = std::move(fResources[size_t(planned.source)].data);
 		resources.push_back(std::move(resource));

@@ -4,7 +4,7 @@
 
 #include "../support/GatheredData.h"
 #include "File.h"
-#include "ResourceFile.h"
+#include "detail/ResourceFile.h"
 
 using platform::detail::ResourceFile;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-#include "MemoryStream.h"
+#include "detail/MemoryStream.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "MemoryStream.h"
+#include "detail/MemoryStream.h"
 
 BMemoryIO::BMemoryIO(void* data, size_t length)
 	: fData(static_cast<char*>(data)), fBufferLength(data ? length : 0),

@@ -1,4 +1,4 @@
-#include "MemoryStream.h"
+#include "detail/MemoryStream.h"
 
 #include <cstdio>
 #include <cstring>

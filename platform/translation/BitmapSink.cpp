@@ -1,12 +1,12 @@
-#include "BitmapSink.h"
+#include "detail/BitmapSink.h"
 
 #include <new>
 
 #include "../interface/Bitmap.h"
 #include "../support/PositionIO.h"
 #include "BitmapStream.h"
-#include "BitmapStreamAccess.h"
-#include "BitsHeader.h"
+#include "detail/BitmapStreamAccess.h"
+#include "detail/BitsHeader.h"
 
 namespace platform::detail {
 

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "../interface/Bitmap.h"
-#include "BitsHeader.h"
-#include "PagePopulator.h"
+#include "detail/BitsHeader.h"
+#include "detail/PagePopulator.h"
 
 using platform::detail::BitsHeader;
 

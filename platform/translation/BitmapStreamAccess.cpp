@@ -1,4 +1,4 @@
-#include "BitmapStreamAccess.h"
+#include "detail/BitmapStreamAccess.h"
 
 #include "../interface/Bitmap.h"
 #include "BitmapStream.h"

@@ -1,11 +1,11 @@
-#include "BitsHeader.h"
+#include "detail/BitsHeader.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "../interface/Bitmap.h"
+#include "../interface/BitmapLimits.h"
 #include "../support/ByteOrder.h"
-#include "ImportLimit.h"
 
 namespace platform::detail {
 

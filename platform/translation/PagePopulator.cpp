@@ -1,4 +1,4 @@
-#include "PagePopulator.h"
+#include "detail/PagePopulator.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

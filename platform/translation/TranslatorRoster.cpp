@@ -4,7 +4,7 @@
 
 #include "../support/PositionIO.h"
 #include "BitmapStream.h"
-#include "BitmapStreamAccess.h"
+#include "detail/BitmapStreamAccess.h"
 #include "Translator.h"
 #include "translators/BMPTranslator.h"
 #include "translators/BitsTranslator.h"

@@ -70,9 +70,6 @@ struct Exception {
 };
 
 const std::vector<Exception> kKnownClimbs = {
-	// The bitmap takes its size limit from the importer; it is to own it in
-	// interface/BitmapLimits.h.
-	{"platform/interface/Bitmap.cpp", "platform/translation/ImportLimit.h"},
 	// BMessage carries entry_ref fields, and entry_ref is declared by the
 	// storage kit.
 	{"platform/app/Message.cpp", "platform/storage/Entry.h"},

@@ -9,7 +9,7 @@
 #include <random>
 
 #include <storage/File.h>
-#include <storage/ResourceFile.h>
+#include <storage/detail/ResourceFile.h>
 #include <storage/Resources.h>
 
 #include "StorageTestSupport.h"

@@ -6,7 +6,7 @@
 #include <csignal>
 
 #include <storage/File.h>
-#include <storage/ResourceFile.h>
+#include <storage/detail/ResourceFile.h>
 #include <storage/Resources.h>
 
 #include "StorageTestSupport.h"

@@ -11,7 +11,7 @@
 #include <functional>
 
 #include <storage/File.h>
-#include <storage/ResourceFile.h>
+#include <storage/detail/ResourceFile.h>
 #include <storage/Resources.h>
 
 #include "StorageTestSupport.h"

@@ -9,14 +9,14 @@
 #include <set>
 
 #include <storage/File.h>
-#include <storage/ResourceFile.h>
+#include <storage/detail/ResourceFile.h>
 #include <storage/Resources.h>
 
 #include "StorageTestSupport.h"
 
 using namespace storage_test;
 using platform::detail::ResourceFile;
-using platform::detail::ResourceFileIO;
+using ResourceFileIO = platform::detail::DurableIO;
 using platform::detail::StorageFault;
 
 namespace {

@@ -10,7 +10,7 @@
 #include <set>
 #include <dirent.h>
 
-#include <translation/BitmapSink.h>
+#include <translation/detail/BitmapSink.h>
 #include <translation/translators/PNGTruecolourReader.h>
 
 #include "ImageTestSupport.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../detail/BitmapSink.h"
+#include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
 namespace platform::detail {

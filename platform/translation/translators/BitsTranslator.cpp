@@ -1,8 +1,8 @@
 #include "BitsTranslator.h"
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
-#include "../BitsHeader.h"
+#include "../detail/BitmapSink.h"
+#include "../detail/BitsHeader.h"
 
 namespace platform::detail {
 

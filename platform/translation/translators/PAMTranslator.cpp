@@ -7,8 +7,8 @@
 #include <string>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../detail/BitmapSink.h"
+#include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
 

@@ -9,8 +9,8 @@
 
 #include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../detail/BitmapSink.h"
+#include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 #include "PNGTruecolourReader.h"
 

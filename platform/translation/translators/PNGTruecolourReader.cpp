@@ -8,8 +8,8 @@
 
 #include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../detail/BitmapSink.h"
+#include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
 

@@ -10,8 +10,8 @@
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 
 #include "../../support/PositionIO.h"
-#include "../BitmapSink.h"
-#include "../ImportLimit.h"
+#include "../detail/BitmapSink.h"
+#include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
 

@@ -1,7 +1,9 @@
 // The resource file behind BResources: reads the platform's x86 layout,
 // keeps the listing in memory and changes the file so that it opens, with
 // every resource intact, whatever moment the process stops at. One writer at
-// a time holds a file; readers are never kept out.
+// a time holds a file; readers are never kept out. The bytes' meaning is
+// ResourceLayout's, every change to the file goes through DurableIO, and an
+// add in place follows InPlaceAppend's protocol.
 #pragma once
 
 #include <sys/types.h>
@@ -10,20 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
-#include "ResourceFileIO.h"
+#include "../../support/SupportDefs.h"
+#include "DurableIO.h"
+#include "ResourceLayout.h"
 
 namespace platform::detail {
 
 class ResourceFile {
 public:
-	struct Resource {
-		type_code type = 0;
-		int32 id = 0;
-		std::string name;
-		bool named = false;
-		uint32 offset = 0;   // from the start of the resource area
-		uint32 size = 0;
+	// A resource of the listing, with its bytes once they were loaded.
+	struct Resource : ResourceEntry {
 		std::unique_ptr<std::vector<uint8>> data;   // filled on first load
 	};
 
@@ -60,12 +58,15 @@ public:
 	// first fault.
 	static status_t Check(int fd, int32* count, std::string* reason, off_t* offset);
 
-	// Test hooks, as ResourceFileIO gives them: the step'th file change from
+	// Test hooks, as DurableIO gives them: the step'th file change from
 	// now on meets the fault; step 0 disarms. MutationCount tells how many
 	// changes were made since arming; CutPower loses the power at once.
-	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
-	static int32 MutationCount();
-	[[noreturn]] static void CutPower();
+	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0)
+	{
+		DurableIO::InjectFault(step, fault, keptChanges);
+	}
+	static int32 MutationCount() { return DurableIO::MutationCount(); }
+	[[noreturn]] static void CutPower() { DurableIO::CutPower(); }
 
 	ResourceFile(const ResourceFile&) = delete;
 	ResourceFile& operator=(const ResourceFile&) = delete;
@@ -75,20 +76,9 @@ private:
 	// resource at source in this file, or from the pieces of data when
 	// source is -1.
 	struct Planned {
-		Resource resource;
+		ResourceEntry resource;
 		int32 source;
 		std::vector<iovec> data;
-	};
-
-	// What an append changes, kept to put back if it gives up.
-	struct Span {
-		std::vector<uint8> table;
-		std::vector<uint8> overwritten;   // the run's bytes inside the old file
-		uint8 slot[12];
-		uint32 tableOffset = 0;
-		uint32 tableSize = 0;
-		uint64 fileSize = 0;
-		uint64 copyOffset = 0;
 	};
 
 	ResourceFile() = default;
@@ -97,19 +87,17 @@ private:
 	status_t WriteEmpty();
 	status_t Parse();
 	bool IsCompact() const;
+	bool BackToBack(uint64* end) const;
+	std::vector<ResourceEntry> Listing() const;
 
-	status_t AppendInPlace(Resource resource, const std::vector<iovec>& data);
-	status_t RestoreAfterAppend(const Span& old, bool copyComplete);
+	status_t AppendInPlace(ResourceEntry resource, const std::vector<iovec>& data);
 	bool IsAppendable() const;
 	uint32 DataEnd() const;
 	status_t CheckNamed() const;
 	status_t SyncPendingName();
 	status_t TakeWriterLock();
-	std::string TemporaryPrefix() const;
 	void RemoveStaleTemporaries() const;
 	status_t CheckWritable() const;
-	static status_t MakeResource(type_code type, int32 id, size_t length, const char* name,
-		Resource* resource);
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);

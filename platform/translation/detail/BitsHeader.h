@@ -3,8 +3,8 @@
 // kit will build.
 #pragma once
 
-#include "../support/SupportDefs.h"
-#include "TranslatorFormats.h"
+#include "../../support/SupportDefs.h"
+#include "../TranslatorFormats.h"
 
 namespace platform::detail {
 

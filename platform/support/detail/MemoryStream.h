@@ -4,7 +4,7 @@
 
 #include <sys/types.h>
 
-#include "SupportDefs.h"
+#include "../SupportDefs.h"
 
 namespace platform::detail {
 

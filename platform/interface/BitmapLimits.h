@@ -1,5 +1,6 @@
-// The largest image the translators turn into a bitmap. Checked against the
-// image's own header, before any pixel memory is taken, so that a small file
+// The largest bitmap the platform makes, and so the largest image the
+// translators turn into one. The translators check it against the image's
+// own header, before any pixel memory is taken, so that a small file
 // claiming a huge picture cannot exhaust memory.
 #pragma once
 

@@ -6,8 +6,8 @@
 
 #include <memory>
 
-#include "../support/SupportDefs.h"
-#include "TranslatorFormats.h"
+#include "../../support/SupportDefs.h"
+#include "../TranslatorFormats.h"
 
 class BPositionIO;
 

@@ -2,7 +2,9 @@
 // temporary files, links, renames, folder syncs), each one passing a test
 // hook that can fail it, end the process before or halfway through it, or
 // cut the power: then only what was synced (file data, and the names in a
-// folder) is kept, with the unsynced changes a test chooses.
+// folder) is kept, with the unsynced changes a test chooses (PowerLossModel).
+// Beside them, what a durable writer asks of the file around its bytes: its
+// lock, its traits, where it is now and whether it still has a name.
 #pragma once
 
 #include <sys/types.h>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
 
 namespace platform::detail {
 
@@ -20,7 +22,7 @@ namespace platform::detail {
 // the power before it.
 enum class StorageFault { kNone, kFail, kKill, kTornKill, kPowerLoss };
 
-class ResourceFileIO {
+class DurableIO {
 public:
 	static status_t Write(int fd, uint64 position, const void* data, size_t length);
 	// One write of the pieces' bytes, one after another, straight from where
@@ -40,6 +42,29 @@ public:
 	static status_t LinkTemporary(int fd, const std::string& folder, const std::string& prefix,
 		std::string* name);
 	static status_t Rename(const std::string& from, const std::string& to);
+	// The start of the names of the temporaries that replace the open file:
+	// they carry its number, so that its next writer can find those a writer
+	// that died left.
+	static std::string TemporaryPrefix(int fd);
+	// Removes the temporaries CreateTemporary or LinkTemporary named with
+	// prefix in folder.
+	static void RemoveTemporaries(const std::string& folder, const std::string& prefix);
+
+	// An exclusive lock on the open file, refused at once (B_BUSY) when
+	// another holds one; it belongs to this descriptor alone.
+	static status_t LockExclusively(int fd);
+	// Owner, mode and the user's extended attributes go from one file to the other.
+	static status_t CopyTraits(int from, int to);
+	// Where the open file is now (it may have moved since known was its
+	// path), or "" when no name leads to it.
+	static std::string PathOf(int fd, const std::string& known);
+	// B_ENTRY_NOT_FOUND once no name leads to the open file.
+	static status_t CheckNamed(int fd);
+
+	// The bytes the pieces hold together, which a resource's size must fit.
+	static status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length);
+	// One piece for data held in one run.
+	static std::vector<iovec> OnePiece(const void* data, size_t length);
 
 	// Test hooks. The step'th file change from now on meets the fault; step 0
 	// disarms. With kPowerLoss, bit i of keptChanges keeps the i'th most

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
 
 struct entry_ref;
 class BDirectory;

@@ -1,7 +1,7 @@
 // The storage kit's reading of errno values as status codes.
 #pragma once
 
-#include "../support/SupportDefs.h"
+#include "../../support/SupportDefs.h"
 
 namespace platform::detail {
 

@@ -1,0 +1,174 @@
+#include "detail/InPlaceAppend.h"
+
+#include <algorithm>
+
+#include "detail/DurableIO.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr uint64 kBase = ResourceLayout::kBase;
+constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
+constexpr uint64 kCountAt = kBase + ResourceLayout::kCountField;
+constexpr uint64 kTablePointerAt = kBase + ResourceLayout::kTablePointer;
+
+status_t WriteWord(int fd, uint64 position, uint32 value)
+{
+	uint8 bytes[4];
+	ResourceLayout::PutWord(bytes, value);
+	return DurableIO::Write(fd, position, bytes, 4);
+}
+
+status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
+{
+	uint8 bytes[8];
+	ResourceLayout::PutWord(bytes, first);
+	ResourceLayout::PutWord(bytes + 4, second);
+	return DurableIO::Write(fd, position, bytes, 8);
+}
+
+// Bytes from to to of the pieces' bytes taken one after another, as pieces.
+std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
+{
+	std::vector<iovec> slice;
+	uint64 at = 0;
+	for (const iovec& piece : pieces) {
+		uint64 end = at + piece.iov_len;
+		if (end > from && at < to) {
+			uint64 start = std::max(at, from);
+			uint64 stop = std::min(end, to);
+			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
+		}
+		at = end;
+	}
+	return slice;
+}
+
+}  // namespace
+
+// The protocol the header describes, step by step; it stays in one piece so
+// that its order can be read (and checked against the crash tests) at once.
+status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listing,
+	const std::vector<iovec>& data, const std::function<status_t()>& lastCheck, bool* repaired)
+{
+	*repaired = true;
+	int fd = file->fd;
+	uint32 count = file->count;
+	uint32 dataEnd = file->dataEnd;
+	uint64 areaEnd = file->fileSize - kBase;
+	Span old;
+	old.table.resize(file->tableSize);
+	if (status_t status
+		= DurableIO::Read(fd, kBase + file->tableOffset, old.table.data(), old.table.size());
+		status != B_OK)
+		return status;
+	uint64 slot = kBase + ResourceLayout::EntryOffset(count);
+	if (status_t status = DurableIO::Read(fd, slot, old.slot, sizeof(old.slot)); status != B_OK)
+		return status;
+
+	uint32 dataSize = listing.back().size;
+	std::vector<uint8> newTable = ResourceLayout::BuildInfoTable(listing);
+	uint32 newTableOffset = dataEnd + dataSize;
+	uint64 runLength = uint64(dataSize) + newTable.size();
+	uint64 newFileSize = kBase + dataEnd + runLength;
+	old.copyOffset = std::max<uint64>(dataEnd + runLength, areaEnd);
+	// The run's bytes inside the old file; put back if the add gives up.
+	uint64 inside = std::min<uint64>(areaEnd - dataEnd, runLength);
+	old.overwritten.resize(size_t(inside));
+	if (status_t status
+		= DurableIO::Read(fd, kBase + dataEnd, old.overwritten.data(), old.overwritten.size());
+		status != B_OK)
+		return status;
+
+	// The data and the new table form one run of bytes starting where the data ends.
+	auto writeRun = [&](uint64 from, uint64 to) -> status_t {
+		uint64 runStart = kBase + dataEnd;
+		if (from < dataSize) {
+			uint64 end = std::min<uint64>(to, dataSize);
+			if (status_t status
+				= DurableIO::WriteGathered(fd, runStart + from, Slice(data, from, end));
+				status != B_OK)
+				return status;
+			from = end;
+		}
+		if (from < to) {
+			if (status_t status = DurableIO::Write(fd, runStart + from,
+					newTable.data() + (from - dataSize), to - from);
+				status != B_OK)
+				return status;
+		}
+		return B_OK;
+	};
+	uint8 entry[kEntrySize];
+	ResourceLayout::PutEntry(entry, dataEnd, dataSize);
+
+	status_t status = writeRun(inside, runLength);
+	if (status == B_OK)
+		status = DurableIO::Write(fd, kBase + old.copyOffset, old.table.data(), old.table.size());
+	if (status == B_OK)
+		status = DurableIO::Write(fd, slot, entry, sizeof(entry));
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	bool copyComplete = status == B_OK;
+	if (status == B_OK)
+		status = WritePair(fd, kTablePointerAt, uint32(old.copyOffset), file->tableSize);
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	if (status == B_OK)
+		status = writeRun(0, inside);
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	// The last moment to give up: data for a file that lost its name goes nowhere.
+	if (status == B_OK)
+		status = lastCheck();
+	if (status == B_OK)
+		status = WritePair(fd, kTablePointerAt, newTableOffset, uint32(newTable.size()));
+	if (status == B_OK)
+		status = WriteWord(fd, kCountAt, count + 1);
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	if (status == B_OK)
+		status = DurableIO::Truncate(fd, newFileSize);
+	if (status != B_OK) {
+		*repaired = Restore(*file, old, copyComplete) == B_OK;
+		return status;
+	}
+	file->count = count + 1;
+	file->dataEnd = newTableOffset;
+	file->tableOffset = newTableOffset;
+	file->tableSize = uint32(newTable.size());
+	file->fileSize = newFileSize;
+	return B_OK;
+}
+
+// Puts back every byte an unfinished append may have changed, in an order
+// that keeps each moment's file readable, so a crash during the repair is
+// harmless too. Once the copy of the old table is complete the index may
+// point anywhere among the old table, the copy and the new table.
+status_t InPlaceAppend::Restore(const File& file, const Span& old, bool copyComplete)
+{
+	int fd = file.fd;
+	status_t result = B_OK;
+	auto keep = [&result](status_t status) {
+		if (result == B_OK)
+			result = status;
+	};
+	if (copyComplete) {
+		keep(WriteWord(fd, kCountAt, file.count));
+		keep(WritePair(fd, kTablePointerAt, uint32(old.copyOffset), file.tableSize));
+		keep(DurableIO::Sync(fd));
+		keep(DurableIO::Write(fd, kBase + file.dataEnd, old.overwritten.data(),
+			old.overwritten.size()));
+		keep(DurableIO::Sync(fd));
+		keep(WritePair(fd, kTablePointerAt, file.tableOffset, file.tableSize));
+	}
+	keep(DurableIO::Write(fd, kBase + ResourceLayout::EntryOffset(file.count), old.slot,
+		kEntrySize));
+	keep(DurableIO::Sync(fd));
+	keep(DurableIO::Truncate(fd, file.fileSize));
+	keep(DurableIO::Sync(fd));
+	return result;
+}
+
+}  // namespace platform::detail

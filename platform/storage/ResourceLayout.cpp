@@ -1,0 +1,312 @@
+#include "detail/ResourceLayout.h"
+
+#include <cstring>
+#include <map>
+
+#include "../support/ByteOrder.h"
+#include "../support/Checksum.h"
+
+namespace platform::detail {
+
+namespace {
+
+constexpr uint64 kBase = ResourceLayout::kBase;
+constexpr uint8 kFileMagic[4] = {'R', 'S', 0, 0};
+constexpr uint32 kResourcesMagic = 0x444F1000;
+constexpr uint32 kHeaderSize = 0x44;
+constexpr uint32 kIndexOffset = 0x44;
+constexpr uint32 kIndexHeaderSize = 132;
+constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
+constexpr uint32 kSectionAlign = 0x600;
+constexpr uint32 kUnknownSize = 0x168;
+constexpr uint32 kCountField = ResourceLayout::kCountField;
+constexpr uint32 kTablePointer = ResourceLayout::kTablePointer;
+constexpr uint32 kSeparator = 0xFFFFFFFF;
+constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
+
+static_assert(ResourceLayout::kHeadSize == kBase + kHeaderSize + kIndexHeaderSize);
+
+uint32 FillerAt(uint64 offset)
+{
+	return kFillerPattern[(offset / 4) % 3];
+}
+
+void AppendWord(std::vector<uint8>& out, uint32 value)
+{
+	size_t at = out.size();
+	out.resize(at + 4);
+	ResourceLayout::PutWord(out.data() + at, value);
+}
+
+bool IsSeparator(const uint8* at)
+{
+	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
+}
+
+status_t Refuse(LayoutFault* fault, const char* reason, uint64 offset)
+{
+	if (fault != nullptr) {
+		fault->reason = reason;
+		fault->offset = offset;
+	}
+	return B_BAD_DATA;
+}
+
+struct Info {
+	type_code type;
+	int32 id;
+	std::string name;
+	bool named;
+};
+
+// Reads the info table, which lies at file offset origin, into infos by
+// 1-based index. Infos that name no index entry are skipped (refused when
+// strict); a second info for one index, a truncated info, leftover bytes or a
+// wrong checksum make the table unreadable.
+status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
+	std::map<uint32, Info>* infos, LayoutFault* fault)
+{
+	const uint8* bytes = table.data();
+	size_t size = table.size();
+	size_t at = 0;
+	while (at < size) {
+		size_t left = size - at;
+		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
+			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
+				return Refuse(fault, "the info table's checksum does not match", origin + at);
+			return B_OK;
+		}
+		if (left >= 8 && IsSeparator(bytes + at)) {
+			at += 8;
+			continue;
+		}
+		if (left < 12)
+			return Refuse(fault, "bytes left over after the last info", origin + at);
+		type_code type = ReadLE32(bytes + at);
+		at += 4;
+		while (true) {
+			if (size - at >= 8 && IsSeparator(bytes + at)) {
+				at += 8;
+				break;
+			}
+			if (size - at < 10)
+				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
+			uint64 infoAt = origin + at;
+			int32 id = int32(ReadLE32(bytes + at));
+			uint32 index = ReadLE32(bytes + at + 4);
+			uint16 nameSize = ReadLE16(bytes + at + 8);
+			at += 10;
+			if (nameSize > size - at)
+				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
+			const char* name = reinterpret_cast<const char*>(bytes + at);
+			Info info{type, id, std::string(name, strnlen(name, nameSize)), nameSize > 0};
+			at += nameSize;
+			if (index < 1 || index > count) {
+				if (strict)
+					return Refuse(fault, "an info names no index entry", infoAt + 4);
+				continue;
+			}
+			if (!infos->emplace(index, std::move(info)).second)
+				return Refuse(fault, "two infos name one index entry", infoAt + 4);
+		}
+	}
+	return B_OK;
+}
+
+}  // namespace
+
+uint32 ResourceLayout::IndexSectionSize(uint64 count)
+{
+	uint64 needed = kIndexHeaderSize + kEntrySize * count;
+	return uint32((needed + kSectionAlign - 1) / kSectionAlign * kSectionAlign);
+}
+
+uint32 ResourceLayout::DataStart(uint64 count)
+{
+	return kIndexOffset + IndexSectionSize(count) + kUnknownSize;
+}
+
+uint64 ResourceLayout::EntryOffset(uint64 index)
+{
+	return kIndexOffset + kIndexHeaderSize + kEntrySize * index;
+}
+
+void ResourceLayout::PutWord(uint8* at, uint32 value)
+{
+	value = HostToLittle32(value);
+	memcpy(at, &value, 4);
+}
+
+void ResourceLayout::PutEntry(uint8* at, uint32 offset, uint32 size)
+{
+	PutWord(at, offset);
+	PutWord(at + 4, size);
+	PutWord(at + 8, 0);
+}
+
+// A name's size, with its end byte, is 16 bits; a resource's size is 32.
+status_t ResourceLayout::MakeEntry(type_code type, int32 id, size_t length, const char* name,
+	ResourceEntry* resource)
+{
+	size_t nameLength = name ? strlen(name) : 0;
+	if (nameLength + 1 > UINT16_MAX)
+		return B_NAME_TOO_LONG;
+	if (length > UINT32_MAX)
+		return B_BAD_VALUE;
+	resource->type = type;
+	resource->id = id;
+	resource->named = name != nullptr;
+	resource->name = name ? std::string(name, nameLength) : std::string();
+	resource->size = uint32(length);
+	return B_OK;
+}
+
+std::vector<uint8> ResourceLayout::BuildAdminArea(const std::vector<ResourceEntry>& entries,
+	uint32 tableOffset, uint32 tableSize)
+{
+	uint64 count = entries.size();
+	uint32 indexSize = IndexSectionSize(count);
+	std::vector<uint8> image(kBase + DataStart(count));
+	memcpy(image.data(), kFileMagic, 4);
+	uint8* area = image.data() + kBase;
+	for (uint32 at = kHeaderSize; at < DataStart(count); at += 4)
+		PutWord(area + at, FillerAt(at));
+
+	PutWord(area + 0, kResourcesMagic);
+	PutWord(area + kCountField, uint32(count));
+	PutWord(area + 8, kIndexOffset);
+	PutWord(area + 12, kIndexOffset + indexSize);
+
+	uint8* index = area + kIndexOffset;
+	PutWord(index + 0, kIndexOffset);
+	PutWord(index + 4, indexSize);
+	PutWord(index + 12, kIndexOffset + indexSize);
+	PutWord(index + 16, kUnknownSize);
+	PutWord(area + kTablePointer, tableOffset);
+	PutWord(area + kTablePointer + 4, tableSize);
+	for (uint64 i = 0; i < count; i++)
+		PutEntry(area + EntryOffset(i), entries[i].offset, entries[i].size);
+	return image;
+}
+
+std::vector<uint8> ResourceLayout::BuildInfoTable(const std::vector<ResourceEntry>& entries)
+{
+	std::vector<uint8> table;
+	for (size_t i = 0; i < entries.size(); i++) {
+		const ResourceEntry& entry = entries[i];
+		if (i == 0 || entries[i - 1].type != entry.type)
+			AppendWord(table, entry.type);
+		AppendWord(table, uint32(entry.id));
+		AppendWord(table, uint32(i + 1));
+		uint16 nameSize = entry.named ? uint16(entry.name.size() + 1) : 0;
+		uint16 littleSize = HostToLittle16(nameSize);
+		const uint8* sizeBytes = reinterpret_cast<const uint8*>(&littleSize);
+		table.insert(table.end(), sizeBytes, sizeBytes + 2);
+		if (nameSize > 0) {
+			table.insert(table.end(), entry.name.begin(), entry.name.end());
+			table.push_back(0);
+		}
+		if (i + 1 == entries.size() || entries[i + 1].type != entry.type) {
+			AppendWord(table, kSeparator);
+			AppendWord(table, kSeparator);
+		}
+	}
+	if (entries.empty()) {
+		AppendWord(table, kSeparator);
+		AppendWord(table, kSeparator);
+	}
+	uint32 checksum = WordChecksum(table.data(), table.size());
+	AppendWord(table, checksum);
+	AppendWord(table, 0);
+	return table;
+}
+
+status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* result,
+	LayoutFault* fault)
+{
+	if (fileSize == 0)
+		return Refuse(fault, "the file is empty", 0);
+	if (fileSize < kHeadSize)
+		return Refuse(fault, "the file ends inside the header", fileSize);
+	const uint8* area = head + kBase;
+	if (memcmp(head, kFileMagic, 4) != 0)
+		return Refuse(fault, "no resource file magic", 0);
+	if (ReadLE32(area) != kResourcesMagic)
+		return Refuse(fault, "no resources header magic", kBase);
+	uint32 count = ReadLE32(area + kCountField);
+	if (count > kMaxResources)
+		return Refuse(fault, "the resource count is too large", kBase + kCountField);
+	uint32 indexSize = IndexSectionSize(count);
+	struct Field {
+		uint32 at;
+		uint32 expected;
+		const char* reason;
+	};
+	const Field fields[] = {
+		{8, kIndexOffset, "the index section offset is wrong"},
+		{12, kIndexOffset + indexSize, "the admin section size does not fit the count"},
+		{kIndexOffset, kIndexOffset, "the index section's own offset is wrong"},
+		{kIndexOffset + 4, indexSize, "the index section size does not fit the count"},
+		{kIndexOffset + 12, kIndexOffset + indexSize, "the unknown section offset is wrong"},
+		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
+	};
+	for (const Field& field : fields) {
+		if (ReadLE32(area + field.at) != field.expected)
+			return Refuse(fault, field.reason, kBase + field.at);
+	}
+
+	uint64 areaSize = fileSize - kBase;
+	uint32 tableOffset = ReadLE32(area + kTablePointer);
+	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
+	if (EntryOffset(count) > areaSize)
+		return Refuse(fault, "the index entries run past the end of the file", fileSize);
+	if (uint64(tableOffset) + tableSize > areaSize)
+		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
+	*result = {count, tableOffset, tableSize};
+	return B_OK;
+}
+
+status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& entries,
+	const std::vector<uint8>& table, uint64 fileSize, bool strict,
+	std::vector<ResourceEntry>* result, LayoutFault* fault)
+{
+	if (entries.size() != size_t(kEntrySize) * head.count || table.size() != head.tableSize)
+		return B_BAD_VALUE;
+	uint64 areaSize = fileSize - kBase;
+	uint32 entryCount = head.count;
+	for (uint32 i = 0; i < head.count; i++) {
+		const uint8* entry = entries.data() + kEntrySize * i;
+		uint64 at = EntryOffset(i);
+		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
+			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
+			if (strict)
+				return Refuse(fault, "the index ends before the count", kBase + at);
+			entryCount = i;
+			break;
+		}
+		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
+			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
+	}
+
+	std::map<uint32, Info> infos;
+	if (status_t status
+		= ParseInfoTable(table, kBase + head.tableOffset, entryCount, strict, &infos, fault);
+		status != B_OK)
+		return status;
+	if (strict && infos.size() != entryCount) {
+		uint32 unnamed = 0;
+		while (infos.count(unnamed + 1) != 0)
+			unnamed++;
+		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
+	}
+
+	result->clear();
+	for (auto& [position, info] : infos) {
+		const uint8* entry = entries.data() + kEntrySize * (position - 1);
+		result->push_back({info.type, info.id, std::move(info.name), info.named, ReadLE32(entry),
+			ReadLE32(entry + 4)});
+	}
+	return B_OK;
+}
+
+}  // namespace platform::detail

@@ -1,0 +1,61 @@
+// An add that goes in place: the new data and info table go where the data
+// ends, over the old table and any bytes a change that did not finish left
+// after the data (the old table may lie anywhere past the data). While they
+// are written the old table lives on in a copy past everything, so that each
+// moment's file names only bytes that are complete:
+//   1. write the part of the run beyond the end of the file, the copy of the
+//      old table and the new index entry (beyond the count, so unread); sync
+//   2. point the index at the copy; sync
+//   3. write the rest of the run, over the old table; sync
+//   4. point the index at the new table, then raise the count; sync
+//   5. cut the copy off.
+// Either order of the two small writes in step 4 is readable: a table that
+// names an index past the count is skipped, and an index entry that no info
+// names is dropped.
+#pragma once
+
+#include <sys/uio.h>
+
+#include <functional>
+#include <vector>
+
+#include "../../support/SupportDefs.h"
+#include "ResourceLayout.h"
+
+namespace platform::detail {
+
+class InPlaceAppend {
+public:
+	// The file an append changes: count resources whose data lies back to
+	// back up to dataEnd, the info table anywhere past it.
+	struct File {
+		int fd = -1;
+		uint32 count = 0;
+		uint32 dataEnd = 0;
+		uint32 tableOffset = 0;
+		uint32 tableSize = 0;
+		uint64 fileSize = 0;
+	};
+
+	// Adds the last resource of listing (the file's listing and then the new
+	// one, at offset dataEnd) with the pieces as its data. lastCheck is asked
+	// at the last moment the add can give up. B_OK leaves *file describing
+	// the changed file; otherwise every byte the add changed is put back, and
+	// *repaired is false when that failed too.
+	static status_t Run(File* file, const std::vector<ResourceEntry>& listing,
+		const std::vector<iovec>& data, const std::function<status_t()>& lastCheck,
+		bool* repaired);
+
+private:
+	// What an append changes, kept to put back if it gives up.
+	struct Span {
+		std::vector<uint8> table;
+		std::vector<uint8> overwritten;   // the run's bytes inside the old file
+		uint8 slot[ResourceLayout::kEntrySize];
+		uint64 copyOffset = 0;
+	};
+
+	static status_t Restore(const File& file, const Span& old, bool copyComplete);
+};
+
+}  // namespace platform::detail

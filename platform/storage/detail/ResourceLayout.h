@@ -1,0 +1,83 @@
+// The byte layout of a resource file: the header, the index and the info
+// table, built from a listing and read back into one. Nothing here touches a
+// file; ResourceFile reads and writes the bytes, and asks this what they say.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "../../support/SupportDefs.h"
+
+namespace platform::detail {
+
+// One resource as the index and the info table describe it.
+struct ResourceEntry {
+	type_code type = 0;
+	int32 id = 0;
+	std::string name;
+	bool named = false;
+	uint32 offset = 0;   // from the start of the resource area
+	uint32 size = 0;
+};
+
+// Where and why bytes fail the reader's rules.
+struct LayoutFault {
+	std::string reason;
+	uint64 offset = 0;   // from the start of the file
+};
+
+class ResourceLayout {
+public:
+	// Offsets count from the resource area, which starts after the file magic.
+	static constexpr uint64 kBase = 4;
+	// The file magic, the header and the index section's own header: what a
+	// reader reads first.
+	static constexpr uint32 kHeadSize = 4 + 0x44 + 132;
+	static constexpr uint32 kEntrySize = 12;
+	static constexpr uint32 kMaxResources = 10000;
+	// In the resource area: the count, and the info table's offset and size.
+	static constexpr uint32 kCountField = 4;
+	static constexpr uint32 kTablePointer = 0x44 + 30 * 4;
+
+	static uint32 IndexSectionSize(uint64 count);
+	// Where the data of count resources starts, after the unknown section.
+	static uint32 DataStart(uint64 count);
+	// Where the index entry of the resource at index lies.
+	static uint64 EntryOffset(uint64 index);
+
+	// The entry for a new resource, or B_NAME_TOO_LONG or B_BAD_VALUE when
+	// the name or the size do not fit the layout. No name (null) is unnamed.
+	static status_t MakeEntry(type_code type, int32 id, size_t length, const char* name,
+		ResourceEntry* entry);
+
+	// "RS\0\0", the header and the index section for these resources, the
+	// unknown section; everything not named is filler.
+	static std::vector<uint8> BuildAdminArea(const std::vector<ResourceEntry>& entries,
+		uint32 tableOffset, uint32 tableSize);
+	// The info table, by type in the listing's order, with its checksum.
+	static std::vector<uint8> BuildInfoTable(const std::vector<ResourceEntry>& entries);
+	static void PutWord(uint8* at, uint32 value);
+	// One index entry, kEntrySize bytes.
+	static void PutEntry(uint8* at, uint32 offset, uint32 size);
+
+	// What the first kHeadSize bytes of a file of fileSize bytes say.
+	struct Head {
+		uint32 count = 0;
+		uint32 tableOffset = 0;
+		uint32 tableSize = 0;
+	};
+	// head holds kHeadSize bytes when the file has them; it is not looked at
+	// when the file is shorter.
+	static status_t ParseHead(const uint8* head, uint64 fileSize, Head* result,
+		LayoutFault* fault);
+	// The listing from the index entries (kEntrySize * head.count bytes from
+	// EntryOffset(0)) and the info table (head.tableSize bytes from
+	// head.tableOffset). strict also refuses what the reader passes over: an
+	// info that names no index entry, an index entry that no info names.
+	static status_t ParseBody(const Head& head, const std::vector<uint8>& entries,
+		const std::vector<uint8>& table, uint64 fileSize, bool strict,
+		std::vector<ResourceEntry>* result, LayoutFault* fault);
+
+};
+
+}  // namespace platform::detail
