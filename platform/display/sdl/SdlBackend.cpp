@@ -102,7 +102,10 @@ int FilterLateWakeup(void* display, XErrorReport* error)
 // SDL wakes its waiting thread by sending an event to its newest window over
 // a second connection. When the server thread destroys that window at the
 // same moment, X answers BadWindow, and Xlib's default handling of errors
-// ends the process. That one error is harmless and is let go.
+// ends the process. That one error is harmless and is let go. The filter goes
+// in before SDL starts: SDL keeps the handler it finds and puts it back in
+// SDL_Quit just before it closes that second connection, which is when a
+// wake-up sent to a window Close destroyed has its error read.
 void FilterLateWakeups()
 {
 	// Kept loaded: the filter stays installed for the life of the process.
@@ -307,6 +310,7 @@ status_t SdlBackend::Open(std::string* error)
 	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+	FilterLateWakeups();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		*error = SDL_GetError();
 		return B_ERROR;
@@ -314,10 +318,8 @@ status_t SdlBackend::Open(std::string* error)
 	// Frames are finished pixels: X's own images take them as they are. An
 	// accelerated surface would also re-create each window on its first
 	// frame, putting it back where it was made and losing any move since.
-	if (const char* driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0) {
+	if (const char* driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0)
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-		FilterLateWakeups();
-	}
 	const DesktopTraits traits = ReadDesktopTraits();
 	ScaleSources sources;
 	sources.tamselScale = getenv("TAMSEL_SCALE");
