@@ -58,40 +58,6 @@ void OnWarning(png_structp, png_const_charp)
 {
 }
 
-// Rows of 8-bit red, green, blue at the end of the row's memory become blue,
-// green, red, alpha from its start, four pixels (three words in, four out)
-// at a time. The words of pixels x to x + 3 are read before any is written,
-// and their sixteen bytes end before the first byte of pixel x + 4, so in
-// place works.
-void SpreadRGB(uint8* row, uint32 width)
-{
-	const uint8* in = row + width;
-	uint32 x = 0;
-	for (; x + 4 <= width; x += 4) {
-		const uint8* from = in + x * 3;
-		// As little-endian words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
-		uint32 word[3] = {ReadLE32(from), ReadLE32(from + 4), ReadLE32(from + 8)};
-		uint32 r0 = word[0] & 0xff, g0 = (word[0] >> 8) & 0xff, b0 = (word[0] >> 16) & 0xff;
-		uint32 r1 = word[0] >> 24, g1 = word[1] & 0xff, b1 = (word[1] >> 8) & 0xff;
-		uint32 r2 = (word[1] >> 16) & 0xff, g2 = word[1] >> 24, b2 = word[2] & 0xff;
-		uint32 r3 = (word[2] >> 8) & 0xff, g3 = (word[2] >> 16) & 0xff, b3 = word[2] >> 24;
-		uint8* to = row + x * 4;
-		WriteLE32(to, b0 | g0 << 8 | r0 << 16 | 0xff000000u);
-		WriteLE32(to + 4, b1 | g1 << 8 | r1 << 16 | 0xff000000u);
-		WriteLE32(to + 8, b2 | g2 << 8 | r2 << 16 | 0xff000000u);
-		WriteLE32(to + 12, b3 | g3 << 8 | r3 << 16 | 0xff000000u);
-	}
-	for (; x < width; x++) {
-		uint8 red = in[x * 3];
-		uint8 green = in[x * 3 + 1];
-		uint8 blue = in[x * 3 + 2];
-		row[x * 4] = blue;
-		row[x * 4 + 1] = green;
-		row[x * 4 + 2] = red;
-		row[x * 4 + 3] = 0xff;
-	}
-}
-
 void SwapRedBlue(uint8* row, uint32 width)
 {
 	for (uint32 x = 0; x < width; x++) {
@@ -158,7 +124,7 @@ status_t ReadRows(png_structp png, Decode& decode, bool interlaced)
 					break;
 				case RowLayout::kRGB:
 					png_read_row(png, row + sink.Width(), nullptr);
-					SpreadRGB(row, sink.Width());
+					SpreadRGB(row + sink.Width(), row, sink.Width());
 					break;
 				case RowLayout::kRGBA:
 					png_read_row(png, row, nullptr);

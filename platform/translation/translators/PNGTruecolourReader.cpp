@@ -224,31 +224,6 @@ bool Unfilter(const uint8* filtered, const uint8* previous, uint8* row, size_t l
 	}
 }
 
-// Red, green, blue samples to blue, green, red, opaque alpha.
-void SpreadRGB(const uint8* in, uint8* out, uint32 width)
-{
-	uint32 x = 0;
-	for (; x + 4 <= width; x += 4) {
-		const uint8* from = in + x * 3;
-		// As little-endian words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
-		uint32 word[3] = {ReadLE32(from), ReadLE32(from + 4), ReadLE32(from + 8)};
-		uint32 r0 = word[0] & 0xff, g0 = (word[0] >> 8) & 0xff, b0 = (word[0] >> 16) & 0xff;
-		uint32 r1 = word[0] >> 24, g1 = word[1] & 0xff, b1 = (word[1] >> 8) & 0xff;
-		uint32 r2 = (word[1] >> 16) & 0xff, g2 = word[1] >> 24, b2 = word[2] & 0xff;
-		uint32 r3 = (word[2] >> 8) & 0xff, g3 = (word[2] >> 16) & 0xff, b3 = word[2] >> 24;
-		uint8* to = out + x * 4;
-		WriteLE32(to, b0 | g0 << 8 | r0 << 16 | 0xff000000u);
-		WriteLE32(to + 4, b1 | g1 << 8 | r1 << 16 | 0xff000000u);
-		WriteLE32(to + 8, b2 | g2 << 8 | r2 << 16 | 0xff000000u);
-		WriteLE32(to + 12, b3 | g3 << 8 | r3 << 16 | 0xff000000u);
-	}
-	for (; x < width; x++) {
-		out[x * 4] = in[x * 3 + 2];
-		out[x * 4 + 1] = in[x * 3 + 1];
-		out[x * 4 + 2] = in[x * 3];
-		out[x * 4 + 3] = 0xff;
-	}
-}
 
 struct DecompressorDeleter {
 	void operator()(libdeflate_decompressor* decompressor) const
@@ -316,6 +291,34 @@ status_t Decode(BPositionIO* source, const Layout& layout, BitmapSink& sink)
 }
 
 }  // namespace
+
+void SpreadRGB(const uint8* in, uint8* out, uint32 width)
+{
+	uint32 x = 0;
+	for (; x + 4 <= width; x += 4) {
+		const uint8* from = in + x * 3;
+		// As little-endian words: r0 g0 b0 r1 | g1 b1 r2 g2 | b2 r3 g3 b3.
+		uint32 word[3] = {ReadLE32(from), ReadLE32(from + 4), ReadLE32(from + 8)};
+		uint32 r0 = word[0] & 0xff, g0 = (word[0] >> 8) & 0xff, b0 = (word[0] >> 16) & 0xff;
+		uint32 r1 = word[0] >> 24, g1 = word[1] & 0xff, b1 = (word[1] >> 8) & 0xff;
+		uint32 r2 = (word[1] >> 16) & 0xff, g2 = word[1] >> 24, b2 = word[2] & 0xff;
+		uint32 r3 = (word[2] >> 8) & 0xff, g3 = (word[2] >> 16) & 0xff, b3 = word[2] >> 24;
+		uint8* to = out + x * 4;
+		WriteLE32(to, b0 | g0 << 8 | r0 << 16 | 0xff000000u);
+		WriteLE32(to + 4, b1 | g1 << 8 | r1 << 16 | 0xff000000u);
+		WriteLE32(to + 8, b2 | g2 << 8 | r2 << 16 | 0xff000000u);
+		WriteLE32(to + 12, b3 | g3 << 8 | r3 << 16 | 0xff000000u);
+	}
+	for (; x < width; x++) {
+		uint8 red = in[x * 3];
+		uint8 green = in[x * 3 + 1];
+		uint8 blue = in[x * 3 + 2];
+		out[x * 4] = blue;
+		out[x * 4 + 1] = green;
+		out[x * 4 + 2] = red;
+		out[x * 4 + 3] = 0xff;
+	}
+}
 
 bool ReadTruecolourPNG(BPositionIO* source, BitmapSink& sink, status_t* status)
 {

@@ -22,4 +22,11 @@ class BitmapSink;
 // large to share the bitmap's memory) is left to libpng.
 bool ReadTruecolourPNG(BPositionIO* source, BitmapSink& sink, status_t* status);
 
+// Rows of 8-bit red, green, blue become blue, green, red, opaque alpha, four
+// pixels (three words in, four out) at a time. In place works with the
+// samples at the end of the row's memory (in = out + width): each group and
+// each last pixel is read before it is written, and what is written ends
+// before the next pixel's samples.
+void SpreadRGB(const uint8* in, uint8* out, uint32 width);
+
 }  // namespace platform::detail
