@@ -10,6 +10,7 @@ packages=(
   fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   xvfb xdotool imagemagick x11-utils util-linux
+  weston libweston-10-dev openbox
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
 )
