@@ -12,6 +12,7 @@
 #include "../interface/InterfaceDefs.h"
 #include "../interface/TextControl.h"
 #include "../interface/TextView.h"
+#include "../interface/detail/WindowPrivate.h"
 #include "detail/FilePanelCheckBox.h"
 #include "detail/FilePanelFolder.h"
 #include "detail/FilePanelList.h"
@@ -244,6 +245,10 @@ void FilePanelWindow::ShowPanel()
 		CenterOnScreen();
 		fPlaced = true;
 	}
+	// The panel belongs to the window it works for, where that is one.
+	BLooper* looper = nullptr;
+	fTarget.Target(&looper);
+	Private()->SetTransientFor(dynamic_cast<BWindow*>(looper));
 	if (IsHidden())
 		Show();
 	else
