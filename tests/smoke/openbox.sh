@@ -226,7 +226,24 @@ panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
 wait_frame "$panel" || fail "the save panel drew nothing"
 check_transient "the save panel" "$panel" "$main"
 if [ -n "${TAMSEL_SCREENSHOT:-}" ]; then
-	import -window root "$TAMSEL_SCREENSHOT" || fail "cannot write $TAMSEL_SCREENSHOT"
+	# The main window with its frame, the panel over it, once the screen
+	# shows the same picture twice running.
+	geometry "$main"
+	read -r left right top bottom < <(xprop -id "$main" _NET_FRAME_EXTENTS \
+		| sed -n 's/.*= //p' | tr -d ',')
+	crop="$((WIDTH + left + right))x$((HEIGHT + top + bottom))+$((X - left))+$((Y - top))"
+	previous=""
+	shot=""
+	for _ in $(seq 1 100); do
+		if import -window root -crop "$crop" +repage "$work/shot.png" 2>/dev/null; then
+			sum=$(md5sum <"$work/shot.png")
+			[ "$sum" = "$previous" ] && { shot=done; break; }
+			previous=$sum
+		fi
+		sleep 0.1
+	done
+	[ -n "$shot" ] || fail "the screen showed no settled picture of the save panel"
+	cp "$work/shot.png" "$TAMSEL_SCREENSHOT" || fail "cannot write $TAMSEL_SCREENSHOT"
 fi
 target=$work/home/smoke.rsrc
 wait_active "$panel" || fail "the save panel did not get the keyboard"
