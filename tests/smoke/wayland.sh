@@ -15,6 +15,8 @@ for tool in weston weston-info weston-screenshooter convert; do
 	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
 done
 [ -f "$keyboard" ] || { echo "FAIL: no weston keyboard module at $keyboard (libweston-10-dev, scripts/setup.sh)"; exit 1; }
+# Weston looks for a module given by a relative path in its own folder.
+keyboard=$(realpath "$keyboard")
 
 work=$(mktemp -d)
 wpid=""
