@@ -146,7 +146,9 @@ check_transient() {
 }
 
 # A display of our own: Xvfb picks a free number itself and reports it.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: otherwise the server starts afresh whenever its last client
+# leaves, and a client connecting in that moment is refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
 for _ in $(seq 1 100); do
 	[ -s "$work/display" ] && break
