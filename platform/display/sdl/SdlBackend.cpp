@@ -387,6 +387,10 @@ status_t SdlBackend::Open(std::string* error)
 	SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+	// Before SDL's X driver starts: it keeps the handler it finds and puts
+	// it back on quitting, just before it closes the connection the wake-ups
+	// went over, which is when their errors are read.
+	FilterLateWakeups();
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		*error = SDL_GetError();
 		return B_ERROR;
@@ -394,10 +398,8 @@ status_t SdlBackend::Open(std::string* error)
 	// Frames are finished pixels: X's own images take them as they are. An
 	// accelerated surface would also re-create each window on its first
 	// frame, putting it back where it was made and losing any move since.
-	if (const char* driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0) {
+	if (const char* driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0)
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-		FilterLateWakeups();
-	}
 	const DesktopTraits traits = ReadDesktopTraits();
 	fScale = traits.scale;
 	if (const char* forced = getenv("TAMSEL_SCALE"))
