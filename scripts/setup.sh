@@ -12,6 +12,7 @@ packages=(
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libgtest-dev libgmock-dev libbenchmark-dev libspng-dev libdeflate-dev
   xvfb xdotool imagemagick x11-utils util-linux
+  weston libweston-10-dev openbox
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
   lintian

@@ -22,6 +22,9 @@ struct ScreenWindowSpec {
 	uint32 flags = 0;
 	bool popup = false;
 	int32 owner = -1;   // for popups: the window whose menu it shows
+	// A window that belongs to another one (a panel to the window it works
+	// for): the window manager keeps it above that one (-1: none).
+	int32 transientFor = -1;
 };
 
 // A finished frame: premultiplied ARGB32 pixels in native byte order, rows
@@ -55,6 +58,9 @@ public:
 	virtual void Focus(int32 id) = 0;
 	// Makes a modal window transient for a window it blocks (-1: none).
 	virtual void SetModalFor(int32 id, int32 parent) = 0;
+	// Before the window is shown: it belongs to parent, and where a window
+	// manager places windows it opens centred on parent.
+	virtual void PlaceTransient(int32, int32) {}
 	virtual void Present(int32 id, const Frame& frame) = 0;
 	// Shows the busy pointer (a window under it has stopped answering) or
 	// the usual one.

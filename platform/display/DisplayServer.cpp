@@ -277,6 +277,11 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 		if (record == nullptr || fStack.IsVisible(id) == show)
 			return;
 		record->nextPulse = system_time() + record->pulseRate;
+		// Told before it maps, so that the window manager places it so.
+		if (show) {
+			if (const int32 parent = TransientParentLocked(id); parent != -1)
+				Queue([this, id, parent] { fBackend->PlaceTransient(id, parent); });
+		}
 		// The screen window changes first: the keyboard can only be given
 		// to a window that is on the screen.
 		Queue([this, id, show] { fBackend->ShowWindow(id, show); });
@@ -335,6 +340,31 @@ void DisplayServer::SetWindowFlags(int32 id, uint32 flags)
 		fStack.SetFlags(id, flags);
 	}
 	Queue([this, id, flags] { fBackend->SetFlags(id, flags); });
+}
+
+void DisplayServer::SetTransientFor(int32 id, int32 parent)
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fStack.SetTransientFor(id, parent);
+}
+
+int32 DisplayServer::TransientParentLocked(int32 id) const
+{
+	const ScreenWindowSpec* spec = fStack.Spec(id);
+	if (spec == nullptr || spec->popup)
+		return -1;
+	if (spec->transientFor != -1 && spec->transientFor != id
+		&& fStack.IsVisible(spec->transientFor))
+		return spec->transientFor;
+	if (spec->feel != B_MODAL_APP_WINDOW_FEEL && spec->feel != B_MODAL_ALL_WINDOW_FEEL
+		&& spec->feel != B_MODAL_SUBSET_WINDOW_FEEL)
+		return -1;
+	for (int32 other : fStack.Order()) {
+		const ScreenWindowSpec* below = fStack.Spec(other);
+		if (other != id && below != nullptr && !below->popup && fStack.IsVisible(other))
+			return other;
+	}
+	return -1;
 }
 
 void DisplayServer::Activate(int32 id)

@@ -58,6 +58,8 @@ public:
 	void ResizeWindow(int32 id, float width, float height);
 	void SetTitle(int32 id, const std::string& title);
 	void SetWindowFlags(int32 id, uint32 flags);
+	// The window belongs to parent (-1: to none) from its next showing on.
+	void SetTransientFor(int32 id, int32 parent);
 	void Activate(int32 id);
 	bool IsActive(int32 id) const;
 	void Present(int32 id, Frame&& frame);
@@ -143,6 +145,9 @@ private:
 	void ShowAgain(int32 id);
 
 	void Post(int32 id, BMessage& message);
+	// The shown window a window that is about to show belongs to: the one
+	// it was given, or for a modal window the front-most one it blocks.
+	int32 TransientParentLocked(int32 id) const;
 
 	std::unique_ptr<Backend> fBackend;
 	BRect fScreen;

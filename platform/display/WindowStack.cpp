@@ -56,6 +56,12 @@ void WindowStack::SetFlags(int32 id, uint32 flags)
 		entry->spec.flags = flags;
 }
 
+void WindowStack::SetTransientFor(int32 id, int32 parent)
+{
+	if (Entry* entry = Find(id))
+		entry->spec.transientFor = parent;
+}
+
 bool WindowStack::TakesKeyboard(const Entry& entry) const
 {
 	return !entry.spec.popup && !(entry.spec.flags & B_AVOID_FOCUS);
@@ -189,8 +195,14 @@ void WindowStack::MakeActive(int32 id, bool desktopGaveIt, Effects& effects)
 	const int32 modal = TopModal();
 	if (modal == -1)
 		return;
+	// The window it was said to belong to, or else the front-most it blocks.
 	int32 below = -1;
+	if (const Entry* entry = Find(modal); entry != nullptr && entry->spec.transientFor != modal
+		&& IsVisible(entry->spec.transientFor))
+		below = entry->spec.transientFor;
 	for (int32 other : fOrder) {
+		if (below != -1)
+			break;
 		const Entry* entry = Find(other);
 		if (other != modal && entry != nullptr && entry->visible && !entry->spec.popup) {
 			below = other;

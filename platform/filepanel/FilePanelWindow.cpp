@@ -273,6 +273,10 @@ void FilePanelWindow::ShowPanel()
 		CenterOnScreen();
 		fPlaced = true;
 	}
+	// The panel belongs to the window it works for, where that is one.
+	BLooper* looper = nullptr;
+	fTarget.Target(&looper);
+	SetTransientFor(dynamic_cast<BWindow*>(looper));
 	if (IsHidden())
 		Show();
 	else

@@ -324,6 +324,11 @@ void BWindow::ResizeBy(float dw, float dh)
 	ResizeTo(fFrame.Width() + dw, fFrame.Height() + dh);
 }
 
+void BWindow::SetTransientFor(BWindow* owner)
+{
+	fPrivate->SetTransientFor(owner);
+}
+
 void BWindow::CenterOnScreen()
 {
 	DisplayServer& server = DisplayServer::Get();

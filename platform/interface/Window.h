@@ -98,6 +98,11 @@ public:
 	void SetPulseRate(bigtime_t rate);
 	bigtime_t PulseRate() const;
 
+	// The window this one works for, which a window manager keeps it above
+	// and centres it on (WM_TRANSIENT_FOR) without making it modal; null
+	// for none. Takes effect when the window is next shown.
+	void SetTransientFor(BWindow* owner);
+
 	// Internal state of the window machinery (display connection, frame
 	// buffer, input dispatch); not for the program.
 	platform::detail::WindowPrivate* Private() const { return fPrivate.get(); }

@@ -78,6 +78,27 @@ void WindowPrivate::CloseScreenWindow()
 	fShown = false;
 }
 
+void WindowPrivate::SetTransientFor(BWindow* owner)
+{
+	// The owner's screen window, as it is now; owner is another window,
+	// whose own lock is not needed to read it.
+	fTransientFor = owner != nullptr && owner != fWindow ? owner->Private()->ScreenId() : -1;
+}
+
+int32 WindowPrivate::TransientOwner() const
+{
+	if (fTransientFor != -1)
+		return fTransientFor;
+	const window_feel feel = fWindow->Feel();
+	if (feel != B_MODAL_APP_WINDOW_FEEL && feel != B_MODAL_ALL_WINDOW_FEEL
+		&& feel != B_MODAL_SUBSET_WINDOW_FEEL)
+		return -1;
+	// A modal window belongs to the window that put it up: the one whose
+	// thread shows it (an alert's caller, the window a dialog works for).
+	auto* caller = dynamic_cast<BWindow*>(BLooper::LooperForThread(find_thread()));
+	return caller != nullptr && caller != fWindow ? caller->Private()->ScreenId() : -1;
+}
+
 void WindowPrivate::SetShown(bool shown)
 {
 	if (fScreenId == -1 || fShown == shown)
@@ -91,6 +112,7 @@ void WindowPrivate::SetShown(bool shown)
 		fUpdateScheduled = false;
 		return;
 	}
+	server.SetTransientFor(fScreenId, TransientOwner());
 	server.ShowWindow(fScreenId, true);
 	if (fPulseOn)
 		server.SetPulseRate(fScreenId, fPulseRate);

@@ -46,9 +46,10 @@ ScreenWindowSpec SpecOf(int32 id)
 }
 
 struct Step {
-	enum Kind { kShow, kHide, kActivate, kPress, kDesktop, kRemove };
+	enum Kind { kShow, kHide, kActivate, kPress, kDesktop, kRemove, kBelong };
 	Kind kind;
 	int32 window;
+	int32 other = -1;
 };
 
 Step Show(int32 id) { return {Step::kShow, id}; }
@@ -57,6 +58,8 @@ Step Activate(int32 id) { return {Step::kActivate, id}; }
 Step Press(int32 id) { return {Step::kPress, id}; }
 Step Desktop(int32 id) { return {Step::kDesktop, id}; }
 Step Remove(int32 id) { return {Step::kRemove, id}; }
+// The window belongs to owner (a panel to its window, an alert to its caller).
+Step Belong(int32 id, int32 owner) { return {Step::kBelong, id, owner}; }
 
 WindowStack::Effects Run(WindowStack& stack, const Step& step)
 {
@@ -67,6 +70,7 @@ WindowStack::Effects Run(WindowStack& stack, const Step& step)
 		case Step::kPress: return stack.Press(step.window);
 		case Step::kDesktop: return stack.DesktopFocused(step.window);
 		case Step::kRemove: return stack.Remove(step.window);
+		case Step::kBelong: stack.SetTransientFor(step.window, step.other); return {};
 	}
 	return {};
 }
@@ -195,6 +199,15 @@ const EffectCase kEffectCases[] = {
 		{Show(A), Show(M)},
 		{{Effect::kRaise, M}, {Effect::kDeactivated, A}, {Effect::kActivated, M},
 			{Effect::kFocus, M}, {Effect::kModalFor, M, A}}},
+	// A panel of A still in front when A's alert comes up is not its owner.
+	{"a_modal_window_is_made_transient_for_the_window_it_belongs_to", {A, B, M},
+		{Show(A), Show(B), Belong(M, A), Show(M)},
+		{{Effect::kRaise, M}, {Effect::kDeactivated, B}, {Effect::kActivated, M},
+			{Effect::kFocus, M}, {Effect::kModalFor, M, A}}},
+	{"a_modal_window_whose_owner_is_hidden_is_transient_for_the_window_below_it", {A, B, M},
+		{Show(B), Belong(M, A), Show(M)},
+		{{Effect::kRaise, M}, {Effect::kDeactivated, B}, {Effect::kActivated, M},
+			{Effect::kFocus, M}, {Effect::kModalFor, M, B}}},
 	// Asking the desktop again for what it just did would answer its focus
 	// change with one of our own, for ever.
 	{"the_desktop_giving_the_keyboard_is_not_asked_again", {A, B},

@@ -34,7 +34,10 @@ fail() {
 
 # A display of our own: Xvfb picks a free number itself and reports it, so
 # two runs at once (other test programs, other checkouts) never share one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# -noreset: by default the server starts afresh whenever its last client
+# leaves (each xdotool call), and a program connecting in that moment is
+# refused.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
 for _ in $(seq 1 100); do
 	[ -s "$work/display" ] && break

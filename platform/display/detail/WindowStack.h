@@ -49,6 +49,7 @@ public:
 	void SetFrame(int32 id, BRect frame);
 	void SetTitle(int32 id, const std::string& title);
 	void SetFlags(int32 id, uint32 flags);
+	void SetTransientFor(int32 id, int32 parent);
 
 	// The window as the server described it, or null.
 	const ScreenWindowSpec* Spec(int32 id) const;

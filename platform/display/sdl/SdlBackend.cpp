@@ -1,5 +1,6 @@
 #include "SdlBackend.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -15,6 +17,7 @@
 #include "../ScreenDefs.h"
 #include "../DisplayServer.h"
 #include "../detail/DesktopScale.h"
+#include "WindowIcon.h"
 
 namespace platform::detail {
 
@@ -179,6 +182,71 @@ void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 	flush(display);
 }
 
+// Tells the window manager that the window belongs to parent, without the
+// modal state that SDL's own call adds on X: a panel is no modal window.
+// False where the windows are not X windows.
+bool SetTransientHint(SDL_Window* window, SDL_Window* parent)
+{
+	SDL_SysWMinfo info, parentInfo;
+	SDL_VERSION(&info.version);
+	SDL_VERSION(&parentInfo.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11
+		|| !SDL_GetWindowWMInfo(parent, &parentInfo) || parentInfo.subsystem != SDL_SYSWM_X11)
+		return false;
+	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	if (x11 == nullptr)
+		return false;
+	using TransientFn = int (*)(void*, unsigned long, unsigned long);
+	using FlushFn = int (*)(void*);
+	auto transient = reinterpret_cast<TransientFn>(dlsym(x11, "XSetTransientForHint"));
+	auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+	if (transient == nullptr || flush == nullptr)
+		return false;
+	transient(info.info.x11.display, info.info.x11.window, parentInfo.info.x11.window);
+	flush(info.info.x11.display);
+	return true;
+}
+
+// Xlib's size hints, as far as they are set here.
+struct XSizeHintsLayout {
+	long flags;
+	int x, y, width, height;
+	int minWidth, minHeight, maxWidth, maxHeight;
+	int widthIncrement, heightIncrement;
+	int minAspect[2], maxAspect[2];
+	int baseWidth, baseHeight;
+	int gravity;
+};
+
+// Asks the window manager to put the window's content, not its frame, where
+// the program places it: the place a transient window is given is worked
+// out from its owner's content area, before the frame's size is known.
+void PlaceContentExactly(SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return;
+	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	if (x11 == nullptr)
+		return;
+	using GetFn = int (*)(void*, unsigned long, XSizeHintsLayout*, long*);
+	using SetFn = void (*)(void*, unsigned long, XSizeHintsLayout*);
+	auto get = reinterpret_cast<GetFn>(dlsym(x11, "XGetWMNormalHints"));
+	auto set = reinterpret_cast<SetFn>(dlsym(x11, "XSetWMNormalHints"));
+	if (get == nullptr || set == nullptr)
+		return;
+	constexpr long kGravityHint = 1L << 9;   // PWinGravity
+	constexpr int kStaticGravity = 10;
+	XSizeHintsLayout hints = {};
+	long supplied = 0;
+	if (get(info.info.x11.display, info.info.x11.window, &hints, &supplied) == 0)
+		hints = {};
+	hints.flags |= kGravityHint;
+	hints.gravity = kStaticGravity;
+	set(info.info.x11.display, info.info.x11.window, &hints);
+}
+
 uint32 ModifiersFrom(uint16 mod)
 {
 	uint32 result = 0;
@@ -255,6 +323,7 @@ public:
 	void Raise(int32 id) override;
 	void Focus(int32 id) override;
 	void SetModalFor(int32 id, int32 parent) override;
+	void PlaceTransient(int32 id, int32 parent) override;
 	void Present(int32 id, const Frame& frame) override;
 	void SetBusyCursor(bool busy) override;
 	void WaitForEvents(DisplayServer& server, bigtime_t timeout) override;
@@ -301,6 +370,10 @@ private:
 	BPoint fLastMouse;
 	SDL_Cursor* fArrowCursor = nullptr;
 	SDL_Cursor* fBusyCursor = nullptr;
+	SDL_Surface* fIcon = nullptr;
+	// Windows placed by the backend itself: SDL reports no move it asked
+	// for, so the server and the window hear of it on the next wait.
+	std::vector<int32> fPlaced;
 };
 
 status_t SdlBackend::Open(std::string* error)
@@ -333,6 +406,7 @@ status_t SdlBackend::Open(std::string* error)
 			(bounds.y + bounds.h) / fScale - 1);
 	else
 		fScreen = BRect(0, 0, 1023, 767);
+	fIcon = LoadWindowIcon();
 	fWakeEvent = SDL_RegisterEvents(1);
 	SDL_StartTextInput();
 	fOpen = true;
@@ -348,6 +422,8 @@ void SdlBackend::Close()
 	SDL_FreeCursor(fArrowCursor);
 	SDL_FreeCursor(fBusyCursor);
 	fArrowCursor = fBusyCursor = nullptr;
+	SDL_FreeSurface(fIcon);
+	fIcon = nullptr;
 	for (auto& [id, window] : fWindows)
 		SDL_DestroyWindow(window.window);
 	fWindows.clear();
@@ -390,6 +466,8 @@ void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 	// the others and the menus' popups.
 	if (!spec.popup && (spec.flags & B_NOT_CLOSABLE))
 		SetMotifHints(window, spec);
+	if (!spec.popup && fIcon != nullptr)
+		SDL_SetWindowIcon(window, fIcon);
 	fWindows[id] = Window{window, spec};
 	fIds[SDL_GetWindowID(window)] = id;
 }
@@ -482,6 +560,38 @@ void SdlBackend::SetModalFor(int32 id, int32 parent)
 		SDL_SetWindowModalFor(modal, below);
 }
 
+void SdlBackend::PlaceTransient(int32 id, int32 parent)
+{
+	auto it = fWindows.find(id);
+	SDL_Window* owner = Find(parent);
+	if (it == fWindows.end() || owner == nullptr || it->second.spec.popup)
+		return;
+	SDL_Window* window = it->second.window;
+	const window_feel feel = it->second.spec.feel;
+	const bool modal = feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
+		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
+	if (modal || !SetTransientHint(window, owner))
+		SDL_SetWindowModalFor(window, owner);
+	// Without a window manager windows stand where the program puts them.
+	if (!fWindowManager)
+		return;
+	int left = 0, top = 0, width = 0, height = 0, ownWidth = 0, ownHeight = 0;
+	SDL_GetWindowPosition(owner, &left, &top);
+	SDL_GetWindowSize(owner, &width, &height);
+	SDL_GetWindowSize(window, &ownWidth, &ownHeight);
+	int x = left + (width - ownWidth) / 2;
+	int y = top + (height - ownHeight) / 2;
+	// Kept on the screen: a window half off it cannot be dragged back.
+	SDL_Rect bounds;
+	if (SDL_GetDisplayBounds(0, &bounds) == 0) {
+		x = std::clamp(x, bounds.x, std::max(bounds.x, bounds.x + bounds.w - ownWidth));
+		y = std::clamp(y, bounds.y, std::max(bounds.y, bounds.y + bounds.h - ownHeight));
+	}
+	PlaceContentExactly(window);
+	SDL_SetWindowPosition(window, x, y);
+	fPlaced.push_back(id);
+}
+
 void SdlBackend::Present(int32 id, const Frame& frame)
 {
 	SDL_Window* window = Find(id);
@@ -512,6 +622,22 @@ void SdlBackend::SetBusyCursor(bool busy)
 
 void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
 {
+	std::vector<int32> placed;
+	placed.swap(fPlaced);
+	for (int32 id : placed) {
+		SDL_Window* window = Find(id);
+		if (window == nullptr)
+			continue;
+		int left = 0, top = 0;
+		SDL_GetWindowPosition(window, &left, &top);
+		InputEvent moved;
+		moved.type = InputEvent::kMoved;
+		moved.window = id;
+		moved.screen = BPoint(std::floor(left / fScale), std::floor(top / fScale));
+		server.HandleInput(moved);
+	}
+	if (!placed.empty())
+		timeout = 0;
 	SDL_Event event;
 	int ms = static_cast<int>((timeout + 999) / 1000);
 	if (SDL_WaitEventTimeout(&event, ms) == 0)

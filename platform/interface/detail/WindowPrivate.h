@@ -31,6 +31,11 @@ public:
 	void OpenScreenWindow();
 	void CloseScreenWindow();
 	void SetShown(bool shown);
+	// The window belongs to owner (null: to none) from its next showing on:
+	// the window manager keeps it above owner and opens it over owner.
+	void SetTransientFor(BWindow* owner);
+	// The screen window this one belongs to when it shows (-1: none).
+	int32 TransientOwner() const;
 	bool Started() const { return fStarted; }
 	void SetStarted() { fStarted = true; }
 
@@ -98,6 +103,7 @@ private:
 	int32 fScreenId = -1;
 	bool fStarted = false;
 	bool fShown = false;
+	int32 fTransientFor = -1;
 	FramePainter fPainter;
 	MenuPopup fPopup;
 

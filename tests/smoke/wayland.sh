@@ -1,0 +1,137 @@
+#!/usr/bin/env bash
+# The real binary on Wayland: weston's headless backend as the compositor,
+# no X display at all. Tamsel's main window is mapped and drawn (weston's own
+# screenshot of its output shows it), and Ctrl+Q, typed on a keyboard that a
+# small weston module adds to the headless seat, quits it with status 0.
+# Run twice: with SDL told to use Wayland, and with only WAYLAND_DISPLAY set,
+# as on a desktop without Xwayland.
+# Usage: wayland.sh <tamsel binary> <fixtures dir>
+set -u
+tamsel=$1
+keyboard=${TAMSEL_WESTON_KEYBOARD:-$(dirname "$tamsel")/tests/smoke_weston_keyboard.so}
+
+# scripts/setup.sh installs every tool; a missing one is a failure, never a skip.
+for tool in weston weston-info weston-screenshooter convert; do
+	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
+done
+[ -f "$keyboard" ] || { echo "FAIL: no weston keyboard module at $keyboard (libweston-10-dev, scripts/setup.sh)"; exit 1; }
+# Weston looks for a module given by a relative path in its own folder.
+keyboard=$(realpath "$keyboard")
+
+work=$(mktemp -d)
+wpid=""
+apid=""
+cleanup() {
+	[ -n "$apid" ] && kill "$apid" 2>/dev/null
+	[ -n "$wpid" ] && kill "$wpid" 2>/dev/null
+	wait 2>/dev/null
+	rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+	echo "FAIL: $*"
+	echo "--- tamsel output"; cat "$work/out" 2>/dev/null
+	echo "--- weston log"; tail -20 "$work/weston.log" 2>/dev/null
+	exit 1
+}
+
+# A compositor of our own: its socket in a runtime folder of our own, so that
+# runs at once never meet. A black desktop without a panel, so that whatever
+# is not black on the screen is a client's.
+export XDG_RUNTIME_DIR=$work/runtime
+mkdir -m 700 "$XDG_RUNTIME_DIR"
+mkfifo "$work/keys"
+printf '[shell]\nbackground-color=0xff000000\npanel-position=none\n' >"$work/weston.ini"
+socket=tamsel-smoke
+# --debug offers the screenshot interface to every client.
+TAMSEL_WESTON_KEYS=$work/keys weston --backend=headless-backend.so --use-pixman \
+	--width=1024 --height=768 --socket=$socket --config="$work/weston.ini" --debug \
+	--modules="$keyboard" --log="$work/weston.log" >/dev/null 2>&1 &
+wpid=$!
+export WAYLAND_DISPLAY=$socket
+unset DISPLAY
+for _ in $(seq 1 100); do
+	weston-info >"$work/info" 2>/dev/null && grep -q 'xdg_wm_base' "$work/info" \
+		&& grep -q 'capabilities: keyboard' "$work/info" && break
+	sleep 0.1
+done
+grep -q 'capabilities: keyboard' "$work/info" 2>/dev/null || fail "weston did not start with a keyboard"
+
+# Types a key chord: evdev codes pressed in order, released in reverse.
+type_keys() {
+	local code
+	for code in "$@"; do echo "$code 1"; done >"$work/keys"
+	for ((i = $#; i > 0; i--)); do echo "${!i} 0"; done >"$work/keys"
+}
+kKeyLeftCtrl=29
+kKeyQ=16
+
+# Takes a screenshot of the whole output into the file given.
+screenshot() {
+	rm -rf "$work/shot" && mkdir "$work/shot"
+	(cd "$work/shot" && weston-screenshooter >/dev/null 2>&1) || return 1
+	local file
+	file=$(ls "$work/shot"/*.png 2>/dev/null | head -1)
+	[ -n "$file" ] && mv "$file" "$1"
+}
+
+# Waits until the screen shows a window of at least 200 by 100 pixels that
+# has drawn: its log mostly white, with more colours than white alone (the
+# menu bar's text, the scroll bar). Prints the window's geometry.
+wait_drawn() {
+	local geometry w h white colours
+	for _ in $(seq 1 100); do
+		if screenshot "$work/screen.png"; then
+			geometry=$(convert "$work/screen.png" -trim -format '%w %h %X %Y' info: 2>/dev/null)
+			read -r w h _ <<<"$geometry"
+			if [ "${w:-0}" -ge 200 ] && [ "${h:-0}" -ge 100 ]; then
+				convert "$work/screen.png" -trim +repage "$work/window.png" 2>/dev/null
+				white=$(convert "$work/window.png" -fill black +opaque white -format '%[fx:int(100*mean)]' info: 2>/dev/null)
+				colours=$(convert "$work/window.png" -format %k info: 2>/dev/null)
+				if [ "${white:-0}" -ge 30 ] && [ "${colours:-0}" -gt 4 ]; then
+					echo "$geometry"
+					return 0
+				fi
+			fi
+		fi
+		sleep 0.1
+	done
+	return 1
+}
+
+# Waits until the screen is black again: no window of the program left.
+wait_gone() {
+	for _ in $(seq 1 100); do
+		screenshot "$work/screen.png" \
+			&& [ "$(convert "$work/screen.png" -format %k info: 2>/dev/null)" = 1 ] && return 0
+		sleep 0.1
+	done
+	return 1
+}
+
+run() {
+	local how=$1
+	shift
+	mkdir -p "$work/home"
+	env "$@" HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
+	apid=$!
+	geometry=$(wait_drawn) || fail "$how: the main window was not mapped and drawn"
+	# The keyboard goes to the window the shell activated on mapping it.
+	type_keys $kKeyLeftCtrl $kKeyQ
+	for _ in $(seq 1 100); do
+		kill -0 "$apid" 2>/dev/null || break
+		sleep 0.1
+	done
+	kill -0 "$apid" 2>/dev/null && fail "$how: Ctrl+Q did not end the program"
+	wait "$apid"
+	status=$?
+	apid=""
+	[ "$status" -eq 0 ] || fail "$how: the exit status is $status, not 0"
+	wait_gone || fail "$how: a window stayed on the screen after the program ended"
+	echo "ok ($how): window $geometry"
+}
+
+run "SDL_VIDEODRIVER=wayland" SDL_VIDEODRIVER=wayland
+run "WAYLAND_DISPLAY alone" -u SDL_VIDEODRIVER
+exit 0
