@@ -29,6 +29,21 @@ struct DesktopTraits {
 	bool windowManager = true;
 };
 
+// libX11, loaded at run time so that the program does not link X11 itself,
+// and kept loaded: the error filter stays installed for the process's life.
+void* LibX11()
+{
+	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	return x11;
+}
+
+// The X window behind an SDL window; false where it is not an X window.
+bool X11Info(SDL_Window* window, SDL_SysWMinfo* info)
+{
+	SDL_VERSION(&info->version);
+	return SDL_GetWindowWMInfo(window, info) && info->subsystem == SDL_SYSWM_X11;
+}
+
 // The desktop's font DPI from the X resources (Xft.dpi) and whether a window
 // manager runs (it names itself on the root window), read through a libX11
 // loaded at run time so that the program does not link X11 itself. Without
@@ -36,7 +51,7 @@ struct DesktopTraits {
 DesktopTraits ReadDesktopTraits()
 {
 	DesktopTraits traits;
-	void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	void* x11 = LibX11();
 	if (x11 == nullptr)
 		return traits;
 	using OpenFn = void* (*)(const char*);
@@ -74,7 +89,6 @@ DesktopTraits ReadDesktopTraits()
 		}
 		close(display);
 	}
-	dlclose(x11);
 	return traits;
 }
 
@@ -111,8 +125,7 @@ int FilterLateWakeup(void* display, XErrorReport* error)
 // wake-up sent to a window Close destroyed has its error read.
 void FilterLateWakeups()
 {
-	// Kept loaded: the filter stays installed for the life of the process.
-	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	void* x11 = LibX11();
 	if (x11 == nullptr)
 		return;
 	using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
@@ -141,10 +154,9 @@ constexpr unsigned long kMotifAllDecorations = 1 << 0;
 void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 {
 	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+	if (!X11Info(window, &info))
 		return;
-	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	void* x11 = LibX11();
 	if (x11 == nullptr)
 		return;
 	using AtomFn = unsigned long (*)(void*, const char*, int);
@@ -188,12 +200,9 @@ void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 bool SetTransientHint(SDL_Window* window, SDL_Window* parent)
 {
 	SDL_SysWMinfo info, parentInfo;
-	SDL_VERSION(&info.version);
-	SDL_VERSION(&parentInfo.version);
-	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11
-		|| !SDL_GetWindowWMInfo(parent, &parentInfo) || parentInfo.subsystem != SDL_SYSWM_X11)
+	if (!X11Info(window, &info) || !X11Info(parent, &parentInfo))
 		return false;
-	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	void* x11 = LibX11();
 	if (x11 == nullptr)
 		return false;
 	using TransientFn = int (*)(void*, unsigned long, unsigned long);
@@ -224,10 +233,9 @@ struct XSizeHintsLayout {
 void PlaceContentExactly(SDL_Window* window)
 {
 	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+	if (!X11Info(window, &info))
 		return;
-	static void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_LOCAL);
+	void* x11 = LibX11();
 	if (x11 == nullptr)
 		return;
 	using GetFn = int (*)(void*, unsigned long, XSizeHintsLayout*, long*);
