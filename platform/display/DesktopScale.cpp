@@ -55,6 +55,10 @@ float DesktopScale(const ScaleSources& sources)
 		if (gdk >= 1 && std::floor(gdk) == gdk)
 			scale = gdk;
 	}
+	// A native Wayland client is told its output's scale; Xft.dpi is for X
+	// clients (XWayland's among them).
+	if (scale == 0 && std::isfinite(sources.outputScale) && sources.outputScale > 0)
+		scale = sources.outputScale;
 	if (scale == 0) {
 		const float dpi = XftDpi(sources.xResources);
 		if (dpi > 0)

@@ -1,5 +1,6 @@
-// Where the scale comes from: TAMSEL_SCALE over GDK_SCALE over the X
-// resources' Xft.dpi, fractional factors kept, nonsense ignored.
+// Where the scale comes from: TAMSEL_SCALE over GDK_SCALE over the Wayland
+// output's scale over the X resources' Xft.dpi, fractional factors kept,
+// nonsense ignored.
 #include <gtest/gtest.h>
 
 #include <display/detail/DesktopScale.h>
@@ -14,6 +15,7 @@ struct ScaleCase {
 	const char* gdk;
 	const char* resources;
 	float expected;
+	float output = 0;
 };
 
 const ScaleCase kCases[] = {
@@ -46,6 +48,12 @@ const ScaleCase kCases[] = {
 	{"100", nullptr, nullptr, platform::detail::kMaxScale},
 	{"0.01", nullptr, nullptr, platform::detail::kMinScale},
 	{nullptr, nullptr, "Xft.dpi:\t9600\n", platform::detail::kMaxScale},
+	// On Wayland the output says; XWayland's Xft.dpi is for X clients.
+	{nullptr, nullptr, nullptr, 2.0f, 2.0f},
+	{nullptr, nullptr, "Xft.dpi:\t120\n", 3.0f, 3.0f},
+	{nullptr, "2", nullptr, 2.0f, 3.0f},
+	{"1.5", nullptr, nullptr, 1.5f, 2.0f},
+	{nullptr, nullptr, "Xft.dpi:\t120\n", 1.25f, 0.0f},
 };
 
 class DesktopScaleTest : public testing::TestWithParam<ScaleCase> {};
@@ -57,10 +65,12 @@ TEST_P(DesktopScaleTest, TakesTheFirstUsableSource)
 	sources.tamselScale = c.tamsel;
 	sources.gdkScale = c.gdk;
 	sources.xResources = c.resources;
+	sources.outputScale = c.output;
 	EXPECT_FLOAT_EQ(DesktopScale(sources), c.expected)
 		<< "TAMSEL_SCALE=" << (c.tamsel ? c.tamsel : "(unset)")
 		<< " GDK_SCALE=" << (c.gdk ? c.gdk : "(unset)")
-		<< " resources=" << (c.resources ? c.resources : "(none)");
+		<< " resources=" << (c.resources ? c.resources : "(none)")
+		<< " output scale=" << c.output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Sources, DesktopScaleTest, testing::ValuesIn(kCases));

@@ -3,8 +3,11 @@
 # no X display at all. Tamsel's main window is mapped and drawn (weston's own
 # screenshot of its output shows it), and Ctrl+Q, typed on a keyboard that a
 # small weston module adds to the headless seat, quits it with status 0.
-# Run twice: with SDL told to use Wayland, and with only WAYLAND_DISPLAY set,
-# as on a desktop without Xwayland.
+# Run with SDL told to use Wayland, and with only WAYLAND_DISPLAY set, as on
+# a desktop without Xwayland. Then on an output of scale 2, where Tamsel
+# takes the output's scale and draws at the output's own resolution: the
+# window is, pixel for pixel, what TAMSEL_SCALE=2 draws on a 1x output (a
+# 1x picture stretched by the compositor would be blurred).
 # Usage: wayland.sh <tamsel binary> <fixtures dir>
 set -u
 tamsel=$1
@@ -43,20 +46,31 @@ export XDG_RUNTIME_DIR=$work/runtime
 mkdir -m 700 "$XDG_RUNTIME_DIR"
 mkfifo "$work/keys"
 printf '[shell]\nbackground-color=0xff000000\npanel-position=none\n' >"$work/weston.ini"
-socket=tamsel-smoke
-# --debug offers the screenshot interface to every client.
-TAMSEL_WESTON_KEYS=$work/keys weston --backend=headless-backend.so --use-pixman \
-	--width=1024 --height=768 --socket=$socket --config="$work/weston.ini" --debug \
-	--modules="$keyboard" --log="$work/weston.log" >/dev/null 2>&1 &
-wpid=$!
-export WAYLAND_DISPLAY=$socket
 unset DISPLAY
-for _ in $(seq 1 100); do
-	weston-info >"$work/info" 2>/dev/null && grep -q 'xdg_wm_base' "$work/info" \
-		&& grep -q 'capabilities: keyboard' "$work/info" && break
-	sleep 0.1
-done
-grep -q 'capabilities: keyboard' "$work/info" 2>/dev/null || fail "weston did not start with a keyboard"
+
+# Starts a compositor whose one output has the scale given, ending the one
+# before it.
+start_weston() {
+	local scale=$1
+	if [ -n "$wpid" ]; then
+		kill "$wpid" 2>/dev/null
+		wait "$wpid" 2>/dev/null
+	fi
+	export WAYLAND_DISPLAY=tamsel-smoke-$scale
+	# --debug offers the screenshot interface to every client.
+	TAMSEL_WESTON_KEYS=$work/keys weston --backend=headless-backend.so --use-pixman \
+		--width=1024 --height=768 --scale="$scale" --socket="$WAYLAND_DISPLAY" \
+		--config="$work/weston.ini" --debug --modules="$keyboard" \
+		--log="$work/weston.log" >/dev/null 2>&1 &
+	wpid=$!
+	for _ in $(seq 1 100); do
+		weston-info >"$work/info" 2>/dev/null && grep -q 'xdg_wm_base' "$work/info" \
+			&& grep -q 'capabilities: keyboard' "$work/info" && break
+		sleep 0.1
+	done
+	grep -q 'capabilities: keyboard' "$work/info" 2>/dev/null \
+		|| fail "weston (scale $scale) did not start with a keyboard"
+}
 
 # Types a key chord: evdev codes pressed in order, released in reverse.
 type_keys() {
@@ -114,7 +128,7 @@ run() {
 	local how=$1
 	shift
 	mkdir -p "$work/home"
-	env "$@" HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
+	env "$@" HOME="$work/home" "$tamsel" >"$work/out" 2>&1 &
 	apid=$!
 	geometry=$(wait_drawn) || fail "$how: the main window was not mapped and drawn"
 	# The keyboard goes to the window the shell activated on mapping it.
@@ -132,6 +146,15 @@ run() {
 	echo "ok ($how): window $geometry"
 }
 
-run "SDL_VIDEODRIVER=wayland" SDL_VIDEODRIVER=wayland
-run "WAYLAND_DISPLAY alone" -u SDL_VIDEODRIVER
+start_weston 1
+run "SDL_VIDEODRIVER=wayland" SDL_VIDEODRIVER=wayland TAMSEL_SCALE=1
+run "WAYLAND_DISPLAY alone" -u SDL_VIDEODRIVER TAMSEL_SCALE=1
+run "TAMSEL_SCALE=2 on a 1x output" -u SDL_VIDEODRIVER TAMSEL_SCALE=2
+cp "$work/window.png" "$work/drawn-at-2.png"
+
+start_weston 2
+run "a 2x output" -u SDL_VIDEODRIVER -u TAMSEL_SCALE -u GDK_SCALE
+differing=$(compare -metric AE "$work/window.png" "$work/drawn-at-2.png" null: 2>&1)
+[ "$differing" = 0 ] \
+	|| fail "on a 2x output the window is not drawn at 2x: $differing pixels differ from TAMSEL_SCALE=2"
 exit 0

@@ -9,10 +9,11 @@ struct ScaleSources {
 	const char* tamselScale = nullptr;   // TAMSEL_SCALE: any positive number, wins
 	const char* gdkScale = nullptr;      // GDK_SCALE: a whole factor, as GTK reads it
 	const char* xResources = nullptr;    // the X resources string, for Xft.dpi
+	float outputScale = 0;               // pixels per coordinate on Wayland, else 0
 };
 
-// The first of TAMSEL_SCALE, GDK_SCALE and Xft.dpi / 96
-// that is set and usable, else 1. Kept within kMinScale..kMaxScale so that
+// The first of TAMSEL_SCALE, GDK_SCALE, the Wayland output's scale and
+// Xft.dpi / 96 that is set and usable, else 1. Kept within kMinScale..kMaxScale so that
 // a mistyped value cannot ask for windows of absurd size.
 float DesktopScale(const ScaleSources& sources);
 

@@ -255,6 +255,24 @@ void PlaceContentExactly(SDL_Window* window)
 	set(info.info.x11.display, info.info.x11.window, &hints);
 }
 
+// Pixels per window coordinate on Wayland, where a window made for high
+// resolution is given the largest scale among the outputs: a window of
+// 100 coordinates is then 200 pixels wide on a 2x output. 1 elsewhere.
+float WaylandOutputScale()
+{
+	SDL_Window* probe = SDL_CreateWindow("", 0, 0, 64, 64,
+		SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+	if (probe == nullptr)
+		return 1.0f;
+	int width = 0, height = 0, pixelWidth = 0, pixelHeight = 0;
+	SDL_GetWindowSize(probe, &width, &height);
+	SDL_GetWindowSizeInPixels(probe, &pixelWidth, &pixelHeight);
+	SDL_DestroyWindow(probe);
+	if (width <= 0 || pixelWidth <= 0)
+		return 1.0f;
+	return static_cast<float>(pixelWidth) / static_cast<float>(width);
+}
+
 uint32 ModifiersFrom(uint16 mod)
 {
 	uint32 result = 0;
@@ -345,6 +363,13 @@ private:
 	struct Window {
 		SDL_Window* window = nullptr;
 		ScreenWindowSpec spec;
+		// On Wayland frames go through a renderer of the window's own, whose
+		// output has the window's pixels; the window's surface would have
+		// only its coordinates and be stretched to fit.
+		SDL_Renderer* renderer = nullptr;
+		SDL_Texture* texture = nullptr;
+		int textureWidth = 0;
+		int textureHeight = 0;
 	};
 
 	SDL_Window* Find(int32 id) const;
@@ -361,12 +386,18 @@ private:
 		}
 		return false;
 	}
-	int Pixels(float units) const { return static_cast<int>(std::lround(units * fScale)); }
-	float Units(int pixels) const { return static_cast<float>(std::lround(pixels / fScale)); }
+	void PresentRendered(Window& window, const Frame& frame);
+	static void Release(Window& window);
+	// Units to SDL's window coordinates and back. On X a coordinate is a
+	// pixel; on Wayland it is a pixel of a 1x output.
+	int Coords(float units) const { return static_cast<int>(std::lround(units * fCoordScale)); }
+	float Units(int coords) const { return static_cast<float>(std::lround(coords / fCoordScale)); }
 
 	std::map<int32, Window> fWindows;
 	std::map<uint32, int32> fIds;
-	float fScale = 1.0f;
+	float fScale = 1.0f;        // pixels per unit
+	float fCoordScale = 1.0f;   // window coordinates per unit
+	bool fWayland = false;
 	bool fWindowManager = true;
 	BRect fScreen;
 	uint32 fWakeEvent = 0;
@@ -399,19 +430,30 @@ status_t SdlBackend::Open(std::string* error)
 	// Frames are finished pixels: X's own images take them as they are. An
 	// accelerated surface would also re-create each window on its first
 	// frame, putting it back where it was made and losing any move since.
-	if (const char* driver = SDL_GetCurrentVideoDriver(); driver && strcmp(driver, "x11") == 0)
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (driver != nullptr && strcmp(driver, "x11") == 0)
 		SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-	const DesktopTraits traits = ReadDesktopTraits();
+	fWayland = driver != nullptr && strcmp(driver, "wayland") == 0;
 	ScaleSources sources;
 	sources.tamselScale = getenv("TAMSEL_SCALE");
 	sources.gdkScale = getenv("GDK_SCALE");
-	sources.xResources = traits.resources.c_str();
+	const float outputScale = fWayland ? WaylandOutputScale() : 1.0f;
+	DesktopTraits traits;
+	if (fWayland) {
+		// The compositor manages the windows; an X server beside it
+		// (XWayland) serves X clients only.
+		sources.outputScale = outputScale;
+	} else {
+		traits = ReadDesktopTraits();
+		sources.xResources = traits.resources.c_str();
+		fWindowManager = traits.windowManager;
+	}
 	fScale = DesktopScale(sources);
-	fWindowManager = traits.windowManager;
+	fCoordScale = fScale / outputScale;
 	SDL_Rect bounds;
 	if (SDL_GetDisplayBounds(0, &bounds) == 0)
-		fScreen = BRect(bounds.x / fScale, bounds.y / fScale, (bounds.x + bounds.w) / fScale - 1,
-			(bounds.y + bounds.h) / fScale - 1);
+		fScreen = BRect(bounds.x / fCoordScale, bounds.y / fCoordScale,
+			(bounds.x + bounds.w) / fCoordScale - 1, (bounds.y + bounds.h) / fCoordScale - 1);
 	else
 		fScreen = BRect(0, 0, 1023, 767);
 	fIcon = LoadWindowIcon();
@@ -433,7 +475,7 @@ void SdlBackend::Close()
 	SDL_FreeSurface(fIcon);
 	fIcon = nullptr;
 	for (auto& [id, window] : fWindows)
-		SDL_DestroyWindow(window.window);
+		Release(window);
 	fWindows.clear();
 	fIds.clear();
 	SDL_Quit();
@@ -454,6 +496,8 @@ int32 SdlBackend::IdOf(uint32 sdlId) const
 void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 {
 	uint32 flags = SDL_WINDOW_HIDDEN;
+	if (fWayland)
+		flags |= SDL_WINDOW_ALLOW_HIGHDPI;
 	if (spec.popup)
 		flags |= SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP
 			| SDL_WINDOW_SKIP_TASKBAR;
@@ -461,34 +505,49 @@ void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 		flags |= SDL_WINDOW_BORDERLESS;
 	if (!spec.popup && !(spec.flags & B_NOT_RESIZABLE))
 		flags |= SDL_WINDOW_RESIZABLE;
-	SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), Pixels(spec.frame.left),
-		Pixels(spec.frame.top), Pixels(spec.frame.Width() + 1), Pixels(spec.frame.Height() + 1),
+	SDL_Window* window = SDL_CreateWindow(spec.title.c_str(), Coords(spec.frame.left),
+		Coords(spec.frame.top), Coords(spec.frame.Width() + 1), Coords(spec.frame.Height() + 1),
 		flags);
 	if (window == nullptr)
 		return;
-	// Whatever making the surface does to the window happens now, before
-	// the window is placed anywhere else.
-	SDL_GetWindowSurface(window);
-	SDL_SetWindowPosition(window, Pixels(spec.frame.left), Pixels(spec.frame.top));
+	// Whatever making the surface or the renderer does to the window (SDL
+	// may make it anew for OpenGL) happens now, before the window is shown
+	// or placed anywhere else. Without a renderer frames go to the surface.
+	SDL_Renderer* renderer = fWayland ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+	if (renderer == nullptr)
+		SDL_GetWindowSurface(window);
+	SDL_SetWindowPosition(window, Coords(spec.frame.left), Coords(spec.frame.top));
 	// Only windows that give up a function say so; SDL's own hints serve
 	// the others and the menus' popups.
 	if (!spec.popup && (spec.flags & B_NOT_CLOSABLE))
 		SetMotifHints(window, spec);
 	if (!spec.popup && fIcon != nullptr)
 		SDL_SetWindowIcon(window, fIcon);
-	fWindows[id] = Window{window, spec};
+	Window& entry = fWindows[id];
+	entry.window = window;
+	entry.spec = spec;
+	entry.renderer = renderer;
 	fIds[SDL_GetWindowID(window)] = id;
 }
 
 void SdlBackend::DestroyWindow(int32 id)
 {
-	SDL_Window* window = Find(id);
-	if (window == nullptr)
+	auto it = fWindows.find(id);
+	if (it == fWindows.end())
 		return;
-	fIds.erase(SDL_GetWindowID(window));
-	ScreenWindowSpec spec = fWindows[id].spec;
-	fWindows.erase(id);
-	SDL_DestroyWindow(window);
+	fIds.erase(SDL_GetWindowID(it->second.window));
+	Release(it->second);
+	fWindows.erase(it);
+}
+
+void SdlBackend::Release(Window& window)
+{
+	if (window.texture != nullptr)
+		SDL_DestroyTexture(window.texture);
+	if (window.renderer != nullptr)
+		SDL_DestroyRenderer(window.renderer);
+	SDL_DestroyWindow(window.window);
+	window = Window{};
 }
 
 void SdlBackend::ShowWindow(int32 id, bool show)
@@ -505,13 +564,13 @@ void SdlBackend::ShowWindow(int32 id, bool show)
 void SdlBackend::MoveWindow(int32 id, BPoint where)
 {
 	if (SDL_Window* window = Find(id))
-		SDL_SetWindowPosition(window, Pixels(where.x), Pixels(where.y));
+		SDL_SetWindowPosition(window, Coords(where.x), Coords(where.y));
 }
 
 void SdlBackend::ResizeWindow(int32 id, float width, float height)
 {
 	if (SDL_Window* window = Find(id))
-		SDL_SetWindowSize(window, Pixels(width + 1), Pixels(height + 1));
+		SDL_SetWindowSize(window, Coords(width + 1), Coords(height + 1));
 }
 
 void SdlBackend::SetTitle(int32 id, const std::string& title)
@@ -602,9 +661,14 @@ void SdlBackend::PlaceTransient(int32 id, int32 parent)
 
 void SdlBackend::Present(int32 id, const Frame& frame)
 {
-	SDL_Window* window = Find(id);
-	if (window == nullptr || frame.pixels.empty())
+	auto it = fWindows.find(id);
+	if (it == fWindows.end() || frame.pixels.empty())
 		return;
+	if (it->second.renderer != nullptr) {
+		PresentRendered(it->second, frame);
+		return;
+	}
+	SDL_Window* window = it->second.window;
 	SDL_Surface* surface = SDL_GetWindowSurface(window);
 	if (surface == nullptr)
 		return;
@@ -617,6 +681,31 @@ void SdlBackend::Present(int32 id, const Frame& frame)
 	if (SDL_MUSTLOCK(surface))
 		SDL_UnlockSurface(surface);
 	SDL_UpdateWindowSurface(window);
+}
+
+// The frame pixel for pixel from the window's top left corner; what it does
+// not cover (the window grew before its next frame) in its background.
+void SdlBackend::PresentRendered(Window& window, const Frame& frame)
+{
+	if (window.texture == nullptr || window.textureWidth != frame.width
+		|| window.textureHeight != frame.height) {
+		if (window.texture != nullptr)
+			SDL_DestroyTexture(window.texture);
+		window.texture = SDL_CreateTexture(window.renderer, SDL_PIXELFORMAT_ARGB8888,
+			SDL_TEXTUREACCESS_STREAMING, frame.width, frame.height);
+		window.textureWidth = frame.width;
+		window.textureHeight = frame.height;
+		if (window.texture == nullptr)
+			return;
+		SDL_SetTextureBlendMode(window.texture, SDL_BLENDMODE_NONE);
+	}
+	SDL_UpdateTexture(window.texture, nullptr, frame.pixels.data(), frame.width * 4);
+	SDL_SetRenderDrawColor(window.renderer, (frame.background >> 16) & 0xff,
+		(frame.background >> 8) & 0xff, frame.background & 0xff, 0xff);
+	SDL_RenderClear(window.renderer);
+	const SDL_Rect target = {0, 0, frame.width, frame.height};
+	SDL_RenderCopy(window.renderer, window.texture, nullptr, &target);
+	SDL_RenderPresent(window.renderer);
 }
 
 void SdlBackend::SetBusyCursor(bool busy)
@@ -641,7 +730,7 @@ void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
 		InputEvent moved;
 		moved.type = InputEvent::kMoved;
 		moved.window = id;
-		moved.screen = BPoint(std::floor(left / fScale), std::floor(top / fScale));
+		moved.screen = BPoint(std::floor(left / fCoordScale), std::floor(top / fCoordScale));
 		server.HandleInput(moved);
 	}
 	if (!placed.empty())
@@ -672,7 +761,7 @@ BPoint SdlBackend::ScreenPoint(int32 id, int x, int y) const
 	int left = 0, top = 0;
 	if (window != nullptr)
 		SDL_GetWindowPosition(window, &left, &top);
-	return BPoint(std::floor((left + x) / fScale), std::floor((top + y) / fScale));
+	return BPoint(std::floor((left + x) / fCoordScale), std::floor((top + y) / fCoordScale));
 }
 
 void SdlBackend::Handle(DisplayServer& server, const SDL_Event& event)
@@ -780,7 +869,7 @@ void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent&
 			break;
 		case SDL_WINDOWEVENT_SIZE_CHANGED:
 			input.type = InputEvent::kResized;
-			// Rounded back as Pixels rounds: at a fractional scale a size
+			// Rounded back as Coords rounds: at a fractional scale a size
 			// the program set comes back as it was set, not a unit smaller.
 			input.width = Units(event.data1) - 1;
 			input.height = Units(event.data2) - 1;
