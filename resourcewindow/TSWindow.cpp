@@ -272,6 +272,9 @@ void TSWindow::AddBitmap(int32 id, const char* name)
 		status = TSImageImport::Store(fResources, fArchive, id, name);
 	fArchive->MakeEmpty();
 	if (status != B_OK) {
+		// A change can fail after it reached the file (the folder holding
+		// it could not be synced); the count follows what the file holds.
+		fCount = fResources->CountResources();
 		// This runs in the application's thread with the window locked:
 		// waiting here would leave the window unable to redraw.
 		Alert("BmAlert", "Can't Add Resource.", false);

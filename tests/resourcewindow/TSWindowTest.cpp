@@ -9,6 +9,7 @@
 #include <storage/File.h>
 #include <storage/NodeInfo.h>
 #include <storage/Resources.h>
+#include <storage/detail/ResourceFile.h>
 #include <support/TypeConstants.h>
 
 #include <gtest/gtest.h>
@@ -283,6 +284,68 @@ TEST(TSWindow, AFailedWriteIsReportedAndNothingIsCounted)
 		std::string::npos) << session.Log();
 	session.Choose("File", "Close Resource");
 	EXPECT_EQ(CountIn(path), 1);
+}
+
+namespace {
+
+// A file of 117 small resources: the next add grows its index, so the whole
+// file is written anew and renamed into place, and the last step of that
+// add is syncing the folder.
+void WriteFullIndex(const std::string& path)
+{
+	BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE);
+	BResources resources;
+	ASSERT_EQ(resources.SetTo(&file, true), B_OK);
+	for (int32 i = 0; i < 117; i++)
+		ASSERT_EQ(resources.AddResource('blob', 1000 + i, "data", 4, "seed"), B_OK);
+}
+
+}  // namespace
+
+// An add whose folder sync fails has reached the file but is reported as
+// failed. The window counts what the file holds, so the next add is
+// described at its own place rather than at the one before.
+TEST(TSWindow, AnAddThatFailsAfterReachingTheFileStillCountsIt)
+{
+	REQUIRE_FIXTURE(kPng);
+	using platform::detail::ResourceFile;
+	using platform::detail::StorageFault;
+	UiSession session;
+	std::string probe = session.PathIn("probe.rsrc");
+	std::string path = session.PathIn("synced.rsrc");
+	WriteFullIndex(probe);
+	WriteFullIndex(path);
+
+	// How many changes a whole add makes, counted on a file like the other.
+	PostRefs(session, probe);
+	session.Choose("File", "Add BBitmap\xE2\x80\xA6");
+	session.OpenInPanel(FixturePath(kPng));
+	ASSERT_NE(session.Dialog(), nullptr);
+	ResourceFile::InjectFault(0, StorageFault::kNone);
+	session.PressDialogOK();
+	const int32 steps = ResourceFile::MutationCount();
+	ASSERT_EQ(CountIn(probe), 118);
+	session.Choose("File", "Close Resource");
+
+	PostRefs(session, path);
+	session.Choose("File", "Add BBitmap\xE2\x80\xA6");
+	session.OpenInPanel(FixturePath(kPng));
+	ASSERT_NE(session.Dialog(), nullptr);
+	ResourceFile::InjectFault(steps, StorageFault::kFail);
+	session.PressDialogOK();
+	std::string text = AlertText(session, "BmAlert");
+	ResourceFile::InjectFault(0, StorageFault::kNone);
+	EXPECT_EQ(text, "Can't Add Resource.");
+	ASSERT_EQ(CountIn(path), 118);
+
+	session.AddImage(FixturePath(kPng), "2");
+	const std::string log = session.Log();
+	const size_t added = log.rfind("New BBitmap Added:\n");
+	ASSERT_NE(added, std::string::npos) << log;
+	EXPECT_EQ(log.substr(added).rfind("New BBitmap Added:\nIndex = 119  ", 0), 0u)
+		<< log.substr(added);
+	session.Choose("File", "Close Resource");
+	EXPECT_EQ(CountIn(path), 119);
 }
 
 namespace {
