@@ -7,7 +7,9 @@
 # a desktop without Xwayland. Then on an output of scale 2, where Tamsel
 # takes the output's scale and draws at the output's own resolution: the
 # window is, pixel for pixel, what TAMSEL_SCALE=2 draws on a 1x output (a
-# 1x picture stretched by the compositor would be blurred).
+# 1x picture stretched by the compositor would be blurred). Last, on a
+# compositor with no seat at all (no keyboard, no pointer), where SDL 2.26
+# would crash, Tamsel says why it cannot start and exits with status 1.
 # Usage: wayland.sh <tamsel binary> <fixtures dir>
 set -u
 tamsel=$1
@@ -49,9 +51,11 @@ printf '[shell]\nbackground-color=0xff000000\npanel-position=none\n' >"$work/wes
 unset DISPLAY
 
 # Starts a compositor whose one output has the scale given, ending the one
-# before it.
+# before it; with "no-seat", without the keyboard, so with no seat at all.
 start_weston() {
-	local scale=$1
+	local scale=$1 seat=${2:-}
+	local modules=--modules="$keyboard"
+	[ "$seat" = no-seat ] && modules=
 	if [ -n "$wpid" ]; then
 		kill "$wpid" 2>/dev/null
 		wait "$wpid" 2>/dev/null
@@ -60,16 +64,22 @@ start_weston() {
 	# --debug offers the screenshot interface to every client.
 	TAMSEL_WESTON_KEYS=$work/keys weston --backend=headless-backend.so --use-pixman \
 		--width=1024 --height=768 --scale="$scale" --socket="$WAYLAND_DISPLAY" \
-		--config="$work/weston.ini" --debug --modules="$keyboard" \
+		--config="$work/weston.ini" --debug $modules \
 		--log="$work/weston.log" >/dev/null 2>&1 &
 	wpid=$!
 	for _ in $(seq 1 100); do
 		weston-info >"$work/info" 2>/dev/null && grep -q 'xdg_wm_base' "$work/info" \
-			&& grep -q 'capabilities: keyboard' "$work/info" && break
+			&& { [ "$seat" = no-seat ] || grep -q 'capabilities: keyboard' "$work/info"; } \
+			&& break
 		sleep 0.1
 	done
-	grep -q 'capabilities: keyboard' "$work/info" 2>/dev/null \
-		|| fail "weston (scale $scale) did not start with a keyboard"
+	if [ "$seat" = no-seat ]; then
+		grep -q 'xdg_wm_base' "$work/info" 2>/dev/null || fail "weston (no seat) did not start"
+		grep -q 'wl_seat' "$work/info" && fail "weston started without input still offers a seat"
+	else
+		grep -q 'capabilities: keyboard' "$work/info" 2>/dev/null \
+			|| fail "weston (scale $scale) did not start with a keyboard"
+	fi
 }
 
 # Types a key chord: evdev codes pressed in order, released in reverse.
@@ -157,4 +167,14 @@ run "a 2x output" -u SDL_VIDEODRIVER -u TAMSEL_SCALE -u GDK_SCALE
 differing=$(compare -metric AE "$work/window.png" "$work/drawn-at-2.png" null: 2>&1)
 [ "$differing" = 0 ] \
 	|| fail "on a 2x output the window is not drawn at 2x: $differing pixels differ from TAMSEL_SCALE=2"
+
+start_weston 1 no-seat
+for driver in wayland ""; do
+	HOME="$work/home" SDL_VIDEODRIVER=$driver timeout 20 "$tamsel" >"$work/out" 2>&1
+	status=$?
+	[ "$status" -eq 1 ] || fail "no seat, SDL_VIDEODRIVER='$driver': the exit status is $status, not 1"
+	grep -q '^tamsel: cannot open a display: the Wayland compositor offers no keyboard or pointer$' \
+		"$work/out" || fail "no seat, SDL_VIDEODRIVER='$driver': no message saying why"
+done
+echo "ok (no seat): status 1 and the reason"
 exit 0

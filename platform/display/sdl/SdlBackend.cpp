@@ -4,7 +4,9 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <dlfcn.h>
 #include <map>
 #include <mutex>
@@ -90,6 +92,68 @@ DesktopTraits ReadDesktopTraits()
 		close(display);
 	}
 	return traits;
+}
+
+// Whether SDL is about to start on a Wayland compositor that offers no seat
+// (no keyboard, pointer or touch screen at all, as a headless compositor
+// without input): SDL 2.26 ends the process there, setting up a mouse that
+// belongs to the seat. SDL takes X first unless told otherwise, so only the
+// cases where it will go to Wayland are looked at, through a
+// libwayland-client loaded at run time like libX11.
+bool WaylandWithoutSeat()
+{
+	const char* driver = getenv("SDL_VIDEODRIVER");
+	const char* x = getenv("DISPLAY");
+	if (driver != nullptr && *driver != '\0') {
+		if (strncasecmp(driver, "wayland", 7) != 0)
+			return false;
+	} else if (x != nullptr && *x != '\0') {
+		return false;
+	}
+	void* wayland = dlopen("libwayland-client.so.0", RTLD_LAZY | RTLD_LOCAL);
+	if (wayland == nullptr)
+		return false;
+	using ConnectFn = void* (*)(const char*);
+	using DisconnectFn = void (*)(void*);
+	using ConstructFn = void* (*)(void*, uint32_t, const void*, ...);
+	using ListenFn = int (*)(void*, void (**)(void), void*);
+	using RoundTripFn = int (*)(void*);
+	using DestroyFn = void (*)(void*);
+	auto connect = reinterpret_cast<ConnectFn>(dlsym(wayland, "wl_display_connect"));
+	auto disconnect = reinterpret_cast<DisconnectFn>(dlsym(wayland, "wl_display_disconnect"));
+	auto construct = reinterpret_cast<ConstructFn>(dlsym(wayland, "wl_proxy_marshal_constructor"));
+	auto listen = reinterpret_cast<ListenFn>(dlsym(wayland, "wl_proxy_add_listener"));
+	auto roundTrip = reinterpret_cast<RoundTripFn>(dlsym(wayland, "wl_display_roundtrip"));
+	auto destroy = reinterpret_cast<DestroyFn>(dlsym(wayland, "wl_proxy_destroy"));
+	const void* registryInterface = dlsym(wayland, "wl_registry_interface");
+	bool seatless = false;
+	if (connect != nullptr && disconnect != nullptr && construct != nullptr && listen != nullptr
+		&& roundTrip != nullptr && destroy != nullptr && registryInterface != nullptr) {
+		if (void* display = connect(nullptr)) {
+			// wl_display.get_registry is the display's request 1.
+			void* registry = construct(display, 1, registryInterface, nullptr);
+			struct Listener {
+				void (*global)(void*, void*, uint32_t, const char*, uint32_t);
+				void (*globalRemove)(void*, void*, uint32_t);
+			};
+			static const Listener kListener = {
+				[](void* data, void*, uint32_t, const char* name, uint32_t) {
+					if (strcmp(name, "wl_seat") == 0)
+						*static_cast<bool*>(data) = true;
+				},
+				[](void*, void*, uint32_t) {}};
+			bool seat = false;
+			if (registry != nullptr) {
+				listen(registry,
+					reinterpret_cast<void (**)(void)>(const_cast<Listener*>(&kListener)), &seat);
+				seatless = roundTrip(display) >= 0 && !seat;
+				destroy(registry);
+			}
+			disconnect(display);
+		}
+	}
+	dlclose(wayland);
+	return seatless;
 }
 
 // Xlib's error report, as far as it is read here.
@@ -423,6 +487,10 @@ status_t SdlBackend::Open(std::string* error)
 	SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 	SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
 	FilterLateWakeups();
+	if (WaylandWithoutSeat()) {
+		*error = "the Wayland compositor offers no keyboard or pointer";
+		return B_ERROR;
+	}
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
 		*error = SDL_GetError();
 		return B_ERROR;
