@@ -31,6 +31,13 @@ struct DesktopTraits {
 	bool windowManager = true;
 };
 
+// A function of a library loaded at run time, or null.
+template <typename Function>
+Function Symbol(void* library, const char* name)
+{
+	return reinterpret_cast<Function>(dlsym(library, name));
+}
+
 // libX11, loaded at run time so that the program does not link X11 itself,
 // and kept loaded: the error filter stays installed for the process's life.
 void* LibX11()
@@ -64,13 +71,13 @@ DesktopTraits ReadDesktopTraits()
 	using PropertyFn = int (*)(void*, unsigned long, unsigned long, long, long, int,
 		unsigned long, unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
 	using FreeFn = int (*)(void*);
-	auto open = reinterpret_cast<OpenFn>(dlsym(x11, "XOpenDisplay"));
-	auto resources = reinterpret_cast<StringFn>(dlsym(x11, "XResourceManagerString"));
-	auto close = reinterpret_cast<CloseFn>(dlsym(x11, "XCloseDisplay"));
-	auto root = reinterpret_cast<RootFn>(dlsym(x11, "XDefaultRootWindow"));
-	auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
-	auto property = reinterpret_cast<PropertyFn>(dlsym(x11, "XGetWindowProperty"));
-	auto release = reinterpret_cast<FreeFn>(dlsym(x11, "XFree"));
+	auto open = Symbol<OpenFn>(x11, "XOpenDisplay");
+	auto resources = Symbol<StringFn>(x11, "XResourceManagerString");
+	auto close = Symbol<CloseFn>(x11, "XCloseDisplay");
+	auto root = Symbol<RootFn>(x11, "XDefaultRootWindow");
+	auto atom = Symbol<AtomFn>(x11, "XInternAtom");
+	auto property = Symbol<PropertyFn>(x11, "XGetWindowProperty");
+	auto release = Symbol<FreeFn>(x11, "XFree");
 	void* display = open != nullptr && close != nullptr ? open(nullptr) : nullptr;
 	if (display != nullptr) {
 		if (const char* text = resources != nullptr ? resources(display) : nullptr)
@@ -119,12 +126,12 @@ bool WaylandWithoutSeat()
 	using ListenFn = int (*)(void*, void (**)(void), void*);
 	using RoundTripFn = int (*)(void*);
 	using DestroyFn = void (*)(void*);
-	auto connect = reinterpret_cast<ConnectFn>(dlsym(wayland, "wl_display_connect"));
-	auto disconnect = reinterpret_cast<DisconnectFn>(dlsym(wayland, "wl_display_disconnect"));
-	auto construct = reinterpret_cast<ConstructFn>(dlsym(wayland, "wl_proxy_marshal_constructor"));
-	auto listen = reinterpret_cast<ListenFn>(dlsym(wayland, "wl_proxy_add_listener"));
-	auto roundTrip = reinterpret_cast<RoundTripFn>(dlsym(wayland, "wl_display_roundtrip"));
-	auto destroy = reinterpret_cast<DestroyFn>(dlsym(wayland, "wl_proxy_destroy"));
+	auto connect = Symbol<ConnectFn>(wayland, "wl_display_connect");
+	auto disconnect = Symbol<DisconnectFn>(wayland, "wl_display_disconnect");
+	auto construct = Symbol<ConstructFn>(wayland, "wl_proxy_marshal_constructor");
+	auto listen = Symbol<ListenFn>(wayland, "wl_proxy_add_listener");
+	auto roundTrip = Symbol<RoundTripFn>(wayland, "wl_display_roundtrip");
+	auto destroy = Symbol<DestroyFn>(wayland, "wl_proxy_destroy");
 	const void* registryInterface = dlsym(wayland, "wl_registry_interface");
 	bool seatless = false;
 	if (connect != nullptr && disconnect != nullptr && construct != nullptr && listen != nullptr
@@ -193,7 +200,7 @@ void FilterLateWakeups()
 	if (x11 == nullptr)
 		return;
 	using SetHandlerFn = XErrorHandlerFn (*)(XErrorHandlerFn);
-	auto setHandler = reinterpret_cast<SetHandlerFn>(dlsym(x11, "XSetErrorHandler"));
+	auto setHandler = Symbol<SetHandlerFn>(x11, "XSetErrorHandler");
 	if (setHandler == nullptr)
 		return;
 	XErrorHandlerFn previous = setHandler(FilterLateWakeup);
@@ -227,9 +234,9 @@ void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 	using ChangeFn = int (*)(void*, unsigned long, unsigned long, unsigned long, int, int,
 		const unsigned char*, int);
 	using FlushFn = int (*)(void*);
-	auto atom = reinterpret_cast<AtomFn>(dlsym(x11, "XInternAtom"));
-	auto change = reinterpret_cast<ChangeFn>(dlsym(x11, "XChangeProperty"));
-	auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+	auto atom = Symbol<AtomFn>(x11, "XInternAtom");
+	auto change = Symbol<ChangeFn>(x11, "XChangeProperty");
+	auto flush = Symbol<FlushFn>(x11, "XFlush");
 	if (atom == nullptr || change == nullptr || flush == nullptr)
 		return;
 	void* display = info.info.x11.display;
@@ -271,8 +278,8 @@ bool SetTransientHint(SDL_Window* window, SDL_Window* parent)
 		return false;
 	using TransientFn = int (*)(void*, unsigned long, unsigned long);
 	using FlushFn = int (*)(void*);
-	auto transient = reinterpret_cast<TransientFn>(dlsym(x11, "XSetTransientForHint"));
-	auto flush = reinterpret_cast<FlushFn>(dlsym(x11, "XFlush"));
+	auto transient = Symbol<TransientFn>(x11, "XSetTransientForHint");
+	auto flush = Symbol<FlushFn>(x11, "XFlush");
 	if (transient == nullptr || flush == nullptr)
 		return false;
 	transient(info.info.x11.display, info.info.x11.window, parentInfo.info.x11.window);
@@ -304,8 +311,8 @@ void PlaceContentExactly(SDL_Window* window)
 		return;
 	using GetFn = int (*)(void*, unsigned long, XSizeHintsLayout*, long*);
 	using SetFn = void (*)(void*, unsigned long, XSizeHintsLayout*);
-	auto get = reinterpret_cast<GetFn>(dlsym(x11, "XGetWMNormalHints"));
-	auto set = reinterpret_cast<SetFn>(dlsym(x11, "XSetWMNormalHints"));
+	auto get = Symbol<GetFn>(x11, "XGetWMNormalHints");
+	auto set = Symbol<SetFn>(x11, "XSetWMNormalHints");
 	if (get == nullptr || set == nullptr)
 		return;
 	constexpr long kGravityHint = 1L << 9;   // PWinGravity
