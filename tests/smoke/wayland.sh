@@ -7,7 +7,11 @@
 # a desktop without Xwayland. Then on an output of scale 2, where Tamsel
 # takes the output's scale and draws at the output's own resolution: the
 # window is, pixel for pixel, what TAMSEL_SCALE=2 draws on a 1x output (a
-# 1x picture stretched by the compositor would be blurred). Last, on a
+# 1x picture stretched by the compositor would be blurred). Menus are drawn
+# into their window (SDL 2.26 cannot place a Wayland popup under a menu
+# title, and crashes making one while the pointer is in no window): F10
+# opens the File menu there, at 1x and 2x alike, and Escape closes it; with
+# a pointer, clicks on "File" and "Open Resource" open the open panel. Last, on a
 # compositor with no seat at all (no keyboard, no pointer), where SDL 2.26
 # would crash, Tamsel says why it cannot start and exits with status 1.
 # Usage: wayland.sh <tamsel binary> <fixtures dir>
@@ -51,25 +55,28 @@ printf '[shell]\nbackground-color=0xff000000\npanel-position=none\n' >"$work/wes
 unset DISPLAY
 
 # Starts a compositor whose one output has the scale given, ending the one
-# before it; with "no-seat", without the keyboard, so with no seat at all.
+# before it; with "no-seat", without the keyboard, so with no seat at all;
+# with "pointer", with a pointer beside the keyboard.
 start_weston() {
 	local scale=$1 seat=${2:-}
 	local modules=--modules="$keyboard"
 	[ "$seat" = no-seat ] && modules=
+	local pointer=0
+	[ "$seat" = pointer ] && pointer=1
 	if [ -n "$wpid" ]; then
 		kill "$wpid" 2>/dev/null
 		wait "$wpid" 2>/dev/null
 	fi
 	export WAYLAND_DISPLAY=tamsel-smoke-$scale
 	# --debug offers the screenshot interface to every client.
-	TAMSEL_WESTON_KEYS=$work/keys weston --backend=headless-backend.so --use-pixman \
+	TAMSEL_WESTON_POINTER=$pointer TAMSEL_WESTON_KEYS=$work/keys weston --backend=headless-backend.so --use-pixman \
 		--width=1024 --height=768 --scale="$scale" --socket="$WAYLAND_DISPLAY" \
 		--config="$work/weston.ini" --debug $modules \
 		--log="$work/weston.log" >/dev/null 2>&1 &
 	wpid=$!
 	for _ in $(seq 1 100); do
 		weston-info >"$work/info" 2>/dev/null && grep -q 'xdg_wm_base' "$work/info" \
-			&& { [ "$seat" = no-seat ] || grep -q 'capabilities: keyboard' "$work/info"; } \
+			&& { [ "$seat" = no-seat ] || grep -q 'capabilities:.*keyboard' "$work/info"; } \
 			&& break
 		sleep 0.1
 	done
@@ -77,7 +84,7 @@ start_weston() {
 		grep -q 'xdg_wm_base' "$work/info" 2>/dev/null || fail "weston (no seat) did not start"
 		grep -q 'wl_seat' "$work/info" && fail "weston started without input still offers a seat"
 	else
-		grep -q 'capabilities: keyboard' "$work/info" 2>/dev/null \
+		grep -q 'capabilities:.*keyboard' "$work/info" 2>/dev/null \
 			|| fail "weston (scale $scale) did not start with a keyboard"
 	fi
 }
@@ -90,6 +97,16 @@ type_keys() {
 }
 kKeyLeftCtrl=29
 kKeyQ=16
+kKeyEscape=1
+kKeyF10=68
+kButtonLeft=272
+
+# Moves the pointer to a point of the output and clicks there.
+click() {
+	echo "move $1 $2" >"$work/keys"
+	echo "button $kButtonLeft 1" >"$work/keys"
+	echo "button $kButtonLeft 0" >"$work/keys"
+}
 
 # Takes a screenshot of the whole output into the file given.
 screenshot() {
@@ -124,6 +141,30 @@ wait_drawn() {
 	return 1
 }
 
+# The part of the screen given by a geometry ("w h x y") into a file.
+screen_part() {
+	local w h x y
+	read -r w h x y <<<"$1"
+	screenshot "$work/part-screen.png" \
+		&& convert "$work/part-screen.png" -crop "${w}x${h}${x}${y}" +repage "$2" 2>/dev/null
+}
+
+# Waits until that part of the screen differs from a picture (or, with
+# "same", until it is that picture again).
+wait_part() {
+	local geometry=$1 picture=$2 want=${3:-differs} differing
+	for _ in $(seq 1 100); do
+		if screen_part "$geometry" "$work/part.png"; then
+			differing=$(compare -metric AE "$work/part.png" "$picture" null: 2>&1)
+			if [ "$want" = same ]; then [ "$differing" = 0 ] && return 0
+			else [ "$differing" != 0 ] && return 0
+			fi
+		fi
+		sleep 0.1
+	done
+	return 1
+}
+
 # Waits until the screen is black again: no window of the program left.
 wait_gone() {
 	for _ in $(seq 1 100); do
@@ -142,6 +183,18 @@ run() {
 	apid=$!
 	geometry=$(wait_drawn) || fail "$how: the main window was not mapped and drawn"
 	# The keyboard goes to the window the shell activated on mapping it.
+	if [ -n "$menu_shot" ]; then
+		cp "$work/window.png" "$work/closed.png"
+		type_keys $kKeyF10
+		wait_part "$geometry" "$work/closed.png" || fail "$how: F10 drew no menu in the window"
+		kill -0 "$apid" 2>/dev/null || fail "$how: the program ended when F10 opened the menu"
+		# The menu's items are all drawn before they are compared.
+		sleep 0.5
+		screen_part "$geometry" "$menu_shot" || fail "$how: no screenshot"
+		type_keys $kKeyEscape
+		wait_part "$geometry" "$work/closed.png" same \
+			|| fail "$how: Escape did not close the menu and redraw the window as it was"
+	fi
 	type_keys $kKeyLeftCtrl $kKeyQ
 	for _ in $(seq 1 100); do
 		kill -0 "$apid" 2>/dev/null || break
@@ -157,16 +210,92 @@ run() {
 }
 
 start_weston 1
+menu_shot=""
 run "SDL_VIDEODRIVER=wayland" SDL_VIDEODRIVER=wayland TAMSEL_SCALE=1
+menu_shot=$work/menu-1x.png
 run "WAYLAND_DISPLAY alone" -u SDL_VIDEODRIVER TAMSEL_SCALE=1
+menu_shot=$work/menu-drawn-at-2.png
 run "TAMSEL_SCALE=2 on a 1x output" -u SDL_VIDEODRIVER TAMSEL_SCALE=2
 cp "$work/window.png" "$work/drawn-at-2.png"
 
 start_weston 2
+menu_shot=$work/menu-2x.png
 run "a 2x output" -u SDL_VIDEODRIVER -u TAMSEL_SCALE -u GDK_SCALE
 differing=$(compare -metric AE "$work/window.png" "$work/drawn-at-2.png" null: 2>&1)
 [ "$differing" = 0 ] \
 	|| fail "on a 2x output the window is not drawn at 2x: $differing pixels differ from TAMSEL_SCALE=2"
+differing=$(compare -metric AE "$work/menu-2x.png" "$work/menu-drawn-at-2.png" null: 2>&1)
+[ "$differing" = 0 ] \
+	|| fail "on a 2x output the open menu is not drawn as at TAMSEL_SCALE=2: $differing pixels differ"
+
+# The pointer: weston draws it, so the window is found as what changed on
+# the screen when it was mapped, with the pointer parked in a corner.
+start_weston 1 pointer
+echo "move 0 0" >"$work/keys"
+# The desktop as it stays: weston fades it in, pointer included.
+rm -f "$work/desktop.png"
+for _ in $(seq 1 100); do
+	screenshot "$work/now.png" \
+		&& read -r w h x y <<<"$(convert "$work/now.png" -trim -format '%w %h %X %Y' info: 2>/dev/null)" \
+		&& [ "$x $y" = "+0 +0" ] && [ "${w:-99}" -le 32 ] && [ "${h:-99}" -le 32 ] \
+		&& [ -f "$work/desktop.png" ] \
+		&& [ "$(compare -metric AE "$work/now.png" "$work/desktop.png" null: 2>&1)" = 0 ] && break
+	[ -f "$work/now.png" ] && mv "$work/now.png" "$work/desktop.png"
+	w=""
+	sleep 0.2
+done
+[ -n "$w" ] || fail "pointer: the desktop did not settle with the pointer in its corner"
+HOME="$work/home" SDL_VIDEODRIVER=wayland TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
+apid=$!
+# Prints the geometry ("w h +x +y") of what differs from the empty desktop.
+changed() {
+	screenshot "$work/screen.png" || return 1
+	compare "$work/desktop.png" "$work/screen.png" -compose src -highlight-color white \
+		-lowlight-color black "$work/changed.png" 2>/dev/null
+	convert "$work/changed.png" -trim -format '%w %h %X %Y' info: 2>/dev/null
+}
+for _ in $(seq 1 100); do
+	read -r w h x y <<<"$(changed)"
+	[ "${w:-0}" -ge 200 ] && [ "${h:-0}" -ge 100 ] && break
+	sleep 0.1
+done
+[ "${w:-0}" -ge 200 ] || fail "pointer: the main window was not mapped"
+main="$w $h $x $y"
+# Only the window changed: a frame of its size, not the corner's pointer too.
+[ "$w" -le 320 ] && [ "$h" -le 220 ] || fail "pointer: more than the main window changed: $main"
+sleep 0.5
+# "File" in the menu bar, then "Open Resource", the menu's second item.
+click $((x + 17)) $((y + 9))
+sleep 0.5
+click $((x + 54)) $((y + 50))
+# Back in its corner, the pointer is no change on the screen.
+echo "move 0 0" >"$work/keys"
+for _ in $(seq 1 100); do
+	read -r w h _ <<<"$(changed)"
+	[ "${w:-0}" -ge 400 ] && [ "${h:-0}" -ge 250 ] && break
+	sleep 0.1
+done
+[ "${w:-0}" -ge 400 ] || fail "pointer: clicking File, Open Resource opened no panel ($(changed))"
+type_keys $kKeyEscape
+for _ in $(seq 1 100); do
+	[ "$(changed)" = "$main" ] && break
+	sleep 0.1
+done
+[ "$(changed)" = "$main" ] || fail "pointer: Escape did not close the open panel"
+# Weston gives the keyboard back to no window when one goes (and has no
+# protocol through which a program may ask for it): a click in the log does.
+click $((x + 100)) $((y + 100))
+type_keys $kKeyLeftCtrl $kKeyQ
+for _ in $(seq 1 100); do
+	kill -0 "$apid" 2>/dev/null || break
+	sleep 0.1
+done
+kill -0 "$apid" 2>/dev/null && fail "pointer: Ctrl+Q did not end the program"
+wait "$apid"
+status=$?
+apid=""
+[ "$status" -eq 0 ] || fail "pointer: the exit status is $status, not 0"
+echo "ok (pointer): File, Open Resource opened the panel; window $main"
 
 start_weston 1 no-seat
 for driver in wayland ""; do

@@ -441,6 +441,15 @@ private:
 		SDL_Texture* texture = nullptr;
 		int textureWidth = 0;
 		int textureHeight = 0;
+		// On Wayland a menu's popup is drawn into its window's frame, not
+		// shown as a window of its own (SDL 2.26 places Wayland popups at
+		// the pointer, and crashes making one while the pointer is in no
+		// window). Such a popup has no SDL window; its window keeps its
+		// last frame to draw the popup on.
+		bool inWindow = false;
+		bool shown = false;
+		BPoint where;   // a popup's top left, in screen units
+		Frame frame;    // a popup's frame, or its window's last one
 	};
 
 	SDL_Window* Find(int32 id) const;
@@ -452,11 +461,20 @@ private:
 	bool PopupShown() const
 	{
 		for (const auto& [id, window] : fWindows) {
-			if (window.spec.popup && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_SHOWN))
+			if (window.spec.popup && (window.inWindow ? window.shown
+					: (SDL_GetWindowFlags(window.window) & SDL_WINDOW_SHOWN) != 0))
 				return true;
 		}
 		return false;
 	}
+	int32 PopupAt(int32 owner, BPoint screen) const;
+	// The window the pointer is in: a popup drawn into this one, or itself.
+	int32 WindowUnder(int32 id, BPoint screen) const
+	{
+		const int32 popup = fWayland ? PopupAt(id, screen) : -1;
+		return popup != -1 ? popup : id;
+	}
+	void Redraw(int32 owner);
 	void PresentRendered(Window& window, const Frame& frame);
 	static void Release(Window& window);
 	// Units to SDL's window coordinates and back. On X a coordinate is a
@@ -570,6 +588,13 @@ int32 SdlBackend::IdOf(uint32 sdlId) const
 
 void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 {
+	if (fWayland && spec.popup) {
+		Window& entry = fWindows[id];
+		entry.spec = spec;
+		entry.inWindow = true;
+		entry.where = spec.frame.LeftTop();
+		return;
+	}
 	uint32 flags = SDL_WINDOW_HIDDEN;
 	if (fWayland)
 		flags |= SDL_WINDOW_ALLOW_HIGHDPI;
@@ -610,6 +635,14 @@ void SdlBackend::DestroyWindow(int32 id)
 	auto it = fWindows.find(id);
 	if (it == fWindows.end())
 		return;
+	if (it->second.inWindow) {
+		const bool shown = it->second.shown;
+		const int32 owner = it->second.spec.owner;
+		fWindows.erase(it);
+		if (shown)
+			Redraw(owner);
+		return;
+	}
 	fIds.erase(SDL_GetWindowID(it->second.window));
 	Release(it->second);
 	fWindows.erase(it);
@@ -621,12 +654,20 @@ void SdlBackend::Release(Window& window)
 		SDL_DestroyTexture(window.texture);
 	if (window.renderer != nullptr)
 		SDL_DestroyRenderer(window.renderer);
-	SDL_DestroyWindow(window.window);
+	if (window.window != nullptr)
+		SDL_DestroyWindow(window.window);
 	window = Window{};
 }
 
 void SdlBackend::ShowWindow(int32 id, bool show)
 {
+	if (auto it = fWindows.find(id); it != fWindows.end() && it->second.inWindow) {
+		if (it->second.shown != show) {
+			it->second.shown = show;
+			Redraw(it->second.spec.owner);
+		}
+		return;
+	}
 	SDL_Window* window = Find(id);
 	if (window == nullptr)
 		return;
@@ -638,12 +679,24 @@ void SdlBackend::ShowWindow(int32 id, bool show)
 
 void SdlBackend::MoveWindow(int32 id, BPoint where)
 {
+	if (auto it = fWindows.find(id); it != fWindows.end() && it->second.inWindow) {
+		it->second.where = where;
+		if (it->second.shown)
+			Redraw(it->second.spec.owner);
+		return;
+	}
 	if (SDL_Window* window = Find(id))
 		SDL_SetWindowPosition(window, Coords(where.x), Coords(where.y));
 }
 
 void SdlBackend::ResizeWindow(int32 id, float width, float height)
 {
+	if (auto it = fWindows.find(id); it != fWindows.end() && it->second.inWindow) {
+		BRect& frame = it->second.spec.frame;
+		frame.right = frame.left + width;
+		frame.bottom = frame.top + height;
+		return;
+	}
 	if (SDL_Window* window = Find(id))
 		SDL_SetWindowSize(window, Coords(width + 1), Coords(height + 1));
 }
@@ -739,8 +792,15 @@ void SdlBackend::Present(int32 id, const Frame& frame)
 	auto it = fWindows.find(id);
 	if (it == fWindows.end() || frame.pixels.empty())
 		return;
+	if (it->second.inWindow) {
+		it->second.frame = frame;
+		if (it->second.shown)
+			Redraw(it->second.spec.owner);
+		return;
+	}
 	if (it->second.renderer != nullptr) {
-		PresentRendered(it->second, frame);
+		it->second.frame = frame;
+		Redraw(id);
 		return;
 	}
 	SDL_Window* window = it->second.window;
@@ -756,6 +816,58 @@ void SdlBackend::Present(int32 id, const Frame& frame)
 	if (SDL_MUSTLOCK(surface))
 		SDL_UnlockSurface(surface);
 	SDL_UpdateWindowSurface(window);
+}
+
+// The shown in-window popup of the owner's at a screen point, or -1.
+int32 SdlBackend::PopupAt(int32 owner, BPoint screen) const
+{
+	int32 found = -1;
+	for (const auto& [id, window] : fWindows) {
+		if (!window.inWindow || !window.shown || window.spec.owner != owner)
+			continue;
+		const BRect area(window.where.x, window.where.y,
+			window.where.x + window.spec.frame.Width(), window.where.y + window.spec.frame.Height());
+		// A submenu is made after its menu and lies above it.
+		if (area.Contains(screen))
+			found = id;
+	}
+	return found;
+}
+
+// Shows a window's last frame with its shown popups drawn on it, in the
+// order they were made (a submenu over its menu), cut to the window.
+void SdlBackend::Redraw(int32 owner)
+{
+	auto it = fWindows.find(owner);
+	if (it == fWindows.end() || it->second.renderer == nullptr || it->second.frame.pixels.empty())
+		return;
+	Window& window = it->second;
+	bool covered = false;
+	for (const auto& [id, popup] : fWindows)
+		covered = covered || (popup.inWindow && popup.shown && popup.spec.owner == owner);
+	if (!covered) {
+		PresentRendered(window, window.frame);
+		return;
+	}
+	Frame composed = window.frame;
+	const BPoint origin = ScreenPoint(owner, 0, 0);
+	for (const auto& [id, popup] : fWindows) {
+		if (!popup.inWindow || !popup.shown || popup.spec.owner != owner
+			|| popup.frame.pixels.empty())
+			continue;
+		const int left = static_cast<int>(std::lround((popup.where.x - origin.x) * fScale));
+		const int top = static_cast<int>(std::lround((popup.where.y - origin.y) * fScale));
+		const int fromX = std::max(0, -left);
+		const int toX = std::min(popup.frame.width, composed.width - left);
+		for (int y = std::max(0, -top); y < popup.frame.height && top + y < composed.height; y++) {
+			if (fromX >= toX)
+				break;
+			std::copy(popup.frame.pixels.begin() + y * popup.frame.width + fromX,
+				popup.frame.pixels.begin() + y * popup.frame.width + toX,
+				composed.pixels.begin() + (top + y) * composed.width + left + fromX);
+		}
+	}
+	PresentRendered(window, composed);
 }
 
 // The frame pixel for pixel from the window's top left corner; what it does
@@ -848,6 +960,7 @@ void SdlBackend::Handle(DisplayServer& server, const SDL_Event& event)
 			input.type = InputEvent::kMouseMoved;
 			input.window = IdOf(event.motion.windowID);
 			input.screen = ScreenPoint(input.window, event.motion.x, event.motion.y);
+			input.window = WindowUnder(input.window, input.screen);
 			input.buttons = ButtonsFrom(event.motion.state);
 			fLastMouse = input.screen;
 			break;
@@ -857,6 +970,7 @@ void SdlBackend::Handle(DisplayServer& server, const SDL_Event& event)
 				: InputEvent::kMouseUp;
 			input.window = IdOf(event.button.windowID);
 			input.screen = ScreenPoint(input.window, event.button.x, event.button.y);
+			input.window = WindowUnder(input.window, input.screen);
 			input.buttons = event.type == SDL_MOUSEBUTTONDOWN ? ButtonFrom(event.button.button)
 				: ButtonsFrom(SDL_GetMouseState(nullptr, nullptr));
 			input.clicks = event.button.clicks;
