@@ -175,6 +175,21 @@ wait_gone() {
 	return 1
 }
 
+# Types Ctrl+Q and checks that the program ends, with status 0.
+quit() {
+	local how=$1 status
+	type_keys $kKeyLeftCtrl $kKeyQ
+	for _ in $(seq 1 100); do
+		kill -0 "$apid" 2>/dev/null || break
+		sleep 0.1
+	done
+	kill -0 "$apid" 2>/dev/null && fail "$how: Ctrl+Q did not end the program"
+	wait "$apid"
+	status=$?
+	apid=""
+	[ "$status" -eq 0 ] || fail "$how: the exit status is $status, not 0"
+}
+
 run() {
 	local how=$1
 	shift
@@ -195,16 +210,7 @@ run() {
 		wait_part "$geometry" "$work/closed.png" same \
 			|| fail "$how: Escape did not close the menu and redraw the window as it was"
 	fi
-	type_keys $kKeyLeftCtrl $kKeyQ
-	for _ in $(seq 1 100); do
-		kill -0 "$apid" 2>/dev/null || break
-		sleep 0.1
-	done
-	kill -0 "$apid" 2>/dev/null && fail "$how: Ctrl+Q did not end the program"
-	wait "$apid"
-	status=$?
-	apid=""
-	[ "$status" -eq 0 ] || fail "$how: the exit status is $status, not 0"
+	quit "$how"
 	wait_gone || fail "$how: a window stayed on the screen after the program ended"
 	echo "ok ($how): window $geometry"
 }
@@ -285,16 +291,7 @@ done
 # Weston gives the keyboard back to no window when one goes (and has no
 # protocol through which a program may ask for it): a click in the log does.
 click $((x + 100)) $((y + 100))
-type_keys $kKeyLeftCtrl $kKeyQ
-for _ in $(seq 1 100); do
-	kill -0 "$apid" 2>/dev/null || break
-	sleep 0.1
-done
-kill -0 "$apid" 2>/dev/null && fail "pointer: Ctrl+Q did not end the program"
-wait "$apid"
-status=$?
-apid=""
-[ "$status" -eq 0 ] || fail "pointer: the exit status is $status, not 0"
+quit pointer
 echo "ok (pointer): File, Open Resource opened the panel; window $main"
 
 start_weston 1 no-seat
