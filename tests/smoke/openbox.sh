@@ -4,7 +4,8 @@
 # button, and follows a move and a resize (it draws at the new size). The
 # save panel, an alert and the naming dialog belong to the main window
 # (WM_TRANSIENT_FOR), open centred on it where it was moved to, and stand
-# above it. Ctrl+Q from the main window quits with status 0.
+# above it. Uncovered, the main window draws its picture again. Ctrl+Q from
+# the main window quits with status 0.
 # With TAMSEL_SCREENSHOT=<file.png> set, the screen with the save panel open
 # over the main window is saved there (scripts/screenshot.sh makes
 # docs/panel-openbox.png so).
@@ -147,8 +148,10 @@ check_transient() {
 
 # A display of our own: Xvfb picks a free number itself and reports it.
 # -noreset: otherwise the server starts afresh whenever its last client
-# leaves, and a client connecting in that moment is refused.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+# leaves, and a client connecting in that moment is refused. -bs: no
+# backing store, so that a window uncovered shows only what its program
+# draws again.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -bs 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xpid=$!
 for _ in $(seq 1 100); do
 	[ -s "$work/display" ] && break
@@ -221,6 +224,28 @@ for _ in $(seq 1 100); do
 done
 [ -n "$drawn" ] || fail "the main window did not draw at 640x440 (bar $bar, log $log)"
 wait_active "$main" || fail "the main window lost the keyboard on moving"
+
+# --- covered and uncovered: the save panel opened and cancelled. Where it
+# stood, the main window shows its own picture again (the server keeps no
+# copy of a window's content: the program draws it on being exposed).
+xdotool key F10 Return
+panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
+wait_frame "$panel" || fail "the save panel drew nothing"
+wait_active "$panel" || fail "the save panel did not get the keyboard"
+xdotool key Escape
+wait_gone "$panel" || fail "Escape did not close the save panel"
+redrawn=""
+convert "$work/resized.png" -crop 600x380+0+30 +repage "$work/log-before.png"
+for _ in $(seq 1 100); do
+	if import -window "$main" "$work/uncovered.png" 2>/dev/null; then
+		convert "$work/uncovered.png" -crop 600x380+0+30 +repage "$work/log-after.png"
+		differing=$(compare -metric AE "$work/log-after.png" "$work/log-before.png" null: 2>&1)
+		[ "$differing" = 0 ] && { redrawn=yes; break; }
+	fi
+	sleep 0.1
+done
+[ -n "$redrawn" ] || fail "the main window did not redraw where the panel had covered it ($differing pixels differ)"
+wait_active "$main" || fail "the keyboard did not come back to the main window after Escape"
 
 # --- the save panel: File > New Resource
 xdotool key F10 Return
