@@ -100,10 +100,8 @@ int32 IndexOf(BResources* resources, type_code wantedType, int32 wantedId)
 int RunAdd(const Command& command, int argc, char** argv)
 {
 	CommandLine line({"--id", "--name"}, {"--picture", "--replace"});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	const std::vector<std::string>& words = line.Words();
 	if (words.size() < 2)
 		return UsageError(command.usage, words.empty() ? "no file given" : "no image given");

@@ -2,6 +2,8 @@
 // returns the exit status: 0 done, 1 failed (one line on stderr), 2 misused.
 #pragma once
 
+class CommandLine;
+
 struct Command {
 	const char* name;
 	const char* usage;
@@ -19,3 +21,7 @@ int RunThumbnail(const Command& command, int argc, char** argv);
 
 // Prints the command's usage and help on stdout; returns 0.
 int ShowHelp(const Command& command);
+
+// Reads the command's words into line: -1 when the command goes on, else
+// the status it ends with (2 after a usage error, 0 once --help is shown).
+int ReadArguments(const Command& command, CommandLine& line, int argc, char** argv);

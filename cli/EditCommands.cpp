@@ -35,10 +35,8 @@ int Select(const Command& command, const CommandLine& line, BFile* file,
 int RunRemove(const Command& command, int argc, char** argv)
 {
 	CommandLine line({"--id", "--name", "--index", "--type"}, {});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	BFile file;
 	BResources resources;
 	int32 index;
@@ -51,10 +49,8 @@ int RunRemove(const Command& command, int argc, char** argv)
 int RunRename(const Command& command, int argc, char** argv)
 {
 	CommandLine line({"--id", "--name", "--index", "--type", "--new-id", "--new-name"}, {});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	if (!line.Has("--new-id") && !line.Has("--new-name"))
 		return UsageError(command.usage, "give --new-id, --new-name or both");
 	BFile file;
@@ -89,10 +85,8 @@ int RunRename(const Command& command, int argc, char** argv)
 int RunCheck(const Command& command, int argc, char** argv)
 {
 	CommandLine line({}, {});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	if (line.Words().size() != 1)
 		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
 	const std::string& path = line.Words()[0];

@@ -102,10 +102,8 @@ int WriteOut(const std::string& path, const std::string& target, const RgbaImage
 int RunExtract(const Command& command, int argc, char** argv)
 {
 	CommandLine line({"--id", "--name", "--index", "--type", "-o"}, {"--raw"});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	if (line.Words().size() != 1)
 		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
 	std::string problem = SelectionProblem(line);
@@ -142,10 +140,8 @@ int RunExtract(const Command& command, int argc, char** argv)
 int RunThumbnail(const Command& command, int argc, char** argv)
 {
 	CommandLine line({}, {});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	if (line.Words().size() != 3)
 		return UsageError(command.usage, "give FILE, OUT.png and SIZE");
 	const std::string& path = line.Words()[0];

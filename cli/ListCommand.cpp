@@ -263,10 +263,8 @@ void PrintJson(const std::string& file, const Entry& entry, bool first)
 int RunList(const Command& command, int argc, char** argv)
 {
 	CommandLine line({}, {"--json"});
-	if (!line.Parse(argc, argv))
-		return UsageError(command.usage, line.Error());
-	if (line.Has("--help"))
-		return ShowHelp(command);
+	if (int status = ReadArguments(command, line, argc, argv); status != -1)
+		return status;
 	if (line.Words().empty())
 		return UsageError(command.usage, "no file given");
 

@@ -1,6 +1,7 @@
 // tamsel-res: resource files from the command line. No display is needed:
 // it reads and writes files through the same kits as the window program,
 // and images take the same road into them.
+#include "CommandLine.h"
 #include "Commands.h"
 #include "ResourceTool.h"
 
@@ -67,6 +68,15 @@ int ShowHelp(const Command& command)
 {
 	printf("usage: %s\n\n%s", command.usage, command.help);
 	return 0;
+}
+
+int ReadArguments(const Command& command, CommandLine& line, int argc, char** argv)
+{
+	if (!line.Parse(argc, argv))
+		return UsageError(command.usage, line.Error());
+	if (line.Has("--help"))
+		return ShowHelp(command);
+	return -1;
 }
 
 int main(int argc, char** argv)
