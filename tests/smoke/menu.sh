@@ -9,48 +9,12 @@ set -u
 shopt -s extglob
 demo=$1
 
-# scripts/setup.sh installs every tool; a missing one is a failure.
-for tool in Xvfb xdotool import convert xdpyinfo; do
-	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
-done
+smoke_processes="dpid xpid"
+smoke_logs=("demo output=out" "demo errors=err")
+source "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool import convert xdpyinfo
 
-work=$(mktemp -d)
-xpid=""
-dpid=""
-cleanup() {
-	[ -n "$dpid" ] && kill "$dpid" 2>/dev/null
-	[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
-	echo "--- demo output"; cat "$work/out" 2>/dev/null
-	echo "--- demo errors"; cat "$work/err" 2>/dev/null
-	exit 1
-}
-
-# A display of our own: Xvfb picks a free number itself and reports it, so
-# two runs at once (other test programs, other checkouts) never share one.
-# -noreset: by default the server starts afresh whenever its last client
-# leaves (each xdotool call), and a program connecting in that moment is
-# refused.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 1 100); do
-	[ -s "$work/display" ] && break
-	sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
-for _ in $(seq 1 100); do
-	xdpyinfo >/dev/null 2>&1 && break
-	sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+start_xvfb 1024x768
 
 TAMSEL_SCALE=1 "$demo" >"$work/out" 2>"$work/err" &
 dpid=$!

@@ -16,56 +16,13 @@ fixtures=${TAMSEL_FIXTURES:-$2}
 png=$fixtures/images/png/basn2c08.png
 icons=$(cd "$(dirname "$0")/../../data/icons" && pwd)
 
-# scripts/setup.sh installs every tool; a missing one or a missing fixture
-# is a failure, never a skip.
-for tool in Xvfb openbox xdotool xdpyinfo xprop xwininfo import convert; do
-	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
-done
+smoke_processes="apid wmpid xpid"
+smoke_logs=("tamsel output=out" "openbox output=openbox.log")
+source "$(dirname "$0")/common.sh"
+need_tools Xvfb openbox xdotool xdpyinfo xprop xwininfo import convert
+# A missing fixture is a failure too.
 [ -f "$png" ] || { echo "FAIL: fixture missing: $png"; exit 1; }
 [ -f "$icons/64x64/tamsel.png" ] || { echo "FAIL: icon missing: $icons/64x64/tamsel.png"; exit 1; }
-
-work=$(mktemp -d)
-xpid=""
-wmpid=""
-apid=""
-cleanup() {
-	[ -n "$apid" ] && kill "$apid" 2>/dev/null
-	[ -n "$wmpid" ] && kill "$wmpid" 2>/dev/null
-	[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
-	echo "--- tamsel output"; cat "$work/out" 2>/dev/null
-	echo "--- openbox output"; cat "$work/openbox.log" 2>/dev/null
-	exit 1
-}
-
-# Waits for a visible window whose name matches the pattern; prints its id.
-wait_window() {
-	local id
-	for _ in $(seq 1 100); do
-		id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
-		[ -n "$id" ] && { echo "$id"; return 0; }
-		sleep 0.1
-	done
-	return 1
-}
-
-# The visible window of the program with an empty title: the naming dialog.
-wait_dialog() {
-	local id
-	for _ in $(seq 1 100); do
-		for id in $(xdotool search --onlyvisible --pid "$apid" 2>/dev/null); do
-			[ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && { echo "$id"; return 0; }
-		done
-		sleep 0.1
-	done
-	return 1
-}
 
 wait_gone() {
 	for _ in $(seq 1 100); do
@@ -73,34 +30,6 @@ wait_gone() {
 		sleep 0.1
 	done
 	return 1
-}
-
-# Waits until the window has drawn a frame: its picture holds more than one
-# colour.
-wait_frame() {
-	for _ in $(seq 1 100); do
-		if import -window "$1" "$work/frame.png" 2>/dev/null \
-			&& [ "$(convert "$work/frame.png" -format %k info: 2>/dev/null)" -gt 1 ]; then
-			return 0
-		fi
-		sleep 0.1
-	done
-	return 1
-}
-
-# The same test as tamsel.sh makes of the Motif hints.
-offers_close() {
-	local hints flags functions
-	hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = //p')
-	[ -z "$hints" ] && return 0
-	flags=$(echo "$hints" | cut -d, -f1)
-	functions=$(echo "$hints" | cut -d, -f2)
-	[ $((flags & 1)) -eq 0 ] && return 0
-	if [ $((functions & 1)) -ne 0 ]; then
-		[ $((functions & 32)) -eq 0 ]
-	else
-		[ $((functions & 32)) -ne 0 ]
-	fi
 }
 
 wait_active() {
@@ -146,25 +75,9 @@ check_transient() {
 		|| fail "$what does not stand above the main window (stacking: $list)"
 }
 
-# A display of our own: Xvfb picks a free number itself and reports it.
-# -noreset: otherwise the server starts afresh whenever its last client
-# leaves, and a client connecting in that moment is refused. -bs: no
-# backing store, so that a window uncovered shows only what its program
-# draws again.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset -bs 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 1 100); do
-	[ -s "$work/display" ] && break
-	sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
-for _ in $(seq 1 100); do
-	xdpyinfo >/dev/null 2>&1 && break
-	sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+# -bs: no backing store, so that a window uncovered shows only what its
+# program draws again.
+start_xvfb 1024x768 -bs
 
 # Openbox with its own settings: none of the user's.
 mkdir -p "$work/home/.config"

@@ -8,56 +8,17 @@
 set -u
 tamsel=$1
 
-for tool in Xvfb xdotool xdpyinfo xprop import convert; do
-	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
-done
+smoke_processes="apid xpid"
+smoke_logs=("tamsel output=out")
+source "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool xdpyinfo xprop import convert
 
-work=$(mktemp -d)
-xpid=""
-apid=""
-cleanup() {
-	[ -n "$apid" ] && kill "$apid" 2>/dev/null
-	[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
-	echo "--- tamsel output"; cat "$work/out" 2>/dev/null
-	exit 1
-}
-
+# The program's own visible window whose name matches; prints its id.
 wait_window() {
 	local id
 	for _ in $(seq 1 100); do
 		id=$(xdotool search --onlyvisible --pid "$apid" --name "$1" 2>/dev/null | tail -1)
 		[ -n "$id" ] && { echo "$id"; return 0; }
-		sleep 0.1
-	done
-	return 1
-}
-
-# Waits until the window has drawn: its picture holds more than one colour.
-wait_frame() {
-	for _ in $(seq 1 100); do
-		if import -window "$1" "$work/frame.png" 2>/dev/null \
-			&& [ "$(convert "$work/frame.png" -format %k info: 2>/dev/null)" -gt 1 ]; then
-			return 0
-		fi
-		sleep 0.1
-	done
-	return 1
-}
-
-count_windows() {
-	xdotool search --onlyvisible --pid "$apid" 2>/dev/null | wc -l
-}
-
-wait_more_windows() {
-	for _ in $(seq 1 100); do
-		[ "$(count_windows)" -gt "$1" ] && return 0
 		sleep 0.1
 	done
 	return 1
@@ -71,22 +32,10 @@ wait_exit() {
 	return 1
 }
 
-# -noreset: the X resources set on the root window stay when the last
+# -noreset also keeps the X resources set on the root window when the last
 # client goes.
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 1 100); do
-	[ -s "$work/display" ] && break
-	sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY GDK_SCALE TAMSEL_SCALE
-for _ in $(seq 1 100); do
-	xdpyinfo >/dev/null 2>&1 && break
-	sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+start_xvfb 1600x1200
+unset GDK_SCALE TAMSEL_SCALE
 mkdir -p "$work/home"
 
 # Starts tamsel with the X resources and variables given, leaves its main

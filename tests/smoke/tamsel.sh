@@ -13,98 +13,13 @@ fixtures=${TAMSEL_FIXTURES:-$2}
 lister=${TAMSEL_LIST_RSRC:-$(dirname "$tamsel")/tests/smoke_list_rsrc}
 png=$fixtures/images/png/basn2c08.png
 
-# scripts/setup.sh installs every tool; a missing one or a missing fixture
-# is a failure, never a skip.
-for tool in Xvfb xdotool xdpyinfo xprop import convert; do
-	command -v "$tool" >/dev/null 2>&1 || { echo "FAIL: $tool is not installed (scripts/setup.sh)"; exit 1; }
-done
+smoke_processes="apid xpid"
+smoke_logs=("tamsel output=out")
+source "$(dirname "$0")/common.sh"
+need_tools Xvfb xdotool xdpyinfo xprop import convert
+# A missing fixture is a failure too.
 [ -f "$png" ] || { echo "FAIL: fixture missing: $png"; exit 1; }
 [ -x "$lister" ] || { echo "FAIL: no resource lister at $lister"; exit 1; }
-
-work=$(mktemp -d)
-xpid=""
-apid=""
-cleanup() {
-	[ -n "$apid" ] && kill "$apid" 2>/dev/null
-	[ -n "$xpid" ] && kill "$xpid" 2>/dev/null
-	wait 2>/dev/null
-	rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-	echo "FAIL: $*"
-	echo "--- tamsel output"; cat "$work/out" 2>/dev/null
-	exit 1
-}
-
-# Waits for a visible window whose name matches the pattern; prints its id.
-wait_window() {
-	local id
-	for _ in $(seq 1 100); do
-		id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | tail -1)
-		[ -n "$id" ] && { echo "$id"; return 0; }
-		sleep 0.1
-	done
-	return 1
-}
-
-# Whether the window manager is offered a close function for the window:
-# its _MOTIF_WM_HINTS (flags, functions, ...), where no functions item means
-# every function, and the "all" bit means all but those listed.
-offers_close() {
-	local hints flags functions
-	hints=$(xprop -id "$1" _MOTIF_WM_HINTS 2>/dev/null | sed -n 's/^_MOTIF_WM_HINTS([^)]*) = //p')
-	[ -z "$hints" ] && return 0
-	flags=$(echo "$hints" | cut -d, -f1)
-	functions=$(echo "$hints" | cut -d, -f2)
-	[ $((flags & 1)) -eq 0 ] && return 0
-	if [ $((functions & 1)) -ne 0 ]; then
-		[ $((functions & 32)) -eq 0 ]
-	else
-		[ $((functions & 32)) -ne 0 ]
-	fi
-}
-
-# Number of the program's visible windows (the menu popup is one of them).
-count_windows() {
-	xdotool search --onlyvisible --pid "$apid" 2>/dev/null | wc -l
-}
-
-# Waits until the program shows more windows than the number given: a menu
-# that has opened.
-wait_more_windows() {
-	for _ in $(seq 1 100); do
-		[ "$(count_windows)" -gt "$1" ] && return 0
-		sleep 0.1
-	done
-	return 1
-}
-
-# Waits until the window has drawn a frame: its picture holds more than one
-# colour (the menu bar's text on its background).
-wait_frame() {
-	for _ in $(seq 1 100); do
-		if import -window "$1" "$work/frame.png" 2>/dev/null \
-			&& [ "$(convert "$work/frame.png" -format %k info: 2>/dev/null)" -gt 1 ]; then
-			return 0
-		fi
-		sleep 0.1
-	done
-	return 1
-}
-
-# The visible window of the program with an empty title: the naming dialog.
-wait_dialog() {
-	local id
-	for _ in $(seq 1 100); do
-		for id in $(xdotool search --onlyvisible --pid "$apid" 2>/dev/null); do
-			[ -z "$(xdotool getwindowname "$id" 2>/dev/null)" ] && { echo "$id"; return 0; }
-		done
-		sleep 0.1
-	done
-	return 1
-}
 
 # --- no display: one line, status 1
 env -u DISPLAY -u WAYLAND_DISPLAY HOME="$work" "$tamsel" >"$work/nodisplay" 2>&1
@@ -113,25 +28,7 @@ status=$?
 lines=$(wc -l <"$work/nodisplay")
 [ "$lines" -eq 1 ] || fail "without a display it printed $lines lines: $(cat "$work/nodisplay")"
 
-# A display of our own: Xvfb picks a free number itself and reports it, so
-# two runs at once (other test programs, other checkouts) never share one.
-# -noreset: by default the server starts afresh whenever its last client
-# leaves (xdpyinfo below, each xdotool call), and a program connecting in
-# that moment is refused.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xpid=$!
-for _ in $(seq 1 100); do
-	[ -s "$work/display" ] && break
-	sleep 0.1
-done
-[ -s "$work/display" ] || fail "Xvfb reported no display"
-export DISPLAY=":$(head -1 "$work/display")"
-unset WAYLAND_DISPLAY
-for _ in $(seq 1 100); do
-	xdpyinfo >/dev/null 2>&1 && break
-	sleep 0.1
-done
-xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start on $DISPLAY"
+start_xvfb 1024x768
 
 mkdir -p "$work/home"
 HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
