@@ -24,50 +24,11 @@
 #include <png.h>
 #include <spng.h>
 
+#include "SyntheticImage.h"
+
 namespace {
 
 constexpr int kSide = 4096;
-
-std::vector<uint8_t> SyntheticRGB()
-{
-	std::vector<uint8_t> rgb(size_t(kSide) * kSide * 3);
-	for (int y = 0; y < kSide; y++) {
-		uint8_t* row = rgb.data() + size_t(y) * kSide * 3;
-		for (int x = 0; x < kSide; x++) {
-			row[x * 3] = static_cast<uint8_t>(x / 16);
-			row[x * 3 + 1] = static_cast<uint8_t>(y / 16);
-			row[x * 3 + 2] = static_cast<uint8_t>(((x ^ y) & 0x3f) + ((x * y) >> 14));
-		}
-	}
-	return rgb;
-}
-
-void AppendPNG(png_structp png, png_bytep data, png_size_t length)
-{
-	auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-	out->insert(out->end(), data, data + length);
-}
-
-std::vector<uint8_t> EncodePNG(const std::vector<uint8_t>& rgb)
-{
-	std::vector<uint8_t> out;
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	png_infop info = png_create_info_struct(png);
-	if (setjmp(png_jmpbuf(png)) != 0) {
-		png_destroy_write_struct(&png, &info);
-		return {};
-	}
-	png_set_write_fn(png, &out, AppendPNG, nullptr);
-	png_set_IHDR(png, info, kSide, kSide, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-		PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-	png_set_compression_level(png, 3);
-	png_write_info(png, info);
-	for (int y = 0; y < kSide; y++)
-		png_write_row(png, const_cast<png_bytep>(rgb.data() + size_t(y) * kSide * 3));
-	png_write_end(png, info);
-	png_destroy_write_struct(&png, &info);
-	return out;
-}
 
 std::vector<uint8_t> ReadFile(const std::string& path)
 {
@@ -101,7 +62,7 @@ const std::vector<std::vector<uint8_t>>& SuiteFiles()
 
 const std::vector<uint8_t>& LargeFile()
 {
-	static const std::vector<uint8_t> file = EncodePNG(SyntheticRGB());
+	static const std::vector<uint8_t> file = EncodePNG(SyntheticRGB(kSide), kSide);
 	return file;
 }
 
