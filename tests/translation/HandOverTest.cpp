@@ -17,6 +17,7 @@
 #include <storage/Resources.h>
 #include <support/GatheredData.h>
 
+#include "AddressSpaceLimit.h"
 #include "ImageTestSupport.h"
 
 using namespace imagetest;
@@ -113,44 +114,6 @@ std::vector<char> Contents(const std::string& path)
 	std::ifstream in(path, std::ios::binary);
 	return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
-
-size_t AddressSpaceInUse()
-{
-	std::ifstream status("/proc/self/status");
-	std::string key;
-	while (status >> key) {
-		if (key == "VmSize:") {
-			size_t kilobytes = 0;
-			status >> kilobytes;
-			return kilobytes * 1024;
-		}
-		status.ignore(4096, '\n');
-	}
-	return 0;
-}
-
-// Limits the address space to what is in use now plus room, while it lives.
-class AddressSpaceLimit {
-public:
-	explicit AddressSpaceLimit(size_t room)
-	{
-		getrlimit(RLIMIT_AS, &fSaved);
-		size_t inUse = AddressSpaceInUse();
-		struct rlimit limit = fSaved;
-		limit.rlim_cur = static_cast<rlim_t>(inUse + room);
-		fSet = inUse > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-	}
-	~AddressSpaceLimit()
-	{
-		if (fSet)
-			setrlimit(RLIMIT_AS, &fSaved);
-	}
-	bool IsSet() const { return fSet; }
-
-private:
-	struct rlimit fSaved;
-	bool fSet = false;
-};
 
 }  // namespace
 

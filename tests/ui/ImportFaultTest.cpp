@@ -4,6 +4,7 @@
 // image at all, the window's answer is checked: its alert, nothing in the
 // log, nothing counted, and the next add as if the failed one had never
 // been tried.
+#include "AddressSpaceLimit.h"
 #include "UiSession.h"
 
 #include <storage/File.h>
@@ -70,47 +71,6 @@ std::string WriteLargeImage(const std::string& path)
 		out.write(row.data(), std::streamsize(row.size()));
 	return path;
 }
-
-size_t AddressSpaceInUse()
-{
-	std::ifstream status("/proc/self/status");
-	std::string key;
-	while (status >> key) {
-		if (key == "VmSize:") {
-			size_t kilobytes = 0;
-			status >> kilobytes;
-			return kilobytes * 1024;
-		}
-		status.ignore(4096, '\n');
-	}
-	return 0;
-}
-
-// Limits the address space to what is in use now plus room, for the life
-// of the object.
-class AddressSpaceLimit {
-public:
-	explicit AddressSpaceLimit(size_t room)
-	{
-		getrlimit(RLIMIT_AS, &fSaved);
-		size_t inUse = AddressSpaceInUse();
-		struct rlimit limit = fSaved;
-		limit.rlim_cur = static_cast<rlim_t>(inUse + room);
-		fSet = inUse > 0 && setrlimit(RLIMIT_AS, &limit) == 0;
-	}
-	~AddressSpaceLimit() { Lift(); }
-	void Lift()
-	{
-		if (fSet)
-			setrlimit(RLIMIT_AS, &fSaved);
-		fSet = false;
-	}
-	bool IsSet() const { return fSet; }
-
-private:
-	struct rlimit fSaved;
-	bool fSet = false;
-};
 
 int32 CountIn(const std::string& path)
 {
