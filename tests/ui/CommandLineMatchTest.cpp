@@ -1,5 +1,6 @@
 // An image added through the window and the same image added by tamsel-res,
 // with the same ID, name and mode, are the same resource to the byte.
+#include "StoredResources.h"
 #include "UiSession.h"
 
 #include <storage/File.h>
@@ -16,32 +17,6 @@
 extern char** environ;
 
 namespace {
-
-struct Resource {
-	type_code type;
-	int32 id;
-	std::string name;
-	std::string data;
-};
-
-std::vector<Resource> ResourcesOf(const std::string& path)
-{
-	std::vector<Resource> all;
-	BFile file(path.c_str(), B_READ_ONLY);
-	BResources resources;
-	if (resources.SetTo(&file, false) != B_OK)
-		return all;
-	type_code type;
-	int32 id;
-	const char* name;
-	size_t length;
-	for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
-		size_t size = 0;
-		const void* data = resources.LoadResource(type, id, &size);
-		all.push_back({type, id, name, std::string(static_cast<const char*>(data), size)});
-	}
-	return all;
-}
 
 // Runs tamsel-res; this process has threads, so it is spawned, not forked.
 int RunCommandLine(std::vector<std::string> args)
@@ -94,8 +69,8 @@ TEST_P(CommandLineMatch, TheWindowAndTheCommandLineStoreTheSameBytes)
 		args.push_back("--picture");
 	ASSERT_EQ(RunCommandLine(args), 0);
 
-	std::vector<Resource> window = ResourcesOf(byWindow);
-	std::vector<Resource> command = ResourcesOf(byCommand);
+	std::vector<Stored> window = ReadResources(byWindow);
+	std::vector<Stored> command = ReadResources(byCommand);
 	ASSERT_EQ(window.size(), 1u);
 	ASSERT_EQ(command.size(), 1u);
 	EXPECT_EQ(command[0].type, window[0].type);
