@@ -134,6 +134,25 @@ void EllipsePath(cairo_t* cr, BRect r, double inset)
 	cairo_restore(cr);
 }
 
+// One outlined or filled shape within rect (nothing for an invalid one):
+// makePath lays out its path, given the inset of the stroke (0 to fill).
+template <typename MakePath>
+void PaintShape(BView* view, const DrawingState& state, BRect rect, bool stroke,
+	MakePath makePath)
+{
+	if (!rect.IsValid())
+		return;
+	PaintScope painter(view, state);
+	if (!painter)
+		return;
+	cairo_t* cr = painter.Context();
+	makePath(cr, stroke ? StrokeInset(cr, state) : 0.0);
+	if (stroke)
+		cairo_stroke(cr);
+	else
+		cairo_fill(cr);
+}
+
 }  // namespace
 
 ViewPainter::ViewPainter(BView* view) : fView(view), fState(ViewDrawState::Of(view))
@@ -179,71 +198,41 @@ void ViewPainter::StrokeLine(BPoint from, BPoint to)
 
 void ViewPainter::StrokeRect(BRect rect)
 {
-	if (!rect.IsValid())
-		return;
-	PaintScope painter(fView, fState.state);
-	if (!painter)
-		return;
-	cairo_t* cr = painter.Context();
-	RectPath(cr, SnappedRect(cr, rect), StrokeInset(cr, fState.state));
-	cairo_stroke(cr);
+	PaintShape(fView, fState.state, rect, true, [rect](cairo_t* cr, double inset) {
+		RectPath(cr, SnappedRect(cr, rect), inset);
+	});
 }
 
 void ViewPainter::FillRect(BRect rect)
 {
-	if (!rect.IsValid())
-		return;
-	PaintScope painter(fView, fState.state);
-	if (!painter)
-		return;
-	SnappedRectPath(painter.Context(), rect);
-	cairo_fill(painter.Context());
+	PaintShape(fView, fState.state, rect, false,
+		[rect](cairo_t* cr, double) { SnappedRectPath(cr, rect); });
 }
 
 void ViewPainter::StrokeRoundRect(BRect rect, float xRadius, float yRadius)
 {
-	if (!rect.IsValid())
-		return;
-	PaintScope painter(fView, fState.state);
-	if (!painter)
-		return;
-	cairo_t* cr = painter.Context();
-	RoundRectPath(cr, SnappedRect(cr, rect), StrokeInset(cr, fState.state), xRadius, yRadius);
-	cairo_stroke(cr);
+	PaintShape(fView, fState.state, rect, true, [=](cairo_t* cr, double inset) {
+		RoundRectPath(cr, SnappedRect(cr, rect), inset, xRadius, yRadius);
+	});
 }
 
 void ViewPainter::FillRoundRect(BRect rect, float xRadius, float yRadius)
 {
-	if (!rect.IsValid())
-		return;
-	PaintScope painter(fView, fState.state);
-	if (!painter)
-		return;
-	cairo_t* cr = painter.Context();
-	RoundRectPath(cr, SnappedRect(cr, rect), 0, xRadius, yRadius);
-	cairo_fill(cr);
+	PaintShape(fView, fState.state, rect, false, [=](cairo_t* cr, double inset) {
+		RoundRectPath(cr, SnappedRect(cr, rect), inset, xRadius, yRadius);
+	});
 }
 
 void ViewPainter::StrokeEllipse(BRect rect)
 {
-	if (!rect.IsValid())
-		return;
-	PaintScope painter(fView, fState.state);
-	if (!painter)
-		return;
-	EllipsePath(painter.Context(), rect, StrokeInset(painter.Context(), fState.state));
-	cairo_stroke(painter.Context());
+	PaintShape(fView, fState.state, rect, true,
+		[rect](cairo_t* cr, double inset) { EllipsePath(cr, rect, inset); });
 }
 
 void ViewPainter::FillEllipse(BRect rect)
 {
-	if (!rect.IsValid())
-		return;
-	PaintScope painter(fView, fState.state);
-	if (!painter)
-		return;
-	EllipsePath(painter.Context(), rect, 0);
-	cairo_fill(painter.Context());
+	PaintShape(fView, fState.state, rect, false,
+		[rect](cairo_t* cr, double inset) { EllipsePath(cr, rect, inset); });
 }
 
 void ViewPainter::FillTriangle(BPoint a, BPoint b, BPoint c)
