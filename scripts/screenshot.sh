@@ -6,7 +6,7 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${1:-$root/build}"
 
-"$root/scripts/setup.sh"
+"$root/scripts/setup.sh" --test
 cmake -S "$root" -B "$build" >/dev/null
 cmake --build "$build" -j 6 --target tamsel smoke_list_rsrc
 mkdir -p "$root/docs"

@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs the Debian packages Tamsel needs to build, run and test, skipping
-# those already present. Uses sudo when not run as root.
+# Installs the Debian packages Tamsel needs, skipping those already present.
+# Uses sudo when not run as root.
+#   setup.sh          what building and running Tamsel need (make run)
+#   setup.sh --test   that, and every tool the tests use (make test)
+#   setup.sh --bench  that, the test tools, and the tools the benchmarks
+#                     compare against (make bench)
 set -euo pipefail
 
 packages=(
   build-essential cmake pkg-config
   libsdl2-dev libcairo2-dev libpango1.0-dev
-  libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev
+  libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev libdeflate-dev
   fonts-dejavu-core
   # Names in any script: Japanese, Chinese and Korean, and colour emoji.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
-  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev libdeflate-dev
+  # The title bar and border of the window on a Wayland compositor that
+  # leaves decorations to its clients.
+  libdecor-0-plugin-1-cairo
+)
+test_packages=(
+  libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
   xvfb xdotool imagemagick x11-utils util-linux
   weston libweston-10-dev openbox
   clang libclang-rt-14-dev
@@ -18,9 +27,14 @@ packages=(
   lintian
 )
 # The benchmarks compare against tools the tests never need.
-if [ "${1:-}" = --bench ]; then
-  packages+=(libvips-tools imagemagick)
-fi
+bench_packages=(libvips-tools imagemagick)
+
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  --bench) packages+=("${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 [--test | --bench]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
