@@ -95,10 +95,12 @@ out=$(desktop-file-validate "$root/usr/share/applications/tamsel.desktop" 2>&1 |
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.tamsel.Tamsel.metainfo.xml" >"$work/as.log" 2>&1 \
 	|| { cat "$work/as.log"; echo "appstreamcli validate failed"; fail=1; }
 
-# Japanese, Chinese and Korean names and emoji need the Noto fonts.
+# Japanese, Chinese and Korean names and emoji need the Noto fonts, and a
+# title bar on a Wayland compositor that leaves it to its clients libdecor's
+# plugin.
 recommends=$(field Recommends)
-for font in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji; do
-	grep -qE "(^|, )$font(,|$)" <<<"$recommends" || { echo "Recommends lacks $font: $recommends"; fail=1; }
+for package in fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji libdecor-0-plugin-1-cairo; do
+	grep -qE "(^|, )$package(,|$)" <<<"$recommends" || { echo "Recommends lacks $package: $recommends"; fail=1; }
 done
 
 # The package and the plain install tree hold the same files.

@@ -3,8 +3,9 @@
 # no X display at all. Tamsel's main window is mapped and drawn (weston's own
 # screenshot of its output shows it), and Ctrl+Q, typed on a keyboard that a
 # small weston module adds to the headless seat, quits it with status 0.
-# Run with SDL told to use Wayland, and with only WAYLAND_DISPLAY set, as on
-# a desktop without Xwayland. Then on an output of scale 2, where Tamsel
+# libdecor's plugin draws its title bar above it (weston leaves decorations
+# to its clients). Run with SDL told to use Wayland, and with only
+# WAYLAND_DISPLAY set, as on a desktop without Xwayland. Then on an output of scale 2, where Tamsel
 # takes the output's scale and draws at the output's own resolution: the
 # window is, pixel for pixel, what TAMSEL_SCALE=2 draws on a 1x output (a
 # 1x picture stretched by the compositor would be blurred). Menus are drawn
@@ -59,6 +60,7 @@ unset DISPLAY
 # with "pointer", with a pointer beside the keyboard.
 start_weston() {
 	local scale=$1 seat=${2:-}
+	output_scale=$scale
 	local modules=--modules="$keyboard"
 	[ "$seat" = no-seat ] && modules=
 	local pointer=0
@@ -117,21 +119,40 @@ screenshot() {
 	[ -n "$file" ] && mv "$file" "$1"
 }
 
+# The title bar libdecor's plugin draws above a window, in the output's
+# pixels: 24 units high, near black when the window is active, with the
+# title and the buttons in white.
+title_height() { echo $((24 * output_scale)); }
+
+# Whether a picture is such a title bar: mostly dark, with light text on it.
+is_title_bar() {
+	local dark light
+	dark=$(convert "$1" -colorspace gray -threshold 20% -negate -format '%[fx:int(100*mean)]' info: 2>/dev/null)
+	light=$(convert "$1" -colorspace gray -threshold 80% -format '%[fx:int(1000*mean)]' info: 2>/dev/null)
+	[ "${dark:-0}" -ge 70 ] && [ "${light:-0}" -ge 5 ]
+}
+
 # Waits until the screen shows a window of at least 200 by 100 pixels that
-# has drawn: its log mostly white, with more colours than white alone (the
-# menu bar's text, the scroll bar). Prints the window's geometry.
+# has drawn, under its title bar: its log mostly white, with more colours
+# than white alone (the menu bar's text, the scroll bar). Prints the
+# geometry of the window's content, which goes to window.png (and the title
+# bar to title.png).
 wait_drawn() {
-	local geometry w h white colours
+	local geometry w h x y white colours title
+	title=$(title_height)
 	for _ in $(seq 1 100); do
 		if screenshot "$work/screen.png"; then
 			geometry=$(convert "$work/screen.png" -trim -format '%w %h %X %Y' info: 2>/dev/null)
-			read -r w h _ <<<"$geometry"
-			if [ "${w:-0}" -ge 200 ] && [ "${h:-0}" -ge 100 ]; then
-				convert "$work/screen.png" -trim +repage "$work/window.png" 2>/dev/null
+			read -r w h x y <<<"$geometry"
+			if [ "${w:-0}" -ge 200 ] && [ "${h:-0}" -ge $((100 + title)) ]; then
+				convert "$work/screen.png" -trim +repage "$work/decorated.png" 2>/dev/null
+				convert "$work/decorated.png" -crop "${w}x${title}+0+0" +repage "$work/title.png" 2>/dev/null
+				convert "$work/decorated.png" -crop "${w}x$((h - title))+0+${title}" +repage \
+					"$work/window.png" 2>/dev/null
 				white=$(convert "$work/window.png" -fill black +opaque white -format '%[fx:int(100*mean)]' info: 2>/dev/null)
 				colours=$(convert "$work/window.png" -format %k info: 2>/dev/null)
-				if [ "${white:-0}" -ge 30 ] && [ "${colours:-0}" -gt 4 ]; then
-					echo "$geometry"
+				if [ "${white:-0}" -ge 30 ] && [ "${colours:-0}" -gt 4 ] && is_title_bar "$work/title.png"; then
+					echo "$w $((h - title)) $x +$((${y#+} + title))"
 					return 0
 				fi
 			fi
@@ -196,7 +217,7 @@ run() {
 	mkdir -p "$work/home"
 	env "$@" HOME="$work/home" "$tamsel" >"$work/out" 2>&1 &
 	apid=$!
-	geometry=$(wait_drawn) || fail "$how: the main window was not mapped and drawn"
+	geometry=$(wait_drawn) || fail "$how: the main window was not mapped and drawn under a title bar"
 	# The keyboard goes to the window the shell activated on mapping it.
 	if [ -n "$menu_shot" ]; then
 		cp "$work/window.png" "$work/closed.png"
@@ -267,8 +288,10 @@ for _ in $(seq 1 100); do
 done
 [ "${w:-0}" -ge 200 ] || fail "pointer: the main window was not mapped"
 main="$w $h $x $y"
-# Only the window changed: a frame of its size, not the corner's pointer too.
-[ "$w" -le 320 ] && [ "$h" -le 220 ] || fail "pointer: more than the main window changed: $main"
+# Only the window changed: a frame of its size and its title bar, not the
+# corner's pointer too.
+[ "$w" -le 320 ] && [ "$h" -le $((220 + $(title_height))) ] || fail "pointer: more than the main window changed: $main"
+y=+$((${y#+} + $(title_height)))
 sleep 0.5
 # "File" in the menu bar, then "Open Resource", the menu's second item.
 click $((x + 17)) $((y + 9))

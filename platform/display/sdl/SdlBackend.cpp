@@ -475,6 +475,7 @@ private:
 		return popup != -1 ? popup : id;
 	}
 	void Redraw(int32 owner);
+	void RedrawDecoration(int32 id);
 	void PresentRendered(Window& window, const Frame& frame);
 	static void Release(Window& window);
 	// Units to SDL's window coordinates and back. On X a coordinate is a
@@ -870,6 +871,16 @@ void SdlBackend::Redraw(int32 owner)
 	PresentRendered(window, composed);
 }
 
+// On Wayland the title bar and border are the client's own (libdecor):
+// drawn again when the window is activated or deactivated, and shown only
+// with the window surface's next commit. Without one, the old title bar is
+// gone and the new one waits.
+void SdlBackend::RedrawDecoration(int32 id)
+{
+	if (fWayland)
+		Redraw(id);
+}
+
 // The frame pixel for pixel from the window's top left corner; what it does
 // not cover (the window grew before its next frame) in its background.
 void SdlBackend::PresentRendered(Window& window, const Frame& frame)
@@ -1068,9 +1079,11 @@ void SdlBackend::HandleWindowEvent(DisplayServer& server, const SDL_WindowEvent&
 			input.screen = BPoint(Units(event.data1), Units(event.data2));
 			break;
 		case SDL_WINDOWEVENT_FOCUS_GAINED:
+			RedrawDecoration(input.window);
 			input.type = InputEvent::kFocusGained;
 			break;
 		case SDL_WINDOWEVENT_FOCUS_LOST:
+			RedrawDecoration(input.window);
 			// Showing a menu's popup may move the focus to it; that is no
 			// reason to close the menu.
 			if (PopupShown())
