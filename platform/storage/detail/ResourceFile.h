@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -72,14 +73,21 @@ public:
 	ResourceFile& operator=(const ResourceFile&) = delete;
 
 private:
+	// A batch changes the file through the same steps as the changes here.
+	friend class ResourceBatchWriter;
+
 	// One resource of the file a change makes: its data comes from the
-	// resource at source in this file, or from the pieces of data when
-	// source is -1.
+	// resource at source in this file, or, when source is -1, from the
+	// pieces of data or, when spoolAt is not -1, from that offset of a
+	// batch's spool.
 	struct Planned {
 		ResourceEntry resource;
 		int32 source;
 		std::vector<iovec> data;
+		int64 spoolAt = -1;
 	};
+	// Reads length bytes at offset at of a batch's spool.
+	using SpoolReader = std::function<status_t(uint64 at, void* into, size_t length)>;
 
 	ResourceFile() = default;
 
@@ -101,9 +109,9 @@ private:
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);
-	status_t Rewrite(std::vector<Planned>& plan);
-	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, uint32* tableOffset,
-		uint32* tableSize, uint64* fileSize);
+	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr);
+	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, const SpoolReader* spool,
+		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
 	std::string CurrentPath() const;
 	void Release();
 
