@@ -232,8 +232,24 @@ status_t ResourceFile::Parse()
 	fTableOffset = layout.head.tableOffset;
 	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
-	fAppendable = IsAppendable();
+	fAppendable = IsAppendable() && (!fWritable || SpareEntriesClean());
 	return B_OK;
+}
+
+// A batch that died before its commit may leave index entries past the
+// count. Readers pass over them, and an add in place writes over the first
+// one; the others would stay in its file, so a file with them is written
+// again at its next change instead.
+bool ResourceFile::SpareEntriesClean() const
+{
+	uint64 from = EntryOffset(fHeaderCount + 1ull);
+	uint64 end = ResourceLayout::IndexEnd(fHeaderCount);
+	if (from >= end)
+		return true;
+	std::vector<uint8> spare(size_t(end - from));
+	if (DurableIO::Read(fFd, kBase + from, spare.data(), spare.size()) != B_OK)
+		return false;
+	return ResourceLayout::IsFiller(spare.data(), from, spare.size());
 }
 
 status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* offset)
@@ -694,9 +710,11 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* sp
 	fNameUnsynced = lasting != B_OK;
 
 	// A batch spools its data past the old file's end; another name for
-	// that file, if it has one, is given back the file as it was.
-	if (spool != nullptr)
-		DurableIO::Truncate(fFd, fFileSize);
+	// that file, if it has one, is given back the file as it was. The file
+	// is no longer this object's, so this is no step of the change.
+	if (spool != nullptr && ftruncate(fFd, off_t(fFileSize)) != 0) {
+		// Its readers still find every resource it held.
+	}
 	close(fFd);
 	fFd = fd;
 	fPath = path;

@@ -118,6 +118,23 @@ status_t Batched(BResourceBatch& batch, const Step& step, int position)
 		: batch.ReplaceResourceAt(step.replace, e.data.data(), e.data.size(), NameOf(e));
 }
 
+// The child's side of a fault scenario: the batch, committed; reports one
+// byte once the commit returned B_OK.
+void BatchAndReport(const std::string& path, const std::vector<Step>& steps, int report)
+{
+	BFile file(path.c_str(), B_READ_WRITE);
+	BResources resources(&file, false);
+	if (resources.InitCheck() != B_OK)
+		_exit(2);
+	BResourceBatch batch(&resources);
+	for (size_t i = 0; i < steps.size(); i++) {
+		if (Batched(batch, steps[i], int(i)) != B_OK)
+			return;
+	}
+	if (batch.Commit() == B_OK)
+		Report(report, 1);
+}
+
 // The file opens, with exactly these resources.
 void ExpectHolds(const std::string& path, const std::vector<Expected>& expected)
 {
@@ -368,3 +385,262 @@ INSTANTIATE_TEST_SUITE_P(Cases, ResourcesBatchDropped,
 		DropCase{"abandoned_with_replacement", 5, 2, {1}, Seed::kDeadBytes, false},
 		DropCase{"destroyed_gap", 5, 2, {}, Seed::kGap, true}),
 	[](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.what); });
+
+// ---- faults at every step ----------------------------------------------------------
+
+namespace {
+
+struct FaultCase {
+	const char* what;
+	int seedCount;
+	int adds;
+	std::vector<int> replaced;
+	Seed seed;
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
+const FaultCase kFaultCases[] = {
+	{"in_place", 5, 3, {}, Seed::kCompact},
+	{"in_place_over_dead_bytes", 5, 2, {}, Seed::kDeadBytes},
+	{"index_grows", 115, 4, {}, Seed::kCompact},
+	{"replacing", 5, 2, {1}, Seed::kCompact},
+	{"rewrite", 5, 2, {}, Seed::kGap},
+};
+
+std::string CaseName(const ::testing::TestParamInfo<FaultCase>& info)
+{
+	return info.param.what;
+}
+
+class ResourcesBatchFaults : public ::testing::TestWithParam<FaultCase> {
+protected:
+	void SetUp() override
+	{
+		const FaultCase& c = GetParam();
+		fPath = fFolder.Child("batch.rsrc");
+		fSeed = MakeSeed(fFolder, c.seedCount, c.seed);
+		fSteps = MakeSteps(c.seedCount, c.adds, c.replaced);
+		fOld = UniqueRange(0, c.seedCount);
+		fNew = Outcome(c.seedCount, fSteps);
+	}
+
+	// The file changes of the child's whole run: open, batch, commit, release.
+	int CountSteps()
+	{
+		WriteBytes(fPath, fSeed);
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		ChildRun run = RunChild([&](int report) { BatchAndReport(fPath, fSteps, report); });
+		EXPECT_EQ(1u, run.reported.size());
+		// The count is the child's; the same run here gives it too.
+		WriteBytes(fPath, fSeed);
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		int pipe[2];
+		EXPECT_EQ(0, ::pipe(pipe));
+		BatchAndReport(fPath, fSteps, pipe[1]);
+		close(pipe[0]);
+		close(pipe[1]);
+		return ResourceFile::MutationCount();
+	}
+
+	// The survivor holds the old set or every change (every change once the
+	// commit was reported); its next writer leaves nothing beside it and
+	// takes one more add into the exact layout.
+	void CheckSurvivor(bool reported)
+	{
+		std::vector<Expected> held;
+		{
+			BFile file(fPath.c_str(), B_READ_ONLY);
+			BResources resources(&file, false);
+			ASSERT_EQ(B_OK, resources.InitCheck()) << "the file no longer opens";
+			held = resources.CountResources() == int32(fNew.size()) ? fNew : fOld;
+		}
+		if (reported) {
+			ASSERT_EQ(fNew.size(), held.size()) << "a reported commit did not last";
+		}
+		ASSERT_NO_FATAL_FAILURE(ExpectHolds(fPath, held));
+		{
+			BFile file(fPath.c_str(), B_READ_WRITE);
+			BResources resources(&file, false);
+			ASSERT_EQ(B_OK, resources.InitCheck());
+			EXPECT_EQ(1, CountEntries(fFolder)) << "a copy outlived the next writer's open";
+			held.push_back(Unique(5000));
+			ASSERT_EQ(B_OK, Add(resources, held.back()));
+		}
+		ExpectExactLayout(ReadBytes(fPath), held);
+	}
+
+	ScratchFolder fFolder{true};
+	std::string fPath;
+	std::vector<uint8> fSeed;
+	std::vector<Step> fSteps;
+	std::vector<Expected> fOld;
+	std::vector<Expected> fNew;
+};
+
+constexpr uint32 kKeptVariants = 8;
+
+}  // namespace
+
+TEST_P(ResourcesBatchFaults, AKillAtEveryStepLeavesTheOldSetOrEveryChange)
+{
+	int steps = CountSteps();
+	ASSERT_GT(steps, 0);
+	for (StorageFault fault : {StorageFault::kKill, StorageFault::kTornKill}) {
+		for (int step = 1; step <= steps; step++) {
+			SCOPED_TRACE("fault " + std::to_string(int(fault)) + " at step " + std::to_string(step)
+				+ " of " + std::to_string(steps));
+			WriteBytes(fPath, fSeed);
+			ChildRun run = RunChild([&](int report) {
+				ResourceFile::InjectFault(step, fault);
+				BatchAndReport(fPath, fSteps, report);
+			});
+			ASSERT_TRUE(run.Killed());
+			ASSERT_NO_FATAL_FAILURE(CheckSurvivor(!run.reported.empty()));
+			if (HasFailure())
+				return;
+		}
+	}
+}
+
+TEST_P(ResourcesBatchFaults, APowerCutAtEveryStepLeavesTheOldSetOrEveryChange)
+{
+	int steps = CountSteps();
+	ASSERT_GT(steps, 0);
+	for (int step = 1; step <= steps + 1; step++) {
+		for (uint32 kept = 0; kept < kKeptVariants; kept++) {
+			SCOPED_TRACE("power lost at step " + std::to_string(step) + " of "
+				+ std::to_string(steps) + ", keeping unsynced changes " + std::to_string(kept));
+			WriteBytes(fPath, fSeed);
+			ChildRun run = RunChild([&](int report) {
+				ResourceFile::InjectFault(step <= steps ? step : INT32_MAX, StorageFault::kPowerLoss,
+					kept);
+				BatchAndReport(fPath, fSteps, report);
+				ResourceFile::CutPower();
+			});
+			ASSERT_TRUE(run.Killed());
+			ASSERT_EQ(1, CountEntries(fFolder)) << "a power cut left a second name";
+			ASSERT_NO_FATAL_FAILURE(CheckSurvivor(!run.reported.empty()));
+			if (HasFailure())
+				return;
+		}
+	}
+}
+
+// A full disk at any step, an add's write among them, fails the batch with
+// the file as it was, byte for byte; only a folder sync that fails once the
+// new file holds the name leaves every change, which the object then lists.
+TEST_P(ResourcesBatchFaults, AFailureAtEveryStepLeavesTheFileAsItWas)
+{
+	const FaultCase& c = GetParam();
+	auto run = [&](BResources& resources) {
+		BResourceBatch batch(&resources);
+		for (size_t i = 0; i < fSteps.size(); i++) {
+			if (status_t status = Batched(batch, fSteps[i], int(i)); status != B_OK)
+				return status;
+		}
+		return batch.Commit();
+	};
+	WriteBytes(fPath, fSeed);
+	int steps = 0;
+	{
+		BFile file(fPath.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		ASSERT_EQ(B_OK, run(resources));
+		steps = ResourceFile::MutationCount();
+	}
+	ASSERT_GT(steps, 0);
+
+	int syncFailures = 0;
+	for (int step = 1; step <= steps; step++) {
+		SCOPED_TRACE("failure at step " + std::to_string(step) + " of " + std::to_string(steps));
+		WriteBytes(fPath, fSeed);
+		BFile file(fPath.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		ASSERT_EQ(B_OK, resources.InitCheck());
+		ResourceFile::InjectFault(step, StorageFault::kFail);
+		status_t status = run(resources);
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		EXPECT_NE(B_OK, status) << "a failed step was reported as success";
+		EXPECT_EQ(1, CountEntries(fFolder));
+		if (ReadBytes(fPath) != fSeed) {
+			EXPECT_EQ(int32(fNew.size()), resources.CountResources());
+			ExpectExactLayout(ReadBytes(fPath), fNew);
+			syncFailures++;
+		} else {
+			EXPECT_EQ(c.seedCount, resources.CountResources());
+			// Once the disk has room again a new batch of the same object succeeds.
+			ASSERT_EQ(B_OK, run(resources));
+		}
+		resources.Unset();
+		ExpectExactLayout(ReadBytes(fPath), fNew);
+		if (HasFailure())
+			return;
+	}
+	EXPECT_LE(syncFailures, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ResourcesBatchFaults, ::testing::ValuesIn(kFaultCases), CaseName);
+
+// ---- syncs ------------------------------------------------------------------------
+
+namespace {
+
+// The syncs one add costs on a file of seedCount resources.
+int SyncsOfOneAdd(const ScratchFolder& folder, int seedCount)
+{
+	std::string path = folder.Child("one.rsrc");
+	WriteBytes(path, SeedBytes(folder, seedCount));
+	BFile file(path.c_str(), B_READ_WRITE);
+	BResources resources(&file, false);
+	ResourceFile::InjectFault(0, StorageFault::kNone);
+	EXPECT_EQ(B_OK, Add(resources, Unique(seedCount)));
+	int syncs = ResourceFile::SyncCount();
+	resources.Unset();
+	unlink(path.c_str());
+	return syncs;
+}
+
+}  // namespace
+
+// In place, a commit syncs as often as one add in place; written again, as
+// often as one add that writes the file again; however many it holds.
+TEST(ResourcesBatch, ACommitSyncsNoMoreThanOneAdd)
+{
+	ScratchFolder folder(true);
+	const int inPlace = SyncsOfOneAdd(folder, 5);
+	const int rewrite = SyncsOfOneAdd(folder, 117);
+	ASSERT_GT(inPlace, 0);
+	ASSERT_GT(rewrite, 0);
+	struct Case {
+		int seedCount;
+		int adds;
+		int replaced;
+		bool inPlace;
+	};
+	const Case cases[] = {{5, 1, -1, true}, {5, 50, -1, true}, {5, 112, -1, true},
+		{5, 113, -1, false}, {5, 1000, -1, false}, {5, 3000, 2, false}, {117, 1, -1, false}};
+	std::string path = folder.Child("syncs.rsrc");
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(c.adds) + " adds onto " + std::to_string(c.seedCount));
+		WriteBytes(path, SeedBytes(folder, c.seedCount));
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		BResourceBatch batch(&resources);
+		for (int i = 0; i < c.adds; i++) {
+			std::string name = "r" + std::to_string(i);
+			ASSERT_EQ(B_OK, batch.AddResource('RAWT', 100 + i, name.data(), name.size(), name.c_str()));
+		}
+		if (c.replaced >= 0) {
+			ASSERT_EQ(B_OK, batch.ReplaceResourceAt(c.replaced, "new", 3, "new"));
+		}
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		ASSERT_EQ(B_OK, batch.Commit());
+		EXPECT_EQ(c.inPlace ? inPlace : rewrite, ResourceFile::SyncCount());
+		EXPECT_EQ(c.seedCount + c.adds, resources.CountResources());
+	}
+}

@@ -61,12 +61,14 @@ public:
 
 	// Test hooks, as DurableIO gives them: the step'th file change from
 	// now on meets the fault; step 0 disarms. MutationCount tells how many
-	// changes were made since arming; CutPower loses the power at once.
+	// changes were made since arming, SyncCount how many of them were syncs
+	// that succeeded; CutPower loses the power at once.
 	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0)
 	{
 		DurableIO::InjectFault(step, fault, keptChanges);
 	}
 	static int32 MutationCount() { return DurableIO::MutationCount(); }
+	static int32 SyncCount() { return DurableIO::SyncCount(); }
 	[[noreturn]] static void CutPower() { DurableIO::CutPower(); }
 
 	ResourceFile(const ResourceFile&) = delete;
@@ -95,6 +97,7 @@ private:
 	status_t WriteEmpty();
 	status_t Parse();
 	bool IsCompact() const;
+	bool SpareEntriesClean() const;
 	bool BackToBack(uint64* end) const;
 	std::vector<ResourceEntry> Listing() const;
 
