@@ -3,7 +3,8 @@
 // every resource intact, whatever moment the process stops at. One writer at
 // a time holds a file; readers are never kept out. The bytes' meaning is
 // ResourceLayout's, every change to the file goes through DurableIO, and an
-// add in place follows InPlaceAppend's protocol.
+// add in place follows InPlaceAppend's protocol. ResourceBatchWriter makes
+// many changes as one through the same steps.
 #pragma once
 
 #include <sys/types.h>
