@@ -307,6 +307,30 @@ TEST(ResourcesBatch, ARefusedChangeEndsTheBatchAndLeavesTheFileAsItWas)
 	}
 }
 
+// After a commit the same batch begins again on the file as it now is.
+TEST(ResourcesBatch, ACommittedBatchTakesTheNextChanges)
+{
+	ScratchFolder folder(true);
+	std::string path = folder.Child("again.rsrc");
+	WriteBytes(path, SeedBytes(folder, 3));
+	{
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		BResourceBatch batch(&resources);
+		for (int round = 0; round < 3; round++) {
+			SCOPED_TRACE("round " + std::to_string(round));
+			for (int i = 3 + 60 * round; i < 3 + 60 * (round + 1); i++) {
+				Expected e = Unique(i);
+				ASSERT_EQ(B_OK, batch.AddResource(e.type, e.id, e.data.data(), e.data.size(), NameOf(e)));
+			}
+			ASSERT_EQ(B_OK, batch.Commit());
+			EXPECT_EQ(0, batch.CountChanges());
+			EXPECT_EQ(3 + 60 * (round + 1), resources.CountResources());
+		}
+	}
+	ExpectExactLayout(ReadBytes(path), UniqueRange(0, 183));
+}
+
 TEST(ResourcesBatch, AReadOnlyFileIsNotAllowed)
 {
 	ScratchFolder folder(true);
