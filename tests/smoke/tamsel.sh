@@ -2,7 +2,8 @@
 # The real binary on a real X server, driven by xdotool alone: a new file
 # through the save panel, a PNG added with an ID typed as four letters, Ctrl+Q;
 # then the file written is listed and checked. Also: with no display at all the
-# binary says so in one line and exits 1. The main window, which has no close
+# binary says so in one line and exits 1, and so it does, at once, when the
+# display named has no server. The main window, which has no close
 # box, tells the window manager so; the save panel, which has one, does not.
 # With TAMSEL_SCREENSHOT=<file.png> set, the main window after the add is
 # saved there (scripts/screenshot.sh makes docs/screenshot.png so).
@@ -27,6 +28,21 @@ status=$?
 [ "$status" -eq 1 ] || fail "without a display the exit status is $status, not 1"
 lines=$(wc -l <"$work/nodisplay")
 [ "$lines" -eq 1 ] || fail "without a display it printed $lines lines: $(cat "$work/nodisplay")"
+
+# --- a display that names no server: the same, and at once (SDL must not
+# fall back to a driver that shows nothing and run on unseen). The number is
+# one no server of this machine listens on.
+dead=990
+while [ -e "/tmp/.X11-unix/X$dead" ]; do dead=$((dead + 1)); done
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$dead" HOME="$work" \
+	timeout 5 "$tamsel" >"$work/deaddisplay" 2>&1
+status=$?
+[ "$status" -ne 124 ] || fail "with DISPLAY=:$dead (no server) the program did not end"
+[ "$status" -eq 1 ] || fail "with DISPLAY=:$dead (no server) the exit status is $status, not 1"
+lines=$(wc -l <"$work/deaddisplay")
+[ "$lines" -eq 1 ] || fail "with DISPLAY=:$dead (no server) it printed $lines lines: $(cat "$work/deaddisplay")"
+grep -q "cannot open a display" "$work/deaddisplay" \
+	|| fail "with DISPLAY=:$dead (no server) the message is: $(cat "$work/deaddisplay")"
 
 start_xvfb 1024x768
 

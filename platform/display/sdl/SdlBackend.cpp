@@ -16,6 +16,24 @@
 
 namespace platform::detail {
 
+namespace {
+
+// Why neither of the desktop's drivers started, naming where they looked.
+std::string NoDesktopAnswers()
+{
+	std::string why = "no X server or Wayland compositor answers";
+	const char* x = getenv("DISPLAY");
+	const char* wayland = getenv("WAYLAND_DISPLAY");
+	std::string where;
+	if (x != nullptr && *x != '\0')
+		where = std::string("DISPLAY=") + x;
+	if (wayland != nullptr && *wayland != '\0')
+		where += (where.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+	return where.empty() ? why : why + " (" + where + ")";
+}
+
+}  // namespace
+
 status_t SdlBackend::Open(std::string* error)
 {
 	// The default signal handling stays: SIGTERM ends the process.
@@ -28,8 +46,19 @@ status_t SdlBackend::Open(std::string* error)
 		*error = "the Wayland compositor offers no keyboard or pointer";
 		return B_ERROR;
 	}
+	// Left to itself SDL falls back to a driver that shows nothing (its
+	// off-screen one) when no desktop answers, and the program would run
+	// on unseen. Only a driver the user names may be such a one. Wayland is
+	// tried where the environment names a compositor, as X is first.
+	const char* named = getenv("SDL_VIDEODRIVER");
+	const bool chosen = named != nullptr && *named != '\0';
+	if (!chosen) {
+		const char* wayland = getenv("WAYLAND_DISPLAY");
+		SDL_SetHint(SDL_HINT_VIDEODRIVER,
+			wayland != nullptr && *wayland != '\0' ? "x11,wayland" : "x11");
+	}
 	if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-		*error = SDL_GetError();
+		*error = chosen ? SDL_GetError() : NoDesktopAnswers();
 		return B_ERROR;
 	}
 	// Frames are finished pixels: X's own images take them as they are. An
