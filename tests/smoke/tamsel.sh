@@ -3,7 +3,8 @@
 # through the save panel, a PNG added with an ID typed as four letters, Ctrl+Q;
 # then the file written is listed and checked. Also: with no display at all the
 # binary says so in one line and exits 1, and so it does, at once, when the
-# display named has no server. The main window, which has no close
+# display named has no server. Run from the build tree, with nothing
+# installed, the main window has its icon. The main window, which has no close
 # box, tells the window manager so; the save panel, which has one, does not.
 # With TAMSEL_SCREENSHOT=<file.png> set, the main window after the add is
 # saved there (scripts/screenshot.sh makes docs/screenshot.png so).
@@ -46,11 +47,18 @@ grep -q "cannot open a display" "$work/deaddisplay" \
 
 start_xvfb 1024x768
 
-mkdir -p "$work/home"
-HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
+# Nothing installed anywhere the program looks: the build tree's binary
+# still finds its icon.
+mkdir -p "$work/home" "$work/nothing"
+HOME="$work/home" XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$work/nothing" TAMSEL_SCALE=1 \
+	"$tamsel" >"$work/out" 2>&1 &
 apid=$!
 main=$(wait_window '^Tamsel$') || fail "the main window did not appear"
 wait_frame "$main" || fail "the main window drew nothing"
+
+# --- the icon, run from the build tree
+icon=$(xprop -id "$main" -notype 32c _NET_WM_ICON 2>/dev/null | sed -n 's/^_NET_WM_ICON = //p' | cut -d, -f1,2 | tr -d ' ')
+[ "$icon" = "64,64" ] || fail "the main window has no 64 by 64 icon run from the build tree (_NET_WM_ICON: '$icon')"
 
 # --- the main window has no close box, and says so to the window manager
 offers_close "$main" \
