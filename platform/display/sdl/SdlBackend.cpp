@@ -112,6 +112,7 @@ void SdlBackend::Close()
 		Release(window);
 	fWindows.clear();
 	fIds.clear();
+	CloseWindowManager();
 	SDL_Quit();
 }
 
@@ -158,9 +159,7 @@ void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 	if (renderer == nullptr)
 		SDL_GetWindowSurface(window);
 	SDL_SetWindowPosition(window, Coords(spec.frame.left), Coords(spec.frame.top));
-	// Only windows that give up a function say so; SDL's own hints serve
-	// the others and the menus' popups.
-	if (!spec.popup && (spec.flags & B_NOT_CLOSABLE))
+	if (NeedsMotifHints(spec))
 		SetMotifHints(window, spec);
 	if (!spec.popup && fIcon != nullptr)
 		SDL_SetWindowIcon(window, fIcon);
@@ -168,6 +167,8 @@ void SdlBackend::CreateWindow(int32 id, const ScreenWindowSpec& spec)
 	entry.window = window;
 	entry.spec = spec;
 	entry.renderer = renderer;
+	entry.contentX = Coords(spec.frame.left);
+	entry.contentY = Coords(spec.frame.top);
 	fIds[SDL_GetWindowID(window)] = id;
 }
 
@@ -202,20 +203,63 @@ void SdlBackend::Release(Window& window)
 
 void SdlBackend::ShowWindow(int32 id, bool show)
 {
-	if (auto it = fWindows.find(id); it != fWindows.end() && it->second.inWindow) {
-		if (it->second.shown != show) {
-			it->second.shown = show;
-			Redraw(it->second.spec.owner);
+	auto it = fWindows.find(id);
+	if (it == fWindows.end())
+		return;
+	Window& entry = it->second;
+	if (entry.inWindow) {
+		if (entry.shown != show) {
+			entry.shown = show;
+			Redraw(entry.spec.owner);
 		}
 		return;
 	}
-	SDL_Window* window = Find(id);
-	if (window == nullptr)
-		return;
-	if (show)
-		SDL_ShowWindow(window);
-	else
+	SDL_Window* window = entry.window;
+	const bool mapped = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+	if (!show) {
+		// Where the window manager or the user last put it, for the next
+		// mapping.
+		if (mapped && Managed(entry))
+			SDL_GetWindowPosition(window, &entry.contentX, &entry.contentY);
 		SDL_HideWindow(window);
+		return;
+	}
+	if (!mapped && Managed(entry)) {
+		if (!entry.measured) {
+			MarkDialog(entry, false);
+			Measure(entry, FramedWindow());
+		}
+		entry.measured = false;
+		SDL_SetWindowPosition(window, entry.contentX - entry.extents.left,
+			entry.contentY - entry.extents.top);
+	}
+	SDL_ShowWindow(window);
+}
+
+// Marks a window that works for another one (transient) and every modal
+// one a dialog to the window manager, and the modal ones modal.
+void SdlBackend::MarkDialog(Window& window, bool transient)
+{
+	const bool modal = IsModal(window.spec.feel);
+	if (transient || modal || window.spec.look == B_MODAL_WINDOW_LOOK)
+		SetDialogHints(window.window, modal);
+}
+
+// The frame the window manager will give the window on its next mapping.
+void SdlBackend::Measure(Window& window, SDL_Window* framed)
+{
+	FrameExtentsOf(window.window, framed, &window.extents);
+	window.measured = true;
+}
+
+// A window of the program's that the window manager frames now, or null.
+SDL_Window* SdlBackend::FramedWindow() const
+{
+	for (const auto& [id, window] : fWindows) {
+		if (Managed(window) && (SDL_GetWindowFlags(window.window) & SDL_WINDOW_SHOWN))
+			return window.window;
+	}
+	return nullptr;
 }
 
 void SdlBackend::MoveWindow(int32 id, BPoint where)
@@ -226,8 +270,14 @@ void SdlBackend::MoveWindow(int32 id, BPoint where)
 			Redraw(it->second.spec.owner);
 		return;
 	}
-	if (SDL_Window* window = Find(id))
-		SDL_SetWindowPosition(window, Coords(where.x), Coords(where.y));
+	auto it = fWindows.find(id);
+	if (it == fWindows.end() || it->second.window == nullptr)
+		return;
+	it->second.contentX = Coords(where.x);
+	it->second.contentY = Coords(where.y);
+	// A mapped window SDL moves by its content; a hidden one is moved so
+	// when it is mapped.
+	SDL_SetWindowPosition(it->second.window, Coords(where.x), Coords(where.y));
 }
 
 void SdlBackend::ResizeWindow(int32 id, float width, float height)
@@ -253,9 +303,9 @@ void SdlBackend::SetFlags(int32 id, uint32 flags)
 	auto it = fWindows.find(id);
 	if (it == fWindows.end() || it->second.spec.popup || it->second.spec.flags == flags)
 		return;
-	const bool hinted = (it->second.spec.flags & B_NOT_CLOSABLE) != 0;
+	const bool hinted = NeedsMotifHints(it->second.spec);
 	it->second.spec.flags = flags;
-	if (hinted || (flags & B_NOT_CLOSABLE))
+	if (hinted || NeedsMotifHints(it->second.spec))
 		SetMotifHints(it->second.window, it->second.spec);
 }
 
@@ -300,16 +350,15 @@ void SdlBackend::PlaceTransient(int32 id, int32 parent)
 {
 	auto it = fWindows.find(id);
 	SDL_Window* owner = Find(parent);
-	if (it == fWindows.end() || owner == nullptr || it->second.spec.popup)
+	if (it == fWindows.end() || owner == nullptr || it->second.spec.popup
+		|| it->second.inWindow)
 		return;
-	SDL_Window* window = it->second.window;
-	const window_feel feel = it->second.spec.feel;
-	const bool modal = feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
-		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
-	if (modal || !SetTransientHint(window, owner))
+	Window& entry = it->second;
+	SDL_Window* window = entry.window;
+	if (IsModal(entry.spec.feel) || !SetTransientHint(window, owner))
 		SDL_SetWindowModalFor(window, owner);
 	// Without a window manager windows stand where the program puts them.
-	if (!fWindowManager)
+	if (!fWindowManager || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
 		return;
 	int left = 0, top = 0, width = 0, height = 0, ownWidth = 0, ownHeight = 0;
 	SDL_GetWindowPosition(owner, &left, &top);
@@ -317,13 +366,24 @@ void SdlBackend::PlaceTransient(int32 id, int32 parent)
 	SDL_GetWindowSize(window, &ownWidth, &ownHeight);
 	int x = left + (width - ownWidth) / 2;
 	int y = top + (height - ownHeight) / 2;
-	// Kept on the screen: a window half off it cannot be dragged back.
-	SDL_Rect bounds;
-	if (SDL_GetDisplayBounds(0, &bounds) == 0) {
-		x = std::clamp(x, bounds.x, std::max(bounds.x, bounds.x + bounds.w - ownWidth));
-		y = std::clamp(y, bounds.y, std::max(bounds.y, bounds.y + bounds.h - ownHeight));
+	FrameExtents frame;
+	if (Managed(entry)) {
+		MarkDialog(entry, true);
+		Measure(entry, owner);
+		frame = entry.extents;
 	}
-	PlaceContentExactly(window);
+	// Wholly on the screen, its frame too: a window whose title bar is off
+	// the screen cannot be dragged back. One larger than the screen keeps
+	// its title bar and left edge on it.
+	SDL_Rect bounds;
+	const int display = std::max(0, SDL_GetWindowDisplayIndex(owner));
+	if (SDL_GetDisplayUsableBounds(display, &bounds) == 0) {
+		const int lowX = bounds.x + frame.left, lowY = bounds.y + frame.top;
+		x = std::max(lowX, std::min(x, bounds.x + bounds.w - frame.right - ownWidth));
+		y = std::max(lowY, std::min(y, bounds.y + bounds.h - frame.bottom - ownHeight));
+	}
+	entry.contentX = x;
+	entry.contentY = y;
 	SDL_SetWindowPosition(window, x, y);
 	fPlaced.push_back(id);
 }
@@ -384,11 +444,11 @@ void SdlBackend::WaitForEvents(DisplayServer& server, bigtime_t timeout)
 	std::vector<int32> placed;
 	placed.swap(fPlaced);
 	for (int32 id : placed) {
-		SDL_Window* window = Find(id);
-		if (window == nullptr)
+		auto it = fWindows.find(id);
+		if (it == fWindows.end() || it->second.window == nullptr)
 			continue;
-		int left = 0, top = 0;
-		SDL_GetWindowPosition(window, &left, &top);
+		// Where the content stands, or will once the window is mapped.
+		const int left = it->second.contentX, top = it->second.contentY;
 		InputEvent moved;
 		moved.type = InputEvent::kMoved;
 		moved.window = id;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../Backend.h"
+#include "WindowManager.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -67,6 +68,14 @@ private:
 		bool shown = false;
 		BPoint where;   // a popup's top left, in screen units
 		Frame frame;    // a popup's frame, or its window's last one
+		// On X under a window manager a window is mapped with its frame's
+		// top left where the window's position says: while it is hidden its
+		// content's place is kept here, and the frame measured for its next
+		// mapping, so that the content stands where it was put.
+		int contentX = 0;
+		int contentY = 0;
+		bool measured = false;
+		FrameExtents extents;
 	};
 
 	SDL_Window* Find(int32 id) const;
@@ -83,6 +92,13 @@ private:
 		const int32 popup = fWayland ? PopupAt(id, screen) : -1;
 		return popup != -1 ? popup : id;
 	}
+	bool Managed(const Window& window) const
+	{
+		return fWindowManager && !fWayland && !window.inWindow && !window.spec.popup;
+	}
+	void MarkDialog(Window& window, bool transient);
+	void Measure(Window& window, SDL_Window* framed);
+	SDL_Window* FramedWindow() const;
 	void Redraw(int32 owner);
 	void PresentRendered(Window& window, const Frame& frame);
 	static void Release(Window& window);

@@ -19,10 +19,40 @@ struct DesktopTraits {
 	bool windowManager = true;
 };
 
+// The frame a window manager puts around a window's content, in pixels.
+struct FrameExtents {
+	int left = 0;
+	int right = 0;
+	int top = 0;   // the title bar, where there is one
+	int bottom = 0;
+};
+
+inline bool IsModal(window_feel feel)
+{
+	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
+		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
+}
+
 DesktopTraits ReadDesktopTraits();
 void FilterLateWakeups();
+// Set on the windows that give up a function (no close box) and on modal
+// ones; SDL's own hints serve the others.
+bool NeedsMotifHints(const ScreenWindowSpec& spec);
 void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec);
 bool SetTransientHint(SDL_Window* window, SDL_Window* parent);
-void PlaceContentExactly(SDL_Window* window);
+
+// Before the window is mapped: it is a dialog (a window that works for
+// another one, which the manager gives no minimise or maximise), modal or not.
+void SetDialogHints(SDL_Window* window, bool modal);
+
+// Before the window is mapped, once the hints that decide its frame are
+// set: the frame the manager will give it, asked of the manager where it
+// answers ahead (_NET_REQUEST_FRAME_EXTENTS), else taken from framed, a
+// window it frames now (may be null: no frame known). False where the
+// window is not an X window.
+bool FrameExtentsOf(SDL_Window* window, SDL_Window* framed, FrameExtents* extents);
+
+// Closes the connection on which the manager's answers were waited for.
+void CloseWindowManager();
 
 }  // namespace platform::detail
