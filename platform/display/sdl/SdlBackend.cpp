@@ -10,6 +10,7 @@
 #include "../DisplayServer.h"
 #include "../ScreenDefs.h"
 #include "../detail/DesktopScale.h"
+#include "TransientPlacement.h"
 #include "Wayland.h"
 #include "WindowIcon.h"
 #include "WindowManager.h"
@@ -360,28 +361,25 @@ void SdlBackend::PlaceTransient(int32 id, int32 parent)
 	// Without a window manager windows stand where the program puts them.
 	if (!fWindowManager || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
 		return;
-	int left = 0, top = 0, width = 0, height = 0, ownWidth = 0, ownHeight = 0;
-	SDL_GetWindowPosition(owner, &left, &top);
-	SDL_GetWindowSize(owner, &width, &height);
-	SDL_GetWindowSize(window, &ownWidth, &ownHeight);
-	int x = left + (width - ownWidth) / 2;
-	int y = top + (height - ownHeight) / 2;
+	PlacementBox around;
+	SDL_GetWindowPosition(owner, &around.x, &around.y);
+	SDL_GetWindowSize(owner, &around.width, &around.height);
+	int width = 0, height = 0;
+	SDL_GetWindowSize(window, &width, &height);
 	FrameExtents frame;
 	if (Managed(entry)) {
 		MarkDialog(entry, true);
 		Measure(entry, owner);
 		frame = entry.extents;
 	}
-	// Wholly on the screen, its frame too: a window whose title bar is off
-	// the screen cannot be dragged back. One larger than the screen keeps
-	// its title bar and left edge on it.
+	// Centred, and on the screen where the screen is known.
+	int x = around.x + (around.width - width) / 2;
+	int y = around.y + (around.height - height) / 2;
 	SDL_Rect bounds;
 	const int display = std::max(0, SDL_GetWindowDisplayIndex(owner));
-	if (SDL_GetDisplayUsableBounds(display, &bounds) == 0) {
-		const int lowX = bounds.x + frame.left, lowY = bounds.y + frame.top;
-		x = std::max(lowX, std::min(x, bounds.x + bounds.w - frame.right - ownWidth));
-		y = std::max(lowY, std::min(y, bounds.y + bounds.h - frame.bottom - ownHeight));
-	}
+	if (SDL_GetDisplayUsableBounds(display, &bounds) == 0)
+		PlaceCentred(around, width, height, frame, PlacementBox{bounds.x, bounds.y, bounds.w,
+			bounds.h}, &x, &y);
 	entry.contentX = x;
 	entry.contentY = y;
 	SDL_SetWindowPosition(window, x, y);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../Backend.h"
+#include "TransientPlacement.h"
 
 struct SDL_Window;
 
@@ -17,14 +18,6 @@ struct DesktopTraits {
 	std::string resources;   // the X resources, where Xft.dpi is
 	// Without one, nothing moves the keyboard between windows but the program.
 	bool windowManager = true;
-};
-
-// The frame a window manager puts around a window's content, in pixels.
-struct FrameExtents {
-	int left = 0;
-	int right = 0;
-	int top = 0;   // the title bar, where there is one
-	int bottom = 0;
 };
 
 inline bool IsModal(window_feel feel)
