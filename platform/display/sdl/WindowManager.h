@@ -29,13 +29,15 @@ inline bool IsModal(window_feel feel)
 DesktopTraits ReadDesktopTraits();
 void FilterLateWakeups();
 // Set on the windows that give up a function (no close box) and on modal
-// ones; SDL's own hints serve the others.
+// ones, which offer no minimise or maximise; SDL's own hints serve the
+// others.
 bool NeedsMotifHints(const ScreenWindowSpec& spec);
 void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec);
 bool SetTransientHint(SDL_Window* window, SDL_Window* parent);
 
-// Before the window is mapped: it is a dialog (a window that works for
-// another one, which the manager gives no minimise or maximise), modal or not.
+// Before the window is mapped: it is a dialog (_NET_WM_WINDOW_TYPE_DIALOG:
+// a window that works for another one), and modal or not
+// (_NET_WM_STATE_MODAL).
 void SetDialogHints(SDL_Window* window, bool modal);
 
 // Before the window is mapped, once the hints that decide its frame are
