@@ -58,8 +58,10 @@ public:
 	virtual void Focus(int32 id) = 0;
 	// Makes a modal window transient for a window it blocks (-1: none).
 	virtual void SetModalFor(int32 id, int32 parent) = 0;
-	// Before the window is shown: it belongs to parent, and where a window
-	// manager places windows it opens centred on parent.
+	// Before the window is shown: it belongs to parent (a window manager
+	// sees a dialog), and where a window manager places windows it opens
+	// centred on parent where it fits, wholly on the screen, frame and
+	// title bar included.
 	virtual void PlaceTransient(int32, int32) {}
 	virtual void Present(int32 id, const Frame& frame) = 0;
 	// Shows the busy pointer (a window under it has stopped answering) or

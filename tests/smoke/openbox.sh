@@ -1,7 +1,12 @@
 #!/usr/bin/env bash
 # The real binary under a real window manager, openbox on Xvfb. The main
-# window maps with its title and icon, keeps the keyboard, offers no close
-# button, and follows a move and a resize (it draws at the new size). The
+# window maps with its title and icon, its content where the program puts
+# it, keeps the keyboard, offers no close button, and follows a move and a
+# resize (it draws at the new size). Over the main window at its start
+# place the file panels, too large to be centred on it, lie wholly on the
+# screen, title bar included, and can be dragged by it. Panels, alerts and
+# the naming dialog are dialogs to the window manager, the modal ones modal.
+# The
 # save panel, an alert and the naming dialog belong to the main window
 # (WM_TRANSIENT_FOR), open centred on it where it was moved to, and stand
 # above it. Uncovered, the main window draws its picture again. Ctrl+Q from
@@ -49,6 +54,75 @@ geometry() {
 	Y=$(echo "$info" | sed -n 's/^ *Absolute upper-left Y: *//p')
 	WIDTH=$(echo "$info" | sed -n 's/^ *Width: *//p')
 	HEIGHT=$(echo "$info" | sed -n 's/^ *Height: *//p')
+}
+
+# The window's frame as the window manager draws it: sets LEFT RIGHT TOP
+# BOTTOM (_NET_FRAME_EXTENTS).
+extents() {
+	read -r LEFT RIGHT TOP BOTTOM < <(xprop -id "$1" _NET_FRAME_EXTENTS 2>/dev/null \
+		| sed -n 's/.*= //p' | tr -d ',')
+	[ -n "${BOTTOM:-}" ] || fail "$2 has no _NET_FRAME_EXTENTS"
+}
+
+# The window lies wholly on the 1024x768 screen, its frame and title bar
+# too, and on each axis it is centred on the main window (to the pixel, but
+# for the odd pixel of halving) or, where centred it would leave the screen,
+# its frame touches the screen's edge on that side.
+check_on_screen() {
+	local what=$1 id=$2 owner=$3 mx my mw mh fx fy fw fh dx dy
+	geometry "$owner"
+	mx=$X my=$Y mw=$WIDTH mh=$HEIGHT
+	geometry "$id"
+	extents "$id" "$what"
+	fx=$((X - LEFT)) fy=$((Y - TOP)) fw=$((WIDTH + LEFT + RIGHT)) fh=$((HEIGHT + TOP + BOTTOM))
+	[ "$fx" -ge 0 ] && [ "$fy" -ge 0 ] && [ $((fx + fw)) -le 1024 ] && [ $((fy + fh)) -le 768 ] \
+		|| fail "$what's frame at $fx,$fy ${fw}x$fh is not wholly on the 1024x768 screen (content at $X,$Y)"
+	dx=$(( (2 * X + WIDTH) - (2 * mx + mw) )) dy=$(( (2 * Y + HEIGHT) - (2 * my + mh) ))
+	if [ "${dx#-}" -gt 1 ]; then
+		{ [ "$dx" -gt 0 ] && [ "$fx" -eq 0 ]; } || { [ "$dx" -lt 0 ] && [ $((fx + fw)) -eq 1024 ]; } \
+			|| fail "$what at $X,$Y ${WIDTH}x$HEIGHT is off centre on the main window at $mx,$my ${mw}x$mh, with room to be centred"
+	fi
+	if [ "${dy#-}" -gt 1 ]; then
+		{ [ "$dy" -gt 0 ] && [ "$fy" -eq 0 ]; } || { [ "$dy" -lt 0 ] && [ $((fy + fh)) -eq 768 ]; } \
+			|| fail "$what at $X,$Y ${WIDTH}x$HEIGHT is off centre on the main window at $mx,$my ${mw}x$mh, with room to be centred"
+	fi
+}
+
+# The window is a dialog to the window manager, a modal one where asked:
+# its type and state as set before it was mapped, and what the manager
+# then offers: no maximise on a modal dialog. (Openbox keeps minimise on
+# every window whatever it is told; it minimises a dialog's owner with it.)
+check_dialog() {
+	local what=$1 id=$2 modal=$3 type state actions
+	type=$(xprop -id "$id" _NET_WM_WINDOW_TYPE 2>/dev/null)
+	echo "$type" | grep -q '= _NET_WM_WINDOW_TYPE_DIALOG$' || fail "$what is not a dialog: $type"
+	state=$(xprop -id "$id" _NET_WM_STATE 2>/dev/null)
+	actions=$(xprop -id "$id" _NET_WM_ALLOWED_ACTIONS 2>/dev/null)
+	if [ "$modal" = modal ]; then
+		echo "$state" | grep -q '_NET_WM_STATE_MODAL' || fail "$what is not modal: $state"
+		echo "$actions" | grep -q '_NET_WM_ACTION_MAXIMIZE' \
+			&& fail "$what, a modal dialog, can be maximised: $actions"
+	else
+		echo "$state" | grep -q '_NET_WM_STATE_MODAL' && fail "$what is modal: $state"
+	fi
+	return 0
+}
+
+# The window follows a drag of its title bar.
+check_draggable() {
+	local what=$1 id=$2 x0 y0
+	geometry "$id"
+	extents "$id" "$what"
+	x0=$X y0=$Y
+	xdotool mousemove $((X + WIDTH / 2)) $((Y - TOP / 2)) mousedown 1
+	xdotool mousemove $((X + WIDTH / 2 + 20)) $((Y - TOP / 2 + 10))
+	xdotool mousemove $((X + WIDTH / 2 + 40)) $((Y - TOP / 2 + 30)) mouseup 1
+	for _ in $(seq 1 100); do
+		geometry "$id"
+		[ "$X,$Y" = "$((x0 + 40)),$((y0 + 30))" ] && return 0
+		sleep 0.1
+	done
+	fail "$what did not follow a drag of its title bar from $x0,$y0 (now at $X,$Y)"
 }
 
 # The window, a transient one, names its owner in WM_TRANSIENT_FOR, opens
@@ -111,9 +185,36 @@ wait_active "$main" || fail "the main window did not get the keyboard (active: $
 # it still there for Ctrl+Q).
 xdotool key alt+F4
 
-# --- moved and resized by the window manager; the program draws at the new size
+# --- at its start place the main window's content is where the program
+# puts it, (50,50), its frame around it
 geometry "$main"
+[ "$X,$Y" = "50,50" ] || fail "the main window's content is at $X,$Y, not 50,50"
 start_x=$X start_y=$Y
+
+# --- the save and open panels over the main window at its start place:
+# too large to be centred on it, they stay wholly on the screen, title bar
+# included, and follow a drag of the title bar. Both are dialogs, not modal.
+xdotool key F10 Return
+panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
+wait_frame "$panel" || fail "the save panel drew nothing"
+check_on_screen "the save panel at the start place" "$panel" "$main"
+check_dialog "the save panel" "$panel" no
+check_draggable "the save panel" "$panel"
+wait_active "$panel" || fail "the save panel did not get the keyboard"
+xdotool key Escape
+wait_gone "$panel" || fail "Escape did not close the save panel"
+wait_active "$main" || fail "the keyboard did not come back to the main window"
+xdotool key F10 Down Return
+panel=$(wait_window '^Tamsel: Open$') || fail "the open panel did not appear"
+wait_frame "$panel" || fail "the open panel drew nothing"
+check_on_screen "the open panel at the start place" "$panel" "$main"
+check_dialog "the open panel" "$panel" no
+wait_active "$panel" || fail "the open panel did not get the keyboard"
+xdotool key Escape
+wait_gone "$panel" || fail "Escape did not close the open panel"
+wait_active "$main" || fail "the keyboard did not come back to the main window"
+
+# --- moved and resized by the window manager; the program draws at the new size
 xdotool windowmove "$main" 180 140
 xdotool windowsize "$main" 640 440
 for _ in $(seq 1 100); do
@@ -165,6 +266,7 @@ xdotool key F10 Return
 panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
 wait_frame "$panel" || fail "the save panel drew nothing"
 check_transient "the save panel" "$panel" "$main"
+check_on_screen "the save panel" "$panel" "$main"
 if [ -n "${TAMSEL_SCREENSHOT:-}" ]; then
 	# The main window with its frame, the panel over it, once the screen
 	# shows the same picture twice running.
@@ -207,6 +309,8 @@ xdotool key Return
 alert=$(wait_window '^BmAlert$') || fail "no alert came up for a file that is no image"
 wait_frame "$alert" || fail "the alert drew nothing"
 check_transient "the alert" "$alert" "$main"
+check_on_screen "the alert" "$alert" "$main"
+check_dialog "the alert" "$alert" modal
 wait_active "$alert" || fail "the alert did not get the keyboard"
 xdotool key Return
 wait_gone "$alert" || fail "Enter did not dismiss the alert"
@@ -222,6 +326,8 @@ xdotool key Return
 dialog=$(wait_dialog) || fail "the naming dialog did not appear"
 wait_frame "$dialog" || fail "the naming dialog drew nothing"
 check_transient "the naming dialog" "$dialog" "$main"
+check_on_screen "the naming dialog" "$dialog" "$main"
+check_dialog "the naming dialog" "$dialog" modal
 geometry "$dialog"
 xdotool mousemove $((X + WIDTH - 20)) $((Y + HEIGHT - 12)) click 1
 wait_gone "$dialog" || fail "the naming dialog did not close"

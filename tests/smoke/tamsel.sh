@@ -2,7 +2,9 @@
 # The real binary on a real X server, driven by xdotool alone: a new file
 # through the save panel, a PNG added with an ID typed as four letters, Ctrl+Q;
 # then the file written is listed and checked. Also: with no display at all the
-# binary says so in one line and exits 1. The main window, which has no close
+# binary says so in one line and exits 1, and so it does, at once, when the
+# display named has no server. Run from the build tree, with nothing
+# installed, the main window has its icon. The main window, which has no close
 # box, tells the window manager so; the save panel, which has one, does not.
 # With TAMSEL_SCREENSHOT=<file.png> set, the main window after the add is
 # saved there (scripts/screenshot.sh makes docs/screenshot.png so).
@@ -28,13 +30,35 @@ status=$?
 lines=$(wc -l <"$work/nodisplay")
 [ "$lines" -eq 1 ] || fail "without a display it printed $lines lines: $(cat "$work/nodisplay")"
 
+# --- a display that names no server: the same, and at once (SDL must not
+# fall back to a driver that shows nothing and run on unseen). The number is
+# one no server of this machine listens on.
+dead=990
+while [ -e "/tmp/.X11-unix/X$dead" ]; do dead=$((dead + 1)); done
+env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=":$dead" HOME="$work" \
+	timeout 5 "$tamsel" >"$work/deaddisplay" 2>&1
+status=$?
+[ "$status" -ne 124 ] || fail "with DISPLAY=:$dead (no server) the program did not end"
+[ "$status" -eq 1 ] || fail "with DISPLAY=:$dead (no server) the exit status is $status, not 1"
+lines=$(wc -l <"$work/deaddisplay")
+[ "$lines" -eq 1 ] || fail "with DISPLAY=:$dead (no server) it printed $lines lines: $(cat "$work/deaddisplay")"
+grep -q "cannot open a display" "$work/deaddisplay" \
+	|| fail "with DISPLAY=:$dead (no server) the message is: $(cat "$work/deaddisplay")"
+
 start_xvfb 1024x768
 
-mkdir -p "$work/home"
-HOME="$work/home" TAMSEL_SCALE=1 "$tamsel" >"$work/out" 2>&1 &
+# Nothing installed anywhere the program looks: the build tree's binary
+# still finds its icon.
+mkdir -p "$work/home" "$work/nothing"
+HOME="$work/home" XDG_DATA_HOME="$work/nothing" XDG_DATA_DIRS="$work/nothing" TAMSEL_SCALE=1 \
+	"$tamsel" >"$work/out" 2>&1 &
 apid=$!
 main=$(wait_window '^Tamsel$') || fail "the main window did not appear"
 wait_frame "$main" || fail "the main window drew nothing"
+
+# --- the icon, run from the build tree
+icon=$(xprop -id "$main" -notype 32c _NET_WM_ICON 2>/dev/null | sed -n 's/^_NET_WM_ICON = //p' | cut -d, -f1,2 | tr -d ' ')
+[ "$icon" = "64,64" ] || fail "the main window has no 64 by 64 icon run from the build tree (_NET_WM_ICON: '$icon')"
 
 # --- the main window has no close box, and says so to the window manager
 offers_close "$main" \

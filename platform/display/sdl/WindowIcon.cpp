@@ -1,6 +1,7 @@
 #include "WindowIcon.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -12,6 +13,18 @@
 namespace platform::detail {
 
 namespace {
+
+// The folder the running binary is in, or empty.
+std::string BinaryFolder()
+{
+	char self[PATH_MAX];
+	const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+	if (length <= 0)
+		return std::string();
+	const std::string binary(self, static_cast<size_t>(length));
+	const size_t slash = binary.rfind('/');
+	return slash == std::string::npos ? std::string() : binary.substr(0, slash);
+}
 
 // Where the XDG base directories put data: the user's own, then the
 // system's, then beside the binary (an installation under another prefix).
@@ -34,15 +47,25 @@ std::vector<std::string> DataFolders()
 			folders.push_back(dirs.substr(start, end - start));
 		start = end + 1;
 	}
-	char self[4096];
-	const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-	if (length > 0) {
-		std::string binary(self, static_cast<size_t>(length));
-		const size_t slash = binary.rfind('/');
-		if (slash != std::string::npos)
-			folders.push_back(binary.substr(0, slash) + "/../share");
-	}
+	const std::string binaries = BinaryFolder();
+	if (!binaries.empty())
+		folders.push_back(binaries + "/../share");
 	return folders;
+}
+
+// Run from the build tree, where nothing is installed, the icons are those
+// of the source tree it was configured from. Only the binary in that build
+// tree looks there: an installed copy finds the installed icons alone.
+std::string BuildTreeIcons()
+{
+#if defined(TAMSEL_BUILD_BINARIES) && defined(TAMSEL_SOURCE_ICONS)
+	char built[PATH_MAX];
+	const std::string binaries = BinaryFolder();
+	if (!binaries.empty() && realpath(TAMSEL_BUILD_BINARIES, built) != nullptr
+		&& binaries == built)
+		return TAMSEL_SOURCE_ICONS;
+#endif
+	return std::string();
 }
 
 SDL_Surface* ReadPng(const std::string& path)
@@ -66,21 +89,31 @@ SDL_Surface* ReadPng(const std::string& path)
 	return surface;
 }
 
+// The icon of the first of the usual sizes that reads, in a folder of one
+// folder per size: folder/<size><within><name>.png.
+SDL_Surface* IconIn(const std::string& folder, const char* within, const std::string& name)
+{
+	for (const char* size : {"64x64", "48x48", "128x128", "32x32"}) {
+		const std::string path = folder + "/" + size + within + name + ".png";
+		if (access(path.c_str(), R_OK) != 0)
+			continue;
+		if (SDL_Surface* icon = ReadPng(path))
+			return icon;
+	}
+	return nullptr;
+}
+
 }  // namespace
 
 SDL_Surface* LoadWindowIcon()
 {
 	const std::string name = program_invocation_short_name;
 	for (const std::string& folder : DataFolders()) {
-		for (const char* size : {"64x64", "48x48", "128x128", "32x32"}) {
-			const std::string path = folder + "/icons/hicolor/" + size + "/apps/" + name + ".png";
-			if (access(path.c_str(), R_OK) != 0)
-				continue;
-			if (SDL_Surface* icon = ReadPng(path))
-				return icon;
-		}
+		if (SDL_Surface* icon = IconIn(folder + "/icons/hicolor", "/apps/", name))
+			return icon;
 	}
-	return nullptr;
+	const std::string built = BuildTreeIcons();
+	return built.empty() ? nullptr : IconIn(built, "/", name);
 }
 
 }  // namespace platform::detail
