@@ -7,6 +7,7 @@
 
 #include "../app/AppDefs.h"
 #include "../app/Message.h"
+#include "../interface/ControlLook.h"
 #include "../interface/InterfaceDefs.h"
 #include "../interface/TextControl.h"
 #include "../interface/TextView.h"
@@ -451,6 +452,9 @@ void FilePanelList::Draw(BRect)
 	}
 	PopState();
 	DrawStrip();
+	// Drawn last, over rows and strip, so that it shows however full the list is.
+	if (IsFocus())
+		ControlLook::DrawFocusRing(this, bounds, 0);
 }
 
 void FilePanelList::DrawRow(int32 row, BRect rect)
