@@ -271,6 +271,7 @@ void DisplayServer::DestroyWindow(int32 id)
 
 void DisplayServer::ShowWindow(int32 id, bool show)
 {
+	std::vector<int32> menusToClose;
 	{
 		std::lock_guard<std::mutex> lock(fLock);
 		ScreenWindow* record = Find(id);
@@ -288,7 +289,26 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 		if (!show)
 			fRouter.Forget(id);
 		ApplyLocked(fStack.Show(id, show));
+		if (show)
+			menusToClose = BlockedMenuOwnersLocked();
 	}
+	// A menu left open behind a modal window could still be chosen from.
+	for (int32 owner : menusToClose) {
+		BMessage close(kMsgCloseMenus);
+		Post(owner, close);
+	}
+}
+
+std::vector<int32> DisplayServer::BlockedMenuOwnersLocked() const
+{
+	std::vector<int32> owners;
+	for (int32 other : fStack.Order()) {
+		const ScreenWindowSpec* spec = fStack.Spec(other);
+		if (spec != nullptr && spec->popup && fStack.IsVisible(other) && fStack.IsBlocked(other)
+			&& std::find(owners.begin(), owners.end(), spec->owner) == owners.end())
+			owners.push_back(spec->owner);
+	}
+	return owners;
 }
 
 void DisplayServer::MoveWindow(int32 id, BPoint where)
@@ -377,6 +397,12 @@ bool DisplayServer::IsActive(int32 id) const
 {
 	std::lock_guard<std::mutex> lock(fLock);
 	return fStack.Active() == id;
+}
+
+bool DisplayServer::IsBlocked(int32 id) const
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	return fStack.Spec(id) != nullptr && fStack.IsBlocked(id);
 }
 
 void DisplayServer::Present(int32 id, Frame&& frame)

@@ -62,6 +62,10 @@ public:
 	void SetTransientFor(int32 id, int32 parent);
 	void Activate(int32 id);
 	bool IsActive(int32 id) const;
+	// A modal window keeps the user from this one now. Asked as input is
+	// delivered too: what was queued before the modal window came up must
+	// not reach the window behind it.
+	bool IsBlocked(int32 id) const;
 	void Present(int32 id, Frame&& frame);
 
 	// Posts a message with this code to the window after delay (once).
@@ -137,6 +141,8 @@ private:
 	// Carries out what a change of the stack asks, in its order.
 	void ApplyLocked(const WindowStack::Effects& effects);
 	void PostActivated(int32 id, bool active);
+	// The windows whose open menus a modal window now lies over.
+	std::vector<int32> BlockedMenuOwnersLocked() const;
 
 	// What the router decided that the stack and the frames must hear.
 	void FollowRoutingLocked(const InputRouter::Routing& routing);

@@ -7,6 +7,7 @@
 
 #include "../app/AppDefs.h"
 #include "../app/Message.h"
+#include "../interface/ControlLook.h"
 #include "../interface/InterfaceDefs.h"
 #include "../interface/TextControl.h"
 #include "../interface/TextView.h"
@@ -21,6 +22,9 @@ constexpr float kRowPadding = 4;
 constexpr float kIconLeft = 6;
 constexpr float kIconSize = 14;
 constexpr float kNameLeft = 28;
+// Kept free between a name and the scroll strip.
+constexpr float kNamePadding = 4;
+const char* const kEllipsis = "\xE2\x80\xA6";
 constexpr float kWheelRows = 3;
 constexpr bigtime_t kTypeAheadPause = 1000000;
 // The naming field's frame and margin: its text then starts where the
@@ -451,6 +455,9 @@ void FilePanelList::Draw(BRect)
 	}
 	PopState();
 	DrawStrip();
+	// Drawn last, over rows and strip, so that it shows however full the list is.
+	if (IsFocus())
+		ControlLook::DrawFocusRing(this, bounds, 0);
 }
 
 void FilePanelList::DrawRow(int32 row, BRect rect)
@@ -476,8 +483,33 @@ void FilePanelList::DrawRow(int32 row, BRect rect)
 		+ fh.ascent);
 	SetHighColor(ui_color(B_DOCUMENT_TEXT_COLOR));
 	SetDrawingMode(B_OP_OVER);
-	DrawString(entry.display.c_str(), BPoint(rect.left + kNameLeft, baseline));
+	const float room = rect.right + 1 - kNamePadding - (rect.left + kNameLeft);
+	DrawString(Fitted(entry.display, room).c_str(), BPoint(rect.left + kNameLeft, baseline));
 	SetDrawingMode(B_OP_COPY);
+}
+
+std::string FilePanelList::Fitted(const std::string& text, float width) const
+{
+	if (StringWidth(text.c_str()) <= width)
+		return text;
+	// Cut only between characters; the longest start that fits with the
+	// ellipsis after it.
+	std::vector<size_t> cuts;
+	for (size_t i = 1; i < text.size(); i++) {
+		if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80)
+			cuts.push_back(i);
+	}
+	size_t low = 0;
+	size_t high = cuts.size();
+	while (low < high) {
+		const size_t middle = (low + high + 1) / 2;
+		const std::string tried = text.substr(0, cuts[middle - 1]) + kEllipsis;
+		if (StringWidth(tried.c_str()) <= width)
+			low = middle;
+		else
+			high = middle - 1;
+	}
+	return (low == 0 ? std::string() : text.substr(0, cuts[low - 1])) + kEllipsis;
 }
 
 void FilePanelList::DrawIcon(BRect rect, bool folder)

@@ -91,12 +91,8 @@ void BButton::Draw(BRect)
 	const float x = std::floor(face.left + (face.Width() + 1 - labelWidth) / 2);
 	ControlLook::DrawLabel(this, Label(), x, face, IsEnabled());
 
-	if (IsFocus() && IsEnabled()) {
-		// The platform marks the keyboard's target by underlining its label.
-		const float y = ControlLook::Baseline(this, face) + 2;
-		SetHighColor(ControlLook::Focus());
-		StrokeLine(BPoint(x, y), BPoint(x + labelWidth, y));
-	}
+	if (IsFocus() && IsEnabled())
+		ControlLook::DrawFocusRing(this, face, 3);
 }
 
 void BButton::SetPressed(bool pressed)

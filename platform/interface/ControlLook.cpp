@@ -90,6 +90,20 @@ void ControlLook::DrawTextField(BView* view, BRect rect, bool focused, bool enab
 	view->StrokeLine(inner.RightBottom(), inner.LeftBottom() + BPoint(1, 0));
 }
 
+void ControlLook::DrawFocusRing(BView* view, BRect rect, float radius)
+{
+	// A wider pen than the one-unit frames, so that the ring scales with the
+	// desktop instead of staying one thin pixel.
+	const float pen = view->PenSize();
+	view->SetHighColor(Focus());
+	view->SetPenSize(2);
+	if (radius <= 0)
+		view->StrokeRect(rect);
+	else
+		view->StrokeRoundRect(rect, radius, radius);
+	view->SetPenSize(pen);
+}
+
 void ControlLook::DrawLabel(BView* view, const char* label, float x, BRect rect, bool enabled)
 {
 	if (label == nullptr || label[0] == '\0')

@@ -16,6 +16,10 @@ public:
 	static void DrawButton(BView* view, BRect rect, bool pressed, bool enabled, bool isDefault);
 	// A sunken white field, blue-framed while it has the keyboard.
 	static void DrawTextField(BView* view, BRect rect, bool focused, bool enabled);
+	// The mark of the control that has the keyboard: a ring in the focus
+	// colour two units wide along the inside of rect, round-cornered with
+	// radius (0: square).
+	static void DrawFocusRing(BView* view, BRect rect, float radius);
 	// A label centred vertically in rect, starting at x; greyed when disabled.
 	static void DrawLabel(BView* view, const char* label, float x, BRect rect, bool enabled);
 	// The baseline that centres a line of the view's font in rect.

@@ -1,6 +1,7 @@
 #include "MenuBar.h"
 
 #include "../app/AppDefs.h"
+#include "../display/DisplayServer.h"
 #include "InterfaceDefs.h"
 #include "MenuItem.h"
 #include "Window.h"
@@ -112,6 +113,9 @@ void BMenuBar::OpenMenu(int32 index, bool selectFirstItem)
 		return;
 	}
 	BMenu* menu = item->Submenu();
+	fKeyboardOpened = selectFirstItem;
+	if (DisplayServer* server = DisplayServer::Current(); server != nullptr && selectFirstItem)
+		fPointerAtOpen = server->MousePosition();
 	fOpenIndex = index;
 	Select(index);
 	menu->InvalidateLayout();
@@ -133,6 +137,7 @@ void BMenuBar::CloseMenus()
 	popup.Close();
 	popup.SetTrackingBar(nullptr);
 	fOpenIndex = -1;
+	fKeyboardOpened = false;
 	fPopup = nullptr;
 	Select(-1);
 	Invalidate();
@@ -155,6 +160,11 @@ void BMenuBar::Choose(BMenu* menu, int32 index)
 
 void BMenuBar::TrackMouse(uint32 what, BPoint screen)
 {
+	if (fKeyboardOpened) {
+		if (what == B_MOUSE_MOVED && screen == fPointerAtOpen)
+			return;
+		fKeyboardOpened = false;
+	}
 	MenuPopup& open = Window()->Private()->Popup();
 	BMenu* menu = OpenMenuPtr();
 	BRect popup = open.ScreenFrame();

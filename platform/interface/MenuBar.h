@@ -38,5 +38,10 @@ private:
 
 	bool fResizeToFit;
 	int32 fOpenIndex = -1;
+	// A menu opened from the keyboard keeps its selection until the pointer
+	// really moves: a desktop reports a motion to where the pointer already
+	// rests as the menu appears under it, and that must not pick an item.
+	bool fKeyboardOpened = false;
+	BPoint fPointerAtOpen;
 	void* fPopup = nullptr;   // the popup window of the open menu
 };

@@ -39,6 +39,21 @@ window_feel FeelFor(window_type type)
 // Marks a window-initiated move or resize, whose hook runs from the queue.
 constexpr const char* kSelfField = "be:self";
 
+bool IsUserInput(uint32 what)
+{
+	switch (what) {
+		case B_MOUSE_DOWN:
+		case B_MOUSE_UP:
+		case B_MOUSE_MOVED:
+		case B_MOUSE_WHEEL_CHANGED:
+		case B_KEY_DOWN:
+		case B_KEY_UP:
+			return true;
+		default:
+			return false;
+	}
+}
+
 }  // namespace
 
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
@@ -100,6 +115,10 @@ void BWindow::MessageReceived(BMessage* message)
 void BWindow::DispatchMessage(BMessage* message, BHandler* handler)
 {
 	if (message == nullptr)
+		return;
+	// The display server routed it before a modal window came up; the
+	// user may not reach this window now.
+	if (IsUserInput(message->what) && fPrivate->BlockedByModal())
 		return;
 	if (handler != nullptr && handler != this) {
 		BLooper::DispatchMessage(message, handler);

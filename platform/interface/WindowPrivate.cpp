@@ -221,6 +221,12 @@ BPoint WindowPrivate::ViewToWindow(const BView* view, BPoint point)
 	return point;
 }
 
+bool WindowPrivate::BlockedByModal() const
+{
+	DisplayServer* server = DisplayServer::Current();
+	return server != nullptr && fScreenId != -1 && server->IsBlocked(fScreenId);
+}
+
 void WindowPrivate::HandleMouse(BMessage* message)
 {
 	BPoint where;

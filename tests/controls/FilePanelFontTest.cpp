@@ -73,3 +73,41 @@ TEST(FilePanel, JapaneseAndEmojiNamesDrawWithTheirOwnGlyphs)
 	// The emoji come in colour, from a colour font; a box would be black.
 	EXPECT_GT(drawn_text::InkIn(*frame, bounds, NameRect(f, kEmoji)).coloured, 0);
 }
+
+// A name wider than its column ends in an ellipsis fitted before the scroll
+// strip; chosen, it goes whole into the name field.
+TEST(FilePanel, ALongNameEndsInAnEllipsisBeforeTheStripAndIsChosenWhole)
+{
+	PanelFixture f(B_SAVE_PANEL);
+	const std::string start = "a-long-name-";
+	const std::string name = start + std::string(150, 'w') + "-its-end.png";
+	f.folder.File(name);
+	f.Show();
+	BWindow* window = f.panel->Window();
+	auto* list = dynamic_cast<FilePanelList*>(window->FindView("_list_"));
+	ASSERT_NE(list, nullptr);
+
+	const std::vector<drawn_text::Drawn> drawn = drawn_text::Holding(start);
+	ASSERT_FALSE(drawn.empty()) << "the long name was never painted";
+	const std::string shown = drawn.back().text;
+	const std::string ellipsis = "\xE2\x80\xA6";
+	ASSERT_GT(shown.size(), ellipsis.size());
+	EXPECT_EQ(shown.substr(shown.size() - ellipsis.size()), ellipsis) << shown;
+	const std::string kept = shown.substr(0, shown.size() - ellipsis.size());
+	EXPECT_EQ(name.compare(0, kept.size(), kept), 0) << "not the start of the name: " << shown;
+	EXPECT_GT(kept.size(), start.size()) << "cut shorter than the column needs";
+	const BRect column = NameRect(f, name);
+	ASSERT_TRUE(column.IsValid());
+	window->Lock();
+	const float width = list->StringWidth(shown.c_str());
+	window->Unlock();
+	EXPECT_LE(width, column.Width() + 1) << "drawn under the scroll strip";
+
+	window->Lock();
+	const int32 row = list->IndexOf(name);
+	window->Unlock();
+	ASSERT_GE(row, 0);
+	Click(f.RowPoint(row));
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(PanelName(f), name);
+}

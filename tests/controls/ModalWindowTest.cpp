@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <interface/Button.h>
+#include <interface/Menu.h>
+#include <interface/MenuBar.h>
+#include <interface/MenuItem.h>
 #include <interface/TextControl.h>
 #include <interface/TextView.h>
 
@@ -67,3 +70,105 @@ TEST(ModalWindow, BlocksTheOtherWindowsUntilItCloses)
 	main->Quit();
 	log->Stop();
 }
+
+namespace {
+
+BWindow* ShowDialog(uint32 flags = 0)
+{
+	auto* dialog = new BWindow(BRect(500, 300, 759, 399), "Dialog", B_MODAL_WINDOW_LOOK,
+		B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE | flags);
+	dialog->Show();
+	return dialog;
+}
+
+}  // namespace
+
+// A window whose thread was busy gets its queued input only after a modal
+// window may have come up; what the modal window keeps the user from then
+// is dropped, not handed over late.
+TEST(ModalWindow, InputQueuedWhileTheWindowWasBusyIsDroppedOnceItIsBlocked)
+{
+	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
+	MessageLog* log = new MessageLog;
+	auto* main = new BWindow(BRect(40, 40, 339, 239), "Main", B_TITLED_WINDOW, 0);
+	auto* button = new BButton(BRect(10, 10, 90, 34), "b", "Press", new BMessage(kPressed));
+	button->SetTarget(log->Messenger());
+	auto* field = new BTextControl(BRect(10, 60, 280, 80), "f", "Text", "", nullptr);
+	main->AddChild(button);
+	main->AddChild(field);
+	main->Show();
+	WindowInfo info;
+	ASSERT_TRUE(FindWindow("Main", &info));
+	main->Lock();
+	field->MakeFocus(true);
+	main->Unlock();
+	ASSERT_TRUE(WaitForIdle());
+	const BPoint buttonPoint = ScreenCenter(button);
+
+	// Held, the window's thread takes nothing: the input waits in its queue.
+	ASSERT_TRUE(main->Lock());
+	Click(buttonPoint);
+	TypeText("abc");
+	ASSERT_TRUE(WaitForDisplayServer());
+	BWindow* dialog = ShowDialog();
+	ASSERT_TRUE(FindWindow("Dialog", &info));
+	main->Unlock();
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(log->Count(kPressed), 0);
+	main->Lock();
+	EXPECT_STREQ(field->Text(), "");
+	main->Unlock();
+
+	dialog->Lock();
+	dialog->Quit();
+	ASSERT_TRUE(WaitForWindowGone("Dialog"));
+	main->Lock();
+	main->Quit();
+	log->Stop();
+}
+
+// With the keyboard or without it (a modal window that avoids the focus
+// leaves the menu's window the active one).
+class ModalMenus : public ::testing::TestWithParam<uint32> {};
+
+TEST_P(ModalMenus, AMenuOpenWhenAModalWindowComesUpCloses)
+{
+	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
+	MessageLog* log = new MessageLog;
+	auto* main = new BWindow(BRect(40, 40, 339, 239), "Main", B_TITLED_WINDOW, 0);
+	auto* bar = new BMenuBar(BRect(0, 0, 0, 0), "bar");
+	auto* menu = new BMenu("File");
+	auto* item = new BMenuItem("Act", new BMessage(kPressed));
+	item->SetTarget(log->Messenger());
+	menu->AddItem(item);
+	bar->AddItem(menu);
+	main->AddChild(bar);
+	main->Show();
+	WindowInfo info;
+	ASSERT_TRUE(FindWindow("Main", &info));
+	ASSERT_TRUE(WaitForIdle());
+	PressFunctionKey(10);
+	ASSERT_TRUE(WaitForIdle());
+	WindowInfo popup;
+	ASSERT_TRUE(FindPopup(&popup));
+
+	BWindow* dialog = ShowDialog(GetParam());
+	ASSERT_TRUE(FindWindow("Dialog", &info));
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_FALSE(FindPopup(&popup)) << "the menu stayed open behind the modal window";
+	main->Lock();
+	EXPECT_FALSE(bar->IsTracking());
+	main->Unlock();
+	PressKey(B_ENTER);
+	ASSERT_TRUE(WaitForIdle());
+	EXPECT_EQ(log->Count(kPressed), 0);
+
+	dialog->Lock();
+	dialog->Quit();
+	ASSERT_TRUE(WaitForWindowGone("Dialog"));
+	main->Lock();
+	main->Quit();
+	log->Stop();
+}
+
+INSTANTIATE_TEST_SUITE_P(ModalWindow, ModalMenus, ::testing::Values(0u, uint32(B_AVOID_FOCUS)));

@@ -69,6 +69,8 @@ private:
 	void TypeAhead(const char* bytes, int32 numBytes);
 
 	void DrawRow(int32 row, BRect rect);
+	// text, or as much of its start as fits in width with an ellipsis after it.
+	std::string Fitted(const std::string& text, float width) const;
 	void DrawIcon(BRect rect, bool folder);
 	void DrawStrip();
 

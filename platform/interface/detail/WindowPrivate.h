@@ -50,6 +50,10 @@ public:
 	void SizeChanged();
 
 	// Input, from BWindow::DispatchMessage
+	// A modal window keeps the user from this one now: input that was
+	// queued while the window was busy, before the modal window came up,
+	// is dropped as it would have been had it come later.
+	bool BlockedByModal() const;
 	void HandleMouse(BMessage* message);
 	void HandleWheel(BMessage* message);
 	void HandleKeyDown(BMessage* message);
