@@ -448,6 +448,22 @@ status_t DurableIO::GatheredLength(const std::vector<iovec>& pieces, size_t* len
 }
 
 // One piece for data held in one run.
+std::vector<iovec> DurableIO::Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
+{
+	std::vector<iovec> slice;
+	uint64 at = 0;
+	for (const iovec& piece : pieces) {
+		uint64 end = at + piece.iov_len;
+		if (end > from && at < to) {
+			uint64 start = std::max(at, from);
+			uint64 stop = std::min(end, to);
+			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
+		}
+		at = end;
+	}
+	return slice;
+}
+
 std::vector<iovec> DurableIO::OnePiece(const void* data, size_t length)
 {
 	if (length == 0)

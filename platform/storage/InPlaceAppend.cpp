@@ -28,23 +28,6 @@ status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
 	return DurableIO::Write(fd, position, bytes, 8);
 }
 
-// Bytes from to to of the pieces' bytes taken one after another, as pieces.
-std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
-{
-	std::vector<iovec> slice;
-	uint64 at = 0;
-	for (const iovec& piece : pieces) {
-		uint64 end = at + piece.iov_len;
-		if (end > from && at < to) {
-			uint64 start = std::max(at, from);
-			uint64 stop = std::min(end, to);
-			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
-		}
-		at = end;
-	}
-	return slice;
-}
-
 }  // namespace
 
 // The protocol the header describes, step by step; it stays in one piece so
@@ -54,7 +37,7 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 {
 	const uint64 runStart = kBase + file->dataEnd;
 	auto writeData = [&](uint64 from, uint64 to) {
-		return DurableIO::WriteGathered(file->fd, runStart + from, Slice(data, from, to));
+		return DurableIO::WriteGathered(file->fd, runStart + from, DurableIO::Slice(data, from, to));
 	};
 	return Run(file, listing, 1, writeData, lastCheck, repaired);
 }

@@ -19,23 +19,6 @@ uint64 TableShare(const ResourceEntry& resource)
 	return 23 + resource.name.size();
 }
 
-// Bytes [from, to) of the pieces' bytes taken one after another, as pieces.
-std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to)
-{
-	std::vector<iovec> slice;
-	uint64 at = 0;
-	for (const iovec& piece : pieces) {
-		uint64 end = at + piece.iov_len;
-		if (end > from && at < to) {
-			uint64 start = std::max(at, from);
-			uint64 stop = std::min(end, to);
-			slice.push_back({static_cast<uint8*>(piece.iov_base) + (start - at), size_t(stop - start)});
-		}
-		at = end;
-	}
-	return slice;
-}
-
 }  // namespace
 
 ResourceBatchWriter::ResourceBatchWriter(ResourceFile* file)
@@ -146,14 +129,14 @@ status_t ResourceBatchWriter::Spool(const std::vector<iovec>& pieces, uint64 len
 	*at = fSpoolEnd;
 	uint64 room = fAreaEnd - fSpoolStart;
 	uint64 held = fSpoolEnd < room ? std::min(length, room - fSpoolEnd) : 0;
-	for (const iovec& piece : Slice(pieces, 0, held)) {
+	for (const iovec& piece : DurableIO::Slice(pieces, 0, held)) {
 		const uint8* bytes = static_cast<const uint8*>(piece.iov_base);
 		fHeld.insert(fHeld.end(), bytes, bytes + piece.iov_len);
 	}
 	if (length > held) {
 		fWrotePastEnd = true;
 		if (status_t status = DurableIO::WriteGathered(fFile->fFd,
-				kBase + fSpoolStart + fSpoolEnd + held, Slice(pieces, held, length));
+				kBase + fSpoolStart + fSpoolEnd + held, DurableIO::Slice(pieces, held, length));
 			status != B_OK)
 			return status;
 	}

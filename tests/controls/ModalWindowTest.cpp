@@ -16,24 +16,39 @@ namespace {
 
 constexpr uint32 kPressed = 'prsd';
 
+// The window a modal one blocks: a button that reports to log, and a text
+// field that holds the keyboard.
+struct MainWindow {
+	BWindow* window;
+	BButton* button;
+	BTextControl* field;
+};
+
+MainWindow ShowMainWindow(MessageLog* log)
+{
+	MainWindow main;
+	main.window = new BWindow(BRect(40, 40, 339, 239), "Main", B_TITLED_WINDOW, 0);
+	main.button = new BButton(BRect(10, 10, 90, 34), "b", "Press", new BMessage(kPressed));
+	main.button->SetTarget(log->Messenger());
+	main.field = new BTextControl(BRect(10, 60, 280, 80), "f", "Text", "", nullptr);
+	main.window->AddChild(main.button);
+	main.window->AddChild(main.field);
+	main.window->Show();
+	main.window->Lock();
+	main.field->MakeFocus(true);
+	main.window->Unlock();
+	return main;
+}
+
 }  // namespace
 
 TEST(ModalWindow, BlocksTheOtherWindowsUntilItCloses)
 {
 	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
 	MessageLog* log = new MessageLog;
-	auto* main = new BWindow(BRect(40, 40, 339, 239), "Main", B_TITLED_WINDOW, 0);
-	auto* button = new BButton(BRect(10, 10, 90, 34), "b", "Press", new BMessage(kPressed));
-	button->SetTarget(log->Messenger());
-	auto* field = new BTextControl(BRect(10, 60, 280, 80), "f", "Text", "", nullptr);
-	main->AddChild(button);
-	main->AddChild(field);
-	main->Show();
+	auto [main, button, field] = ShowMainWindow(log);
 	WindowInfo info;
 	ASSERT_TRUE(FindWindow("Main", &info));
-	main->Lock();
-	field->MakeFocus(true);
-	main->Unlock();
 
 	auto* dialog = new BWindow(BRect(500, 300, 759, 399), "Dialog", B_MODAL_WINDOW_LOOK,
 		B_MODAL_APP_WINDOW_FEEL, B_NOT_RESIZABLE | B_NOT_ZOOMABLE);
@@ -90,18 +105,9 @@ TEST(ModalWindow, InputQueuedWhileTheWindowWasBusyIsDroppedOnceItIsBlocked)
 {
 	HeadlessApp<> app(HEADLESS_APP_SIGNATURE);
 	MessageLog* log = new MessageLog;
-	auto* main = new BWindow(BRect(40, 40, 339, 239), "Main", B_TITLED_WINDOW, 0);
-	auto* button = new BButton(BRect(10, 10, 90, 34), "b", "Press", new BMessage(kPressed));
-	button->SetTarget(log->Messenger());
-	auto* field = new BTextControl(BRect(10, 60, 280, 80), "f", "Text", "", nullptr);
-	main->AddChild(button);
-	main->AddChild(field);
-	main->Show();
+	auto [main, button, field] = ShowMainWindow(log);
 	WindowInfo info;
 	ASSERT_TRUE(FindWindow("Main", &info));
-	main->Lock();
-	field->MakeFocus(true);
-	main->Unlock();
 	ASSERT_TRUE(WaitForIdle());
 	const BPoint buttonPoint = ScreenCenter(button);
 

@@ -22,18 +22,6 @@ using platform::detail::StorageFault;
 
 namespace {
 
-enum class Seed { kCompact, kDeadBytes, kGap };
-
-std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed kind)
-{
-	std::vector<uint8> bytes = SeedBytes(folder, count);
-	if (kind == Seed::kDeadBytes)
-		bytes.insert(bytes.end(), 333, 0x5A);
-	if (kind == Seed::kGap)
-		bytes = WithGapBeforeData(bytes);
-	return bytes;
-}
-
 // One change of a scenario: an add of Unique(resource), or, when replace is
 // not -1, the replacement of the file's resource at that index by
 // Replacement(resource).

@@ -20,19 +20,6 @@ using platform::detail::StorageFault;
 
 namespace {
 
-// The seed a scenario starts from.
-enum class Seed { kCompact, kDeadBytes, kGap };
-
-std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed kind)
-{
-	std::vector<uint8> bytes = SeedBytes(folder, count);
-	if (kind == Seed::kDeadBytes)
-		bytes.insert(bytes.end(), 333, 0x5A);
-	if (kind == Seed::kGap)
-		bytes = WithGapBeforeData(bytes);
-	return bytes;
-}
-
 // The child's side of a scenario: opens the file, adds [first, end) and
 // reports each add that succeeded with one byte, then lets the file go.
 void AddAndReport(const std::string& path, int first, int end, int report)

@@ -238,6 +238,21 @@ inline std::vector<uint8> WithGapBeforeData(std::vector<uint8> bytes)
 	return bytes;
 }
 
+// The seed a scenario starts from: the kit's own layout, the same with the
+// bytes of a change that did not finish after it, or with a gap before the
+// data.
+enum class Seed { kCompact, kDeadBytes, kGap };
+
+inline std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed kind)
+{
+	std::vector<uint8> bytes = SeedBytes(folder, count);
+	if (kind == Seed::kDeadBytes)
+		bytes.insert(bytes.end(), 333, 0x5A);
+	if (kind == Seed::kGap)
+		bytes = WithGapBeforeData(bytes);
+	return bytes;
+}
+
 // A child process that reports through a pipe: body gets the pipe's write
 // end. Collects everything the child wrote until it ended.
 struct ChildRun {

@@ -65,6 +65,9 @@ public:
 	static status_t GatheredLength(const std::vector<iovec>& pieces, size_t* length);
 	// One piece for data held in one run.
 	static std::vector<iovec> OnePiece(const void* data, size_t length);
+	// Bytes [from, to) of the pieces' bytes taken one after another, as
+	// pieces that refer to where those bytes lie.
+	static std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 to);
 
 	// Test hooks. The step'th file change from now on meets the fault; step 0
 	// disarms. With kPowerLoss, bit i of keptChanges keeps the i'th most
