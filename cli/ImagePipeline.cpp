@@ -1,0 +1,206 @@
+#include "ImagePipeline.h"
+
+#include "ImageHeader.h"
+#include "Progress.h"
+#include "ResourceTool.h"
+
+#include <import/ImageImport.h>
+#include <interface/Bitmap.h>
+#include <interface/View.h>
+#include <storage/File.h>
+
+#include <sched.h>
+
+#include <algorithm>
+
+namespace {
+
+// What an image holds beside its pixels on the way: the message, and the
+// block its flattened form copies the small fields into.
+constexpr size_t kOverhead = size_t(96) << 10;
+// Room beside three of the largest images, so that icons and small images
+// are many at a time.
+constexpr size_t kRoom = size_t(48) << 20;
+
+// A view to record pictures in, on a bitmap rather than in a window: no
+// display is needed. Its pen stays at the origin, as the window's does.
+// Each worker records in its own.
+class PictureRecorder {
+public:
+	PictureRecorder() : fCanvas(BRect(0, 0, 0, 0), B_RGBA32, true)
+	{
+		fView = new BView(fCanvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
+		fCanvas.AddChild(fView);
+	}
+
+	status_t Record(BMessage* archive)
+	{
+		if (!fCanvas.Lock())
+			return B_ERROR;
+		status_t status = RecordPicture(fView, archive);
+		fCanvas.Unlock();
+		return status;
+	}
+
+private:
+	BBitmap fCanvas;
+	BView* fView;   // belongs to the canvas
+};
+
+status_t Translate(BFile* file, const std::string& path, bool progress, BMessage* archive)
+{
+	if (!progress)
+		return TranslateImage(file, archive);
+	Progress watched(path, file);
+	return TranslateImage(&watched, archive);
+}
+
+}  // namespace
+
+ImagePipeline::ImagePipeline(std::vector<std::string> paths, bool picture, bool progress,
+	int32 threads)
+	: fPaths(std::move(paths)),
+	  fPicture(picture),
+	  fProgress(progress),
+	  fReady(fPaths.size())
+{
+	for (int32 i = 0; i < std::max<int32>(threads, 1); i++)
+		fWorkers.emplace_back(&ImagePipeline::Work, this);
+}
+
+ImagePipeline::~ImagePipeline()
+{
+	Stop();
+	for (std::thread& worker : fWorkers)
+		worker.join();
+}
+
+int32 ImagePipeline::ThreadsFor(size_t count)
+{
+	cpu_set_t set;
+	int32 cores = sched_getaffinity(0, sizeof(set), &set) == 0 ? CPU_COUNT(&set)
+		: static_cast<int32>(std::thread::hardware_concurrency());
+	cores = std::max<int32>(cores, 1);
+	return static_cast<int32>(std::min<size_t>(count, static_cast<size_t>(cores)));
+}
+
+std::unique_ptr<ImagePipeline::Image> ImagePipeline::Next()
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	if (fNextToHand == fPaths.size())
+		return nullptr;
+	fHanding.wait(lock, [this] { return fStopped || fReady[fNextToHand] != nullptr; });
+	if (fStopped)
+		return nullptr;
+	return std::move(fReady[fNextToHand++]);
+}
+
+void ImagePipeline::Done(std::unique_ptr<Image> image)
+{
+	if (image == nullptr)
+		return;
+	size_t cost = image->cost;
+	// Freed before the budget takes the next image in.
+	image.reset();
+	std::lock_guard<std::mutex> lock(fLock);
+	fInFlight -= cost;
+	fAdmission.notify_all();
+}
+
+void ImagePipeline::Stop()
+{
+	std::lock_guard<std::mutex> lock(fLock);
+	fStopped = true;
+	fAdmission.notify_all();
+	fHanding.notify_all();
+}
+
+size_t ImagePipeline::Budget() const
+{
+	return 3 * fLargest + kRoom;
+}
+
+bool ImagePipeline::Admit(size_t index, size_t cost, bool alone)
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	fAdmission.wait(lock, [&] {
+		if (fStopped)
+			return true;
+		if (fNextToAdmit != index || fAloneInFlight)
+			return false;
+		fLargest = std::max(fLargest, cost);
+		return fInFlight == 0 || (!alone && fInFlight + cost <= Budget());
+	});
+	if (fStopped)
+		return false;
+	fNextToAdmit++;
+	fInFlight += cost;
+	fAloneInFlight = alone;
+	fAdmission.notify_all();
+	return true;
+}
+
+void ImagePipeline::Finish(size_t index, std::unique_ptr<Image> image, size_t admitted, bool alone)
+{
+	// From here on the image costs what it holds, no longer what decoding
+	// it could take.
+	image->cost = image->status == B_OK ? image->flattened.Size() + kOverhead : 0;
+	std::lock_guard<std::mutex> lock(fLock);
+	fInFlight = fInFlight - admitted + image->cost;
+	fLargest = std::max(fLargest, image->cost);
+	if (alone)
+		fAloneInFlight = false;
+	// A failed image ends the add: nothing after it needs reading.
+	if (image->status != B_OK)
+		fNextToStart = std::max(fNextToStart, fPaths.size());
+	fReady[index] = std::move(image);
+	fAdmission.notify_all();
+	if (index == fNextToHand)
+		fHanding.notify_all();
+}
+
+void ImagePipeline::Work()
+{
+	std::unique_ptr<PictureRecorder> recorder;
+	for (;;) {
+		size_t index;
+		{
+			std::lock_guard<std::mutex> lock(fLock);
+			if (fStopped || fNextToStart >= fPaths.size())
+				return;
+			index = fNextToStart++;
+		}
+		const std::string& path = fPaths[index];
+		auto image = std::make_unique<Image>();
+		BFile file(path.c_str(), B_READ_ONLY);
+		status_t status = file.InitCheck();
+		size_t cost = status == B_OK ? DecodeCost(&file) : 0;
+		bool alone = status == B_OK && cost == 0;
+		cost += kOverhead;
+		if (!Admit(index, cost, alone))
+			return;
+
+		if (status != B_OK) {
+			image->status = status;
+			image->reason = ReasonFor(status);
+			Finish(index, std::move(image), cost, alone);
+			continue;
+		}
+		image->archive = std::make_unique<BMessage>(kImportArchive);
+		status = Translate(&file, path, fProgress, image->archive.get());
+		if (status == B_OK && fPicture) {
+			if (recorder == nullptr)
+				recorder = std::make_unique<PictureRecorder>();
+			status = recorder->Record(image->archive.get());
+		}
+		if (status == B_OK)
+			status = FlattenArchive(image->archive.get(), &image->flattened);
+		if (status != B_OK) {
+			image->status = status;
+			image->reason = ImageReasonFor(status);
+			image->flattened.MakeEmpty();
+			image->archive.reset();
+		}
+		Finish(index, std::move(image), cost, alone);
+	}
+}
