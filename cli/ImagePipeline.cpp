@@ -18,7 +18,7 @@ namespace {
 // What an image holds beside its pixels on the way: the message, and the
 // block its flattened form copies the small fields into.
 constexpr size_t kOverhead = size_t(96) << 10;
-// Room beside three of the largest images, so that icons and small images
+// Room beside two of the largest images, so that icons and small images
 // are many at a time.
 constexpr size_t kRoom = size_t(48) << 20;
 
@@ -92,7 +92,9 @@ std::unique_ptr<ImagePipeline::Image> ImagePipeline::Next()
 	fHanding.wait(lock, [this] { return fStopped || fReady[fNextToHand] != nullptr; });
 	if (fStopped)
 		return nullptr;
-	return std::move(fReady[fNextToHand++]);
+	std::unique_ptr<Image> image = std::move(fReady[fNextToHand++]);
+	WakeWaiting();
+	return image;
 }
 
 void ImagePipeline::Done(std::unique_ptr<Image> image)
@@ -104,7 +106,7 @@ void ImagePipeline::Done(std::unique_ptr<Image> image)
 	image.reset();
 	std::lock_guard<std::mutex> lock(fLock);
 	fInFlight -= cost;
-	fAdmission.notify_all();
+	WakeWaiting();
 }
 
 void ImagePipeline::Stop()
@@ -117,27 +119,37 @@ void ImagePipeline::Stop()
 
 size_t ImagePipeline::Budget() const
 {
-	return 3 * fLargest + kRoom;
+	return 2 * fLargest + kRoom;
 }
 
 bool ImagePipeline::Admit(size_t index, size_t cost, bool alone)
 {
 	std::unique_lock<std::mutex> lock(fLock);
-	fAdmission.wait(lock, [&] {
-		if (fStopped)
-			return true;
-		if (fNextToAdmit != index || fAloneInFlight)
-			return false;
+	if (!alone)
 		fLargest = std::max(fLargest, cost);
-		return fInFlight == 0 || (!alone && fInFlight + cost <= Budget());
-	});
+	// The image the writer waits for always goes in, so that the images
+	// after it, done and waiting, can never keep it out.
+	auto admissible = [&] {
+		if (fStopped || index == fNextToHand)
+			return true;
+		return !alone && !fAloneInFlight && fInFlight + cost <= Budget();
+	};
+	if (!admissible()) {
+		fWaiting++;
+		fAdmission.wait(lock, admissible);
+		fWaiting--;
+	}
 	if (fStopped)
 		return false;
-	fNextToAdmit++;
 	fInFlight += cost;
-	fAloneInFlight = alone;
-	fAdmission.notify_all();
+	fAloneInFlight = fAloneInFlight || alone;
 	return true;
+}
+
+void ImagePipeline::WakeWaiting()
+{
+	if (fWaiting > 0)
+		fAdmission.notify_all();
 }
 
 void ImagePipeline::Finish(size_t index, std::unique_ptr<Image> image, size_t admitted, bool alone)
@@ -154,7 +166,7 @@ void ImagePipeline::Finish(size_t index, std::unique_ptr<Image> image, size_t ad
 	if (image->status != B_OK)
 		fNextToStart = std::max(fNextToStart, fPaths.size());
 	fReady[index] = std::move(image);
-	fAdmission.notify_all();
+	WakeWaiting();
 	if (index == fNextToHand)
 		fHanding.notify_all();
 }

@@ -3,13 +3,13 @@
 //
 // Memory, not the number of cores, sets how many are under way: an image is
 // started only while the images started and not yet handed back fit a
-// budget of three of the largest seen so far and some room to spare, each
+// budget of two of the largest seen so far and some room to spare (the
+// writer's next image may come on top: three at most), each
 // counted at what its decode takes (told from its header, before decoding).
-// One image is always let in, however large, and an image whose header
-// tells no size is read alone. Many small icons then keep
-// every core busy, large photos a few, and the whole add needs the memory
-// of a few images whatever their number. Images are started in order, so
-// the one the writer waits for is never kept out by those after it.
+// The image the writer waits for is always let in, however large, and an
+// image whose header tells no size is read with no other starting beside
+// it. Many small icons then keep every core busy, large photos a few, and
+// the whole add needs the memory of a few images whatever their number.
 #pragma once
 
 #include <app/Message.h>
@@ -57,6 +57,7 @@ public:
 private:
 	void Work();
 	bool Admit(size_t index, size_t cost, bool alone);
+	void WakeWaiting();
 	void Finish(size_t index, std::unique_ptr<Image> image, size_t admitted, bool alone);
 	size_t Budget() const;
 
@@ -69,11 +70,11 @@ private:
 	std::condition_variable fHanding;     // the writer waiting for the next
 	std::vector<std::unique_ptr<Image>> fReady;   // by index, until handed out
 	size_t fNextToStart = 0;
-	size_t fNextToAdmit = 0;
 	size_t fNextToHand = 0;
 	size_t fInFlight = 0;       // the costs of the images admitted and not done
 	size_t fLargest = 0;
 	bool fAloneInFlight = false;   // an image of no known size is under way
+	int32 fWaiting = 0;            // workers waiting to be let in
 	bool fStopped = false;
 
 	std::vector<std::thread> fWorkers;
