@@ -1,5 +1,6 @@
 // Adding a large resource costs the same however many the file holds;
-// opening and listing a full file is quick.
+// opening and listing a full file is quick; a batch of many small resources
+// costs time in proportion to their number and the syncs of one add.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include <storage/File.h>
+#include <storage/ResourceBatch.h>
 #include <storage/Resources.h>
+#include <storage/detail/ResourceFile.h>
 
 namespace {
 
@@ -85,6 +88,84 @@ void BM_OpenAndList10000(benchmark::State& state)
 	rmdir(folder.c_str());
 }
 BENCHMARK(BM_OpenAndList10000)->Unit(benchmark::kMillisecond);
+
+// About what a small decoded icon weighs.
+constexpr size_t kSmallResource = 6 * 1024;
+
+// The time per resource and the syncs of a whole run (open, changes, let
+// go), which the counters report per resource and per run.
+void ReportPerResource(benchmark::State& state, int count, int64_t syncs)
+{
+	state.counters["per_resource"] = benchmark::Counter(double(count),
+		benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+	state.counters["syncs_per_run"] = benchmark::Counter(double(syncs),
+		benchmark::Counter::kAvgIterations);
+}
+
+// N small resources added to a new file as one batch, as the command line
+// adds a folder of images.
+void BM_BatchAdd(benchmark::State& state)
+{
+	using platform::detail::ResourceFile;
+	const int count = int(state.range(0));
+	std::string folder = ScratchFolder();
+	std::string path = folder + "/batch.rsrc";
+	std::vector<char> data(kSmallResource, 'b');
+	int64_t syncs = 0;
+	int64_t commitSyncs = 0;
+	for (auto _ : state) {
+		ResourceFile::InjectFault(0, platform::detail::StorageFault::kNone);
+		{
+			BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+			BResources resources(&file, true);
+			BResourceBatch batch(&resources);
+			for (int i = 0; i < count; i++) {
+				std::string name = "image " + std::to_string(i);
+				if (batch.AddResource('BBMP', i, data.data(), data.size(), name.c_str()) != B_OK)
+					state.SkipWithError("AddResource failed");
+			}
+			int32 before = ResourceFile::SyncCount();
+			if (batch.Commit() != B_OK)
+				state.SkipWithError("Commit failed");
+			commitSyncs += ResourceFile::SyncCount() - before;
+		}
+		syncs += ResourceFile::SyncCount();
+	}
+	ReportPerResource(state, count, syncs);
+	state.counters["syncs_per_commit"] = benchmark::Counter(double(commitSyncs),
+		benchmark::Counter::kAvgIterations);
+	unlink(path.c_str());
+	rmdir(folder.c_str());
+}
+BENCHMARK(BM_BatchAdd)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same resources added one by one: each add is a durable step of its own.
+void BM_OneByOneAdd(benchmark::State& state)
+{
+	using platform::detail::ResourceFile;
+	const int count = int(state.range(0));
+	std::string folder = ScratchFolder();
+	std::string path = folder + "/single.rsrc";
+	std::vector<char> data(kSmallResource, 'b');
+	int64_t syncs = 0;
+	for (auto _ : state) {
+		ResourceFile::InjectFault(0, platform::detail::StorageFault::kNone);
+		{
+			BFile file(path.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+			BResources resources(&file, true);
+			for (int i = 0; i < count; i++) {
+				std::string name = "image " + std::to_string(i);
+				if (resources.AddResource('BBMP', i, data.data(), data.size(), name.c_str()) != B_OK)
+					state.SkipWithError("AddResource failed");
+			}
+		}
+		syncs += ResourceFile::SyncCount();
+	}
+	ReportPerResource(state, count, syncs);
+	unlink(path.c_str());
+	rmdir(folder.c_str());
+}
+BENCHMARK(BM_OneByOneAdd)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

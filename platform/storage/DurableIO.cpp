@@ -33,6 +33,7 @@ constexpr size_t kMaxPiecesPerWrite = 1024;
 
 std::atomic<int32> sFaultStep{0};
 std::atomic<int32> sMutations{0};
+std::atomic<int32> sSyncs{0};
 std::atomic<StorageFault> sFault{StorageFault::kNone};
 std::atomic<uint32> sKeptChanges{0};
 std::atomic<bool> sUnnamedAllowed{true};
@@ -216,6 +217,7 @@ status_t DurableIO::Sync(int fd)
 		return status;
 	if (fsync(fd) != 0)
 		return StatusFromErrno(errno);
+	sSyncs++;
 	if (Tracking())
 		PowerLossModel::NoteSync(fd);
 	return B_OK;
@@ -239,6 +241,8 @@ status_t DurableIO::SyncFolder(const std::string& folder)
 		return StatusFromErrno(errno);
 	status_t status = fsync(fd) == 0 ? B_OK : StatusFromErrno(errno);
 	close(fd);
+	if (status == B_OK)
+		sSyncs++;
 	if (status == B_OK && Tracking())
 		PowerLossModel::NoteFolderSync(folder);
 	return status;
@@ -457,6 +461,7 @@ void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 {
 	PowerLossModel::Reset();
 	sMutations = 0;
+	sSyncs = 0;
 	sFault = fault;
 	sKeptChanges = keptChanges;
 	sFaultStep = fault == StorageFault::kNone ? 0 : step;
@@ -465,6 +470,11 @@ void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 int32 DurableIO::MutationCount()
 {
 	return sMutations.load();
+}
+
+int32 DurableIO::SyncCount()
+{
+	return sSyncs.load();
 }
 
 void DurableIO::CutPower()

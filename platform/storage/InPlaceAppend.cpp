@@ -52,7 +52,19 @@ std::vector<iovec> Slice(const std::vector<iovec>& pieces, uint64 from, uint64 t
 status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listing,
 	const std::vector<iovec>& data, const std::function<status_t()>& lastCheck, bool* repaired)
 {
+	const uint64 runStart = kBase + file->dataEnd;
+	auto writeData = [&](uint64 from, uint64 to) {
+		return DurableIO::WriteGathered(file->fd, runStart + from, Slice(data, from, to));
+	};
+	return Run(file, listing, 1, writeData, lastCheck, repaired);
+}
+
+status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listing, uint32 added,
+	const DataWriter& writeData, const std::function<status_t()>& lastCheck, bool* repaired)
+{
 	*repaired = true;
+	if (added == 0 || added > listing.size() || listing.size() - added != file->count)
+		return B_BAD_VALUE;
 	int fd = file->fd;
 	uint32 count = file->count;
 	uint32 dataEnd = file->dataEnd;
@@ -64,14 +76,20 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 		status != B_OK)
 		return status;
 	uint64 slot = kBase + ResourceLayout::EntryOffset(count);
-	if (status_t status = DurableIO::Read(fd, slot, old.slot, sizeof(old.slot)); status != B_OK)
+	old.slots.resize(size_t(kEntrySize) * added);
+	if (status_t status = DurableIO::Read(fd, slot, old.slots.data(), old.slots.size());
+		status != B_OK)
 		return status;
 
-	uint32 dataSize = listing.back().size;
+	uint64 dataSize = 0;
+	for (size_t i = count; i < listing.size(); i++)
+		dataSize += listing[i].size;
 	std::vector<uint8> newTable = ResourceLayout::BuildInfoTable(listing);
 	uint32 newTableOffset = dataEnd + dataSize;
 	uint64 runLength = uint64(dataSize) + newTable.size();
 	uint64 newFileSize = kBase + dataEnd + runLength;
+	if (newFileSize - kBase > UINT32_MAX)
+		return B_BAD_VALUE;
 	old.copyOffset = std::max<uint64>(dataEnd + runLength, areaEnd);
 	// The run's bytes inside the old file; put back if the add gives up.
 	uint64 inside = std::min<uint64>(areaEnd - dataEnd, runLength);
@@ -86,9 +104,7 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 		uint64 runStart = kBase + dataEnd;
 		if (from < dataSize) {
 			uint64 end = std::min<uint64>(to, dataSize);
-			if (status_t status
-				= DurableIO::WriteGathered(fd, runStart + from, Slice(data, from, end));
-				status != B_OK)
+			if (status_t status = writeData(from, end); status != B_OK)
 				return status;
 			from = end;
 		}
@@ -100,14 +116,19 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 		}
 		return B_OK;
 	};
-	uint8 entry[kEntrySize];
-	ResourceLayout::PutEntry(entry, dataEnd, dataSize);
+	std::vector<uint8> entries(old.slots.size());
+	uint32 at = dataEnd;
+	for (uint32 i = 0; i < added; i++) {
+		const ResourceEntry& resource = listing[count + i];
+		ResourceLayout::PutEntry(entries.data() + size_t(kEntrySize) * i, at, resource.size);
+		at += resource.size;
+	}
 
 	status_t status = writeRun(inside, runLength);
 	if (status == B_OK)
 		status = DurableIO::Write(fd, kBase + old.copyOffset, old.table.data(), old.table.size());
 	if (status == B_OK)
-		status = DurableIO::Write(fd, slot, entry, sizeof(entry));
+		status = DurableIO::Write(fd, slot, entries.data(), entries.size());
 	if (status == B_OK)
 		status = DurableIO::Sync(fd);
 	bool copyComplete = status == B_OK;
@@ -125,7 +146,7 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 	if (status == B_OK)
 		status = WritePair(fd, kTablePointerAt, newTableOffset, uint32(newTable.size()));
 	if (status == B_OK)
-		status = WriteWord(fd, kCountAt, count + 1);
+		status = WriteWord(fd, kCountAt, count + added);
 	if (status == B_OK)
 		status = DurableIO::Sync(fd);
 	if (status == B_OK)
@@ -134,7 +155,7 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 		*repaired = Restore(*file, old, copyComplete) == B_OK;
 		return status;
 	}
-	file->count = count + 1;
+	file->count = count + added;
 	file->dataEnd = newTableOffset;
 	file->tableOffset = newTableOffset;
 	file->tableSize = uint32(newTable.size());
@@ -163,8 +184,8 @@ status_t InPlaceAppend::Restore(const File& file, const Span& old, bool copyComp
 		keep(DurableIO::Sync(fd));
 		keep(WritePair(fd, kTablePointerAt, file.tableOffset, file.tableSize));
 	}
-	keep(DurableIO::Write(fd, kBase + ResourceLayout::EntryOffset(file.count), old.slot,
-		kEntrySize));
+	keep(DurableIO::Write(fd, kBase + ResourceLayout::EntryOffset(file.count), old.slots.data(),
+		old.slots.size()));
 	keep(DurableIO::Sync(fd));
 	keep(DurableIO::Truncate(fd, file.fileSize));
 	keep(DurableIO::Sync(fd));

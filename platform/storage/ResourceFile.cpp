@@ -232,8 +232,24 @@ status_t ResourceFile::Parse()
 	fTableOffset = layout.head.tableOffset;
 	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
-	fAppendable = IsAppendable();
+	fAppendable = IsAppendable() && (!fWritable || SpareEntriesClean());
 	return B_OK;
+}
+
+// A batch that died before its commit may leave index entries past the
+// count. Readers pass over them, and an add in place writes over the first
+// one; the others would stay in its file, so a file with them is written
+// again at its next change instead.
+bool ResourceFile::SpareEntriesClean() const
+{
+	uint64 from = EntryOffset(fHeaderCount + 1ull);
+	uint64 end = ResourceLayout::IndexEnd(fHeaderCount);
+	if (from >= end)
+		return true;
+	std::vector<uint8> spare(size_t(end - from));
+	if (DurableIO::Read(fFd, kBase + from, spare.data(), spare.size()) != B_OK)
+		return false;
+	return ResourceLayout::IsFiller(spare.data(), from, spare.size());
 }
 
 status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* offset)
@@ -567,7 +583,7 @@ std::string ResourceFile::CurrentPath() const
 }
 
 status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
-	uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
 	std::vector<ResourceEntry> layout;
 	uint64 at = DataStart(plan.size());
@@ -591,9 +607,12 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	};
 	for (const Planned& planned : plan) {
 		const Resource* source = planned.source >= 0 ? &fResources[size_t(planned.source)] : nullptr;
+		bool spooled = source == nullptr && planned.spoolAt >= 0;
+		if (spooled && spool == nullptr)
+			return B_BAD_VALUE;
 		// New data goes straight from where it lies, after what is pending;
 		// only a small one is gathered with the rest.
-		if (source == nullptr && planned.resource.size >= kDirectFrom) {
+		if (source == nullptr && !spooled && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
 			if (status_t status = DurableIO::WriteGathered(fd, pendingAt, planned.data); status != B_OK)
@@ -601,7 +620,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 			pendingAt += planned.resource.size;
 			continue;
 		}
-		if (source == nullptr) {
+		if (source == nullptr && !spooled) {
 			for (const iovec& piece : planned.data) {
 				const uint8* bytes = static_cast<const uint8*>(piece.iov_base);
 				pending.insert(pending.end(), bytes, bytes + piece.iov_len);
@@ -618,7 +637,12 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 			size_t chunk = size_t(std::min<uint64>(room, planned.resource.size - done));
 			size_t end = pending.size();
 			pending.resize(end + chunk);
-			if (source->data) {
+			if (spooled) {
+				if (status_t status = (*spool)(uint64(planned.spoolAt) + done, pending.data() + end,
+						chunk);
+					status != B_OK)
+					return status;
+			} else if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
 				= DurableIO::Read(fFd, kBase + source->offset + done, pending.data() + end, chunk);
@@ -641,7 +665,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 // the name always leads to one complete file or the other. The copy has no
 // name until it is complete and synced, where the file system allows; it is
 // locked before it can be seen, so the lock passes to it with the name.
-status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
+status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* spool)
 {
 	std::string path = CurrentPath();
 	if (path.empty())
@@ -666,7 +690,7 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	uint64 fileSize = 0;
 	status_t status = DurableIO::LockExclusively(fd);
 	if (status == B_OK)
-		status = WriteCompactCopy(fd, plan, &tableOffset, &tableSize, &fileSize);
+		status = WriteCompactCopy(fd, plan, spool, &tableOffset, &tableSize, &fileSize);
 	if (status == B_OK)
 		status = DurableIO::CopyTraits(fFd, fd);
 	if (status == B_OK)
@@ -685,6 +709,12 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan)
 	status_t lasting = DurableIO::SyncFolder(folder);
 	fNameUnsynced = lasting != B_OK;
 
+	// A batch spools its data past the old file's end; another name for
+	// that file, if it has one, is given back the file as it was. The file
+	// is no longer this object's, so this is no step of the change.
+	if (spool != nullptr && ftruncate(fFd, off_t(fFileSize)) != 0) {
+		// Its readers still find every resource it held.
+	}
 	close(fFd);
 	fFd = fd;
 	fPath = path;

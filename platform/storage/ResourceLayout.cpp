@@ -144,6 +144,22 @@ void ResourceLayout::PutEntry(uint8* at, uint32 offset, uint32 size)
 	PutWord(at + 8, 0);
 }
 
+bool ResourceLayout::IsFiller(const uint8* bytes, uint64 offset, size_t length)
+{
+	if (offset % 4 != 0 || length % 4 != 0)
+		return false;
+	for (size_t at = 0; at < length; at += 4) {
+		if (ReadLE32(bytes + at) != FillerAt(offset + at))
+			return false;
+	}
+	return true;
+}
+
+uint64 ResourceLayout::IndexEnd(uint64 count)
+{
+	return kIndexOffset + IndexSectionSize(count);
+}
+
 // A name's size, with its end byte, is 16 bits; a resource's size is 32.
 status_t ResourceLayout::MakeEntry(type_code type, int32 id, size_t length, const char* name,
 	ResourceEntry* resource)

@@ -91,6 +91,9 @@ public:
 	BResources& operator=(const BResources&) = delete;
 
 private:
+	// A batch changes the file through this object's own.
+	friend class BResourceBatch;
+
 	std::unique_ptr<platform::detail::ResourceFile> fFile;
 	status_t fStatus = B_NO_INIT;
 };

@@ -73,6 +73,8 @@ public:
 	// since arming.
 	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
 	static int32 MutationCount();
+	// How many syncs of files and folders succeeded since arming.
+	static int32 SyncCount();
 	// Loses the power now, as an armed kPowerLoss would; ends the process.
 	[[noreturn]] static void CutPower();
 	// False makes CreateTemporary behave as on a file system without

@@ -1,10 +1,10 @@
-// An add that goes in place: the new data and info table go where the data
-// ends, over the old table and any bytes a change that did not finish left
+// An add that goes in place: the new data (of one resource or of several,
+// back to back) and info table go where the data ends, over the old table and any bytes a change that did not finish left
 // after the data (the old table may lie anywhere past the data). While they
 // are written the old table lives on in a copy past everything, so that each
 // moment's file names only bytes that are complete:
 //   1. write the part of the run beyond the end of the file, the copy of the
-//      old table and the new index entry (beyond the count, so unread); sync
+//      old table and the new index entries (beyond the count, so unread); sync
 //   2. point the index at the copy; sync
 //   3. write the rest of the run, over the old table; sync
 //   4. point the index at the new table, then raise the count; sync
@@ -46,12 +46,22 @@ public:
 		const std::vector<iovec>& data, const std::function<status_t()>& lastCheck,
 		bool* repaired);
 
+	// Writes bytes [from, to) of the new resources' data, counted from where
+	// the file's data ends, to their place in the file (or knows them there).
+	using DataWriter = std::function<status_t(uint64 from, uint64 to)>;
+	// The same for the last added resources of listing, whose data lies back
+	// to back from dataEnd; they must fit the file's index section. The
+	// steps, and their number, do not depend on how many there are.
+	static status_t Run(File* file, const std::vector<ResourceEntry>& listing, uint32 added,
+		const DataWriter& writeData, const std::function<status_t()>& lastCheck,
+		bool* repaired);
+
 private:
 	// What an append changes, kept to put back if it gives up.
 	struct Span {
 		std::vector<uint8> table;
 		std::vector<uint8> overwritten;   // the run's bytes inside the old file
-		uint8 slot[ResourceLayout::kEntrySize];
+		std::vector<uint8> slots;   // the index entries' room, before the adds
 		uint64 copyOffset = 0;
 	};
 

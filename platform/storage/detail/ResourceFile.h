@@ -8,6 +8,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,26 +61,35 @@ public:
 
 	// Test hooks, as DurableIO gives them: the step'th file change from
 	// now on meets the fault; step 0 disarms. MutationCount tells how many
-	// changes were made since arming; CutPower loses the power at once.
+	// changes were made since arming, SyncCount how many of them were syncs
+	// that succeeded; CutPower loses the power at once.
 	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0)
 	{
 		DurableIO::InjectFault(step, fault, keptChanges);
 	}
 	static int32 MutationCount() { return DurableIO::MutationCount(); }
+	static int32 SyncCount() { return DurableIO::SyncCount(); }
 	[[noreturn]] static void CutPower() { DurableIO::CutPower(); }
 
 	ResourceFile(const ResourceFile&) = delete;
 	ResourceFile& operator=(const ResourceFile&) = delete;
 
 private:
+	// A batch changes the file through the same steps as the changes here.
+	friend class ResourceBatchWriter;
+
 	// One resource of the file a change makes: its data comes from the
-	// resource at source in this file, or from the pieces of data when
-	// source is -1.
+	// resource at source in this file, or, when source is -1, from the
+	// pieces of data or, when spoolAt is not -1, from that offset of a
+	// batch's spool.
 	struct Planned {
 		ResourceEntry resource;
 		int32 source;
 		std::vector<iovec> data;
+		int64 spoolAt = -1;
 	};
+	// Reads length bytes at offset at of a batch's spool.
+	using SpoolReader = std::function<status_t(uint64 at, void* into, size_t length)>;
 
 	ResourceFile() = default;
 
@@ -87,6 +97,7 @@ private:
 	status_t WriteEmpty();
 	status_t Parse();
 	bool IsCompact() const;
+	bool SpareEntriesClean() const;
 	bool BackToBack(uint64* end) const;
 	std::vector<ResourceEntry> Listing() const;
 
@@ -101,9 +112,9 @@ private:
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);
-	status_t Rewrite(std::vector<Planned>& plan);
-	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, uint32* tableOffset,
-		uint32* tableSize, uint64* fileSize);
+	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr);
+	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, const SpoolReader* spool,
+		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
 	std::string CurrentPath() const;
 	void Release();
 

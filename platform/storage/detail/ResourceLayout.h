@@ -59,6 +59,11 @@ public:
 	static void PutWord(uint8* at, uint32 value);
 	// One index entry, kEntrySize bytes.
 	static void PutEntry(uint8* at, uint32 offset, uint32 size);
+	// True when the bytes, which lie at offset of the resource area, are
+	// the filler BuildAdminArea puts there.
+	static bool IsFiller(const uint8* bytes, uint64 offset, size_t length);
+	// Where the index section ends, for count resources.
+	static uint64 IndexEnd(uint64 count);
 
 	// What the first kHeadSize bytes of a file of fileSize bytes say.
 	struct Head {
