@@ -21,6 +21,8 @@ constexpr size_t kOverhead = size_t(96) << 10;
 // Room beside two of the largest images, so that icons and small images
 // are many at a time.
 constexpr size_t kRoom = size_t(48) << 20;
+// Waiting workers are woken when this share of the budget is free again.
+constexpr size_t kWakeShare = 8;
 
 // A view to record pictures in, on a bitmap rather than in a window: no
 // display is needed. Its pen stays at the origin, as the window's does.
@@ -86,34 +88,66 @@ int32 ImagePipeline::ThreadsFor(size_t count)
 
 std::unique_ptr<ImagePipeline::Image> ImagePipeline::Next()
 {
-	std::unique_lock<std::mutex> lock(fLock);
-	if (fNextToHand == fPaths.size())
+	if (fTaken.empty() && !Take())
 		return nullptr;
+	std::unique_ptr<Image> image = std::move(fTaken.front());
+	fTaken.pop_front();
+	return image;
+}
+
+bool ImagePipeline::Take()
+{
+	std::unique_lock<std::mutex> lock(fLock);
+	Release();
+	if (fNextToHand == fPaths.size())
+		return false;
 	fHanding.wait(lock, [this] { return fStopped || fReady[fNextToHand] != nullptr; });
 	if (fStopped)
-		return nullptr;
-	std::unique_ptr<Image> image = std::move(fReady[fNextToHand++]);
-	WakeWaiting();
-	return image;
+		return false;
+	// Every image ready in line at once: the writer takes the lock once for
+	// many small ones.
+	while (fNextToHand < fPaths.size() && fReady[fNextToHand] != nullptr)
+		fTaken.push_back(std::move(fReady[fNextToHand++]));
+	fReleaseEvery = Budget() / kWakeShare;
+	// The worker holding the image now first in line may go in.
+	for (Waiter* waiter : fWaiters) {
+		if (waiter->index == fNextToHand)
+			waiter->wake.notify_one();
+	}
+	return true;
 }
 
 void ImagePipeline::Done(std::unique_ptr<Image> image)
 {
 	if (image == nullptr)
 		return;
-	size_t cost = image->cost;
 	// Freed before the budget takes the next image in.
+	fUnreleased += image->cost;
 	image.reset();
-	std::lock_guard<std::mutex> lock(fLock);
-	fInFlight -= cost;
+	// Room is given back once a share of the budget is free, not for each
+	// small image written: taking the lock and waking a worker cost more
+	// than an icon.
+	if (fUnreleased >= fReleaseEvery) {
+		std::lock_guard<std::mutex> lock(fLock);
+		Release();
+	}
+}
+
+void ImagePipeline::Release()
+{
+	if (fUnreleased == 0)
+		return;
+	fInFlight -= fUnreleased;
+	fUnreleased = 0;
 	WakeWaiting();
 }
 
 void ImagePipeline::Stop()
 {
 	std::lock_guard<std::mutex> lock(fLock);
+	fNextToStart = fPaths.size();
 	fStopped = true;
-	fAdmission.notify_all();
+	WakeWaiting();
 	fHanding.notify_all();
 }
 
@@ -122,22 +156,25 @@ size_t ImagePipeline::Budget() const
 	return 2 * fLargest + kRoom;
 }
 
+bool ImagePipeline::Admissible(size_t index, size_t cost, bool alone) const
+{
+	// The image the writer waits for always goes in, so that the images
+	// after it, done and waiting, can never keep it out.
+	if (fStopped || index == fNextToHand)
+		return true;
+	return !alone && !fAloneInFlight && fInFlight + cost <= Budget();
+}
+
 bool ImagePipeline::Admit(size_t index, size_t cost, bool alone)
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	if (!alone)
 		fLargest = std::max(fLargest, cost);
-	// The image the writer waits for always goes in, so that the images
-	// after it, done and waiting, can never keep it out.
-	auto admissible = [&] {
-		if (fStopped || index == fNextToHand)
-			return true;
-		return !alone && !fAloneInFlight && fInFlight + cost <= Budget();
-	};
-	if (!admissible()) {
-		fWaiting++;
-		fAdmission.wait(lock, admissible);
-		fWaiting--;
+	if (!Admissible(index, cost, alone)) {
+		Waiter waiter{index, cost, alone, {}};
+		fWaiters.push_back(&waiter);
+		waiter.wake.wait(lock, [&] { return Admissible(index, cost, alone); });
+		fWaiters.erase(std::find(fWaiters.begin(), fWaiters.end(), &waiter));
 	}
 	if (fStopped)
 		return false;
@@ -148,8 +185,12 @@ bool ImagePipeline::Admit(size_t index, size_t cost, bool alone)
 
 void ImagePipeline::WakeWaiting()
 {
-	if (fWaiting > 0)
-		fAdmission.notify_all();
+	// Only those who can go in now: waking every worker on each image
+	// written would cost more than the images.
+	for (Waiter* waiter : fWaiters) {
+		if (Admissible(waiter->index, waiter->cost, waiter->alone))
+			waiter->wake.notify_one();
+	}
 }
 
 void ImagePipeline::Finish(size_t index, std::unique_ptr<Image> image, size_t admitted, bool alone)
@@ -160,13 +201,14 @@ void ImagePipeline::Finish(size_t index, std::unique_ptr<Image> image, size_t ad
 	std::lock_guard<std::mutex> lock(fLock);
 	fInFlight = fInFlight - admitted + image->cost;
 	fLargest = std::max(fLargest, image->cost);
-	if (alone)
-		fAloneInFlight = false;
 	// A failed image ends the add: nothing after it needs reading.
 	if (image->status != B_OK)
-		fNextToStart = std::max(fNextToStart, fPaths.size());
+		fNextToStart = fPaths.size();
 	fReady[index] = std::move(image);
-	WakeWaiting();
+	if (alone) {
+		fAloneInFlight = false;
+		WakeWaiting();
+	}
 	if (index == fNextToHand)
 		fHanding.notify_all();
 }
@@ -175,13 +217,9 @@ void ImagePipeline::Work()
 {
 	std::unique_ptr<PictureRecorder> recorder;
 	for (;;) {
-		size_t index;
-		{
-			std::lock_guard<std::mutex> lock(fLock);
-			if (fStopped || fNextToStart >= fPaths.size())
-				return;
-			index = fNextToStart++;
-		}
+		size_t index = fNextToStart++;
+		if (index >= fPaths.size())
+			return;
 		const std::string& path = fPaths[index];
 		auto image = std::make_unique<Image>();
 		BFile file(path.c_str(), B_READ_ONLY);

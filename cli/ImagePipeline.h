@@ -15,8 +15,10 @@
 #include <app/Message.h>
 #include <support/GatheredData.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -56,6 +58,16 @@ public:
 
 private:
 	void Work();
+	struct Waiter {
+		size_t index;
+		size_t cost;
+		bool alone;
+		std::condition_variable wake;
+	};
+
+	bool Take();
+	void Release();
+	bool Admissible(size_t index, size_t cost, bool alone) const;
 	bool Admit(size_t index, size_t cost, bool alone);
 	void WakeWaiting();
 	void Finish(size_t index, std::unique_ptr<Image> image, size_t admitted, bool alone);
@@ -66,16 +78,21 @@ private:
 	bool fProgress;
 
 	std::mutex fLock;
-	std::condition_variable fAdmission;   // workers waiting to start an image
+	std::vector<Waiter*> fWaiters;        // workers waiting to start an image
 	std::condition_variable fHanding;     // the writer waiting for the next
 	std::vector<std::unique_ptr<Image>> fReady;   // by index, until handed out
-	size_t fNextToStart = 0;
+	std::atomic<size_t> fNextToStart{0};
 	size_t fNextToHand = 0;
 	size_t fInFlight = 0;       // the costs of the images admitted and not done
 	size_t fLargest = 0;
 	bool fAloneInFlight = false;   // an image of no known size is under way
-	int32 fWaiting = 0;            // workers waiting to be let in
 	bool fStopped = false;
+
+	// The writer's own: images taken from the line, and the costs of those
+	// written but not yet given back.
+	std::deque<std::unique_ptr<Image>> fTaken;
+	size_t fUnreleased = 0;
+	size_t fReleaseEvery = 0;
 
 	std::vector<std::thread> fWorkers;
 };
