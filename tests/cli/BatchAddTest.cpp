@@ -62,7 +62,7 @@ void ExpectRuns(const std::vector<std::string>& args, const TempFolder& folder)
 
 struct SameAsOneByOne {
 	const char* name;
-	int icons;          // made icons, after the two fixtures
+	int icons;          // made icons, after four fixtures
 	bool picture;
 	int existing;       // resources the file holds first, at the batch's first IDs
 };
@@ -75,8 +75,10 @@ TEST_P(BatchIsOneByOne, WritesTheSameBytes)
 {
 	const SameAsOneByOne& c = GetParam();
 	TempFolder folder;
+	// A TIFF's header tells no size here: it is read with nothing beside it.
 	std::vector<std::string> images = Concat({Fixture("images/png/basn6a08.png"),
-		Fixture("images/jpeg/testorig.jpg")}, MakeIcons(folder, c.icons));
+		Fixture("images/jpeg/testorig.jpg"), Fixture("images/other/grid.tiff"),
+		Fixture("images/other/grid.bmp")}, MakeIcons(folder, c.icons));
 	const int32 firstId = 100;
 	for (int i = 0; i < c.existing; i++) {
 		ExpectRuns({"add", "batch.rsrc", images[size_t(i) % images.size()], "--id",
