@@ -57,7 +57,7 @@ std::optional<Failure> StoreAll(ImagePipeline* pipeline, BResourceBatch* batch,
 	for (size_t i = 0; i < images.size(); i++) {
 		std::unique_ptr<ImagePipeline::Image> image = pipeline->Next();
 		if (image == nullptr)
-			return Failure{path, ReasonFor(B_ERROR)};
+			return Failure{path, ReasonFor(B_NO_MEMORY)};
 		if (image->status != B_OK)
 			return Failure{images[i], image->reason};
 		std::string name = givenName != nullptr ? givenName

@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <system_error>
 
 namespace {
 
@@ -66,8 +67,14 @@ ImagePipeline::ImagePipeline(std::vector<std::string> paths, bool picture, bool 
 	  fProgress(progress),
 	  fReady(fPaths.size())
 {
-	for (int32 i = 0; i < std::max<int32>(threads, 1); i++)
-		fWorkers.emplace_back(&ImagePipeline::Work, this);
+	for (int32 i = 0; i < std::max<int32>(threads, 1); i++) {
+		// Fewer threads than asked for still read every image.
+		try {
+			fWorkers.emplace_back(&ImagePipeline::Work, this);
+		} catch (const std::system_error&) {
+			break;
+		}
+	}
 }
 
 ImagePipeline::~ImagePipeline()
@@ -99,7 +106,7 @@ bool ImagePipeline::Take()
 {
 	std::unique_lock<std::mutex> lock(fLock);
 	Release();
-	if (fNextToHand == fPaths.size())
+	if (fNextToHand == fPaths.size() || fWorkers.empty())
 		return false;
 	fHanding.wait(lock, [this] { return fStopped || fReady[fNextToHand] != nullptr; });
 	if (fStopped)

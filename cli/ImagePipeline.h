@@ -46,7 +46,7 @@ public:
 	static int32 ThreadsFor(size_t count);
 
 	// The next image in order once it is ready, failed or not; null after
-	// the last, or once stopped.
+	// the last, once stopped, or when no thread could be started.
 	std::unique_ptr<Image> Next();
 	// Hands an image back once written: its memory leaves the budget.
 	void Done(std::unique_ptr<Image> image);

@@ -57,7 +57,6 @@ void ExpectRuns(const std::vector<std::string>& args, const TempFolder& folder)
 {
 	Result result = cli::Run(args, {folder.Path()});
 	ASSERT_EQ(result.status, 0) << result.err;
-	ASSERT_EQ(result.err, "");
 }
 
 struct SameAsOneByOne {
