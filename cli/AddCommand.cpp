@@ -1,14 +1,15 @@
-// add: images into a resource file, by the window program's own road.
+// add: images into a resource file, by the window program's own road, all
+// of them as one change.
+#include "BatchProgress.h"
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ImagePipeline.h"
 #include "Progress.h"
 #include "ResourceTool.h"
 
-#include <app/Message.h>
 #include <import/ImageImport.h>
-#include <interface/Bitmap.h>
-#include <interface/View.h>
 #include <storage/File.h>
+#include <storage/ResourceBatch.h>
 #include <storage/Resources.h>
 #include <support/TypeConstants.h>
 
@@ -16,83 +17,64 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
 
-struct Prepared {
-	std::string image;
-	std::string name;
-	int32 id;
-	// Kept whole rather than flattened: it goes to the file from where it
-	// holds the pixels, so they are never copied.
-	std::unique_ptr<BMessage> archive;
-};
-
-// A view to record pictures in, on a bitmap rather than in a window: no
-// display is needed. Its pen stays at the origin, as the window's does.
-class PictureRecorder {
-public:
-	PictureRecorder() : fCanvas(BRect(0, 0, 0, 0), B_RGBA32, true)
-	{
-		fView = new BView(fCanvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
-		fCanvas.AddChild(fView);
-	}
-
-	status_t Record(BMessage* archive)
-	{
-		if (!fCanvas.Lock())
-			return B_ERROR;
-		status_t status = RecordPicture(fView, archive);
-		fCanvas.Unlock();
-		return status;
-	}
-
-private:
-	BBitmap fCanvas;
-	BView* fView;   // belongs to the canvas
-};
-
-status_t Prepare(const std::string& image, bool picture, PictureRecorder* recorder,
-	Prepared* prepared, std::string* reason)
+// The position of the first B_RAW_TYPE resource of each ID, as a lookup by
+// ID finds it.
+std::unordered_map<int32, int32> RawIndexes(BResources* resources)
 {
-	BFile file(image.c_str(), B_READ_ONLY);
-	status_t status = file.InitCheck();
-	if (status != B_OK) {
-		*reason = ReasonFor(status);
-		return status;
-	}
-	auto archive = std::make_unique<BMessage>(kImportArchive);
-	if (Progress::Wanted()) {
-		Progress progress(image, &file);
-		status = TranslateImage(&progress, archive.get());
-	} else {
-		status = TranslateImage(&file, archive.get());
-	}
-	if (status == B_OK && picture)
-		status = recorder->Record(archive.get());
-	// Flattening fails here, before the file is touched, as it would have.
-	if (status == B_OK && archive->FlattenedSize() <= 0)
-		status = B_ERROR;
-	if (status == B_OK)
-		prepared->archive = std::move(archive);
-	if (status != B_OK)
-		*reason = ImageReasonFor(status);
-	return status;
-}
-
-int32 IndexOf(BResources* resources, type_code wantedType, int32 wantedId)
-{
+	std::unordered_map<int32, int32> indexes;
 	type_code type;
 	int32 id;
 	const char* name;
 	size_t length;
 	for (int32 i = 0; resources->GetResourceInfo(i, &type, &id, &name, &length); i++) {
-		if (type == wantedType && id == wantedId)
-			return i;
+		if (type == B_RAW_TYPE)
+			indexes.emplace(id, i);
 	}
-	return -1;
+	return indexes;
+}
+
+struct Failure {
+	std::string file;
+	std::string reason;
+};
+
+// Stores every image in the batch in the order given; the first image that
+// cannot be read, or the first write that fails, ends it.
+std::optional<Failure> StoreAll(ImagePipeline* pipeline, BResourceBatch* batch,
+	const std::vector<std::string>& images, const std::string& path,
+	const std::vector<int32>& existing, int32 firstId, const char* givenName)
+{
+	std::optional<BatchProgress> progress;
+	if (images.size() > 1)
+		progress.emplace(images.size());
+	for (size_t i = 0; i < images.size(); i++) {
+		std::unique_ptr<ImagePipeline::Image> image = pipeline->Next();
+		if (image == nullptr)
+			return Failure{path, ReasonFor(B_NO_MEMORY)};
+		if (image->status != B_OK)
+			return Failure{images[i], image->reason};
+		std::string name = givenName != nullptr ? givenName
+			: std::filesystem::path(images[i]).filename().string();
+		status_t status = existing[i] >= 0
+			? ReplaceWithArchive(batch, existing[i], &image->flattened, name.c_str())
+			: StoreArchive(batch, &image->flattened, firstId + static_cast<int32>(i), name.c_str());
+		pipeline->Done(std::move(image));
+		if (status != B_OK)
+			return Failure{path, ReasonFor(status)};
+		if (progress)
+			progress->Step();
+	}
+	status_t status = batch->Commit();
+	if (status != B_OK)
+		return Failure{path, ReasonFor(status)};
+	return std::nullopt;
 }
 
 }  // namespace
@@ -106,7 +88,8 @@ int RunAdd(const Command& command, int argc, char** argv)
 	if (words.size() < 2)
 		return UsageError(command.usage, words.empty() ? "no file given" : "no image given");
 	const std::string& path = words[0];
-	size_t count = words.size() - 1;
+	std::vector<std::string> images(words.begin() + 1, words.end());
+	size_t count = images.size();
 
 	int32 firstId = 0;
 	bool isCode = false;
@@ -117,23 +100,6 @@ int RunAdd(const Command& command, int argc, char** argv)
 	if (static_cast<int64>(firstId) + static_cast<int64>(count - 1) > INT32_MAX)
 		return Fail(path, "ID not valid: the IDs would pass 2147483647");
 
-	// Every image is translated before the file is touched: an image that
-	// cannot be read leaves the file as it was.
-	std::unique_ptr<PictureRecorder> recorder;
-	if (line.Has("--picture"))
-		recorder = std::make_unique<PictureRecorder>();
-	std::vector<Prepared> prepared(count);
-	for (size_t i = 0; i < count; i++) {
-		const std::string& image = words[i + 1];
-		std::string reason;
-		if (Prepare(image, line.Has("--picture"), recorder.get(), &prepared[i], &reason) != B_OK)
-			return Fail(image, reason);
-		prepared[i].image = image;
-		prepared[i].id = firstId + static_cast<int32>(i);
-		prepared[i].name = line.Has("--name") ? line.Value("--name")
-			: std::filesystem::path(image).filename().string();
-	}
-
 	BFile file;
 	BResources resources;
 	bool created = false;
@@ -141,34 +107,49 @@ int RunAdd(const Command& command, int argc, char** argv)
 	if (status != B_OK)
 		return Fail(path, ReasonFor(status));
 
+	// Everything that can be refused without reading an image is refused
+	// before one is read.
 	std::vector<int32> existing(count, -1);
-	for (size_t i = 0; i < count; i++) {
-		existing[i] = IndexOf(&resources, B_RAW_TYPE, prepared[i].id);
-		if (existing[i] >= 0 && !line.Has("--replace")) {
-			return Fail(path, "resource 'RAWT' " + std::to_string(prepared[i].id)
-				+ " is there already (--replace replaces it)");
+	std::optional<Failure> failure;
+	{
+		std::unordered_map<int32, int32> indexes = RawIndexes(&resources);
+		for (size_t i = 0; i < count && !failure; i++) {
+			int32 id = firstId + static_cast<int32>(i);
+			auto found = indexes.find(id);
+			if (found == indexes.end())
+				continue;
+			if (!line.Has("--replace")) {
+				failure = Failure{path, "resource 'RAWT' " + std::to_string(id)
+					+ " is there already (--replace replaces it)"};
+			}
+			existing[i] = found->second;
 		}
 	}
 
-	for (size_t i = 0; i < count; i++) {
-		const Prepared& item = prepared[i];
-		if (existing[i] >= 0)
-			status = ReplaceWithArchive(&resources, existing[i], item.archive.get(), item.name.c_str());
-		else
-			status = StoreArchive(&resources, item.archive.get(), item.id, item.name.c_str());
-		if (status == B_OK)
-			continue;
-		// Take back what this run added, so that a failed add leaves the file
-		// as it found it (a replaced resource stays replaced).
-		for (size_t k = i; k-- > 0;) {
-			if (existing[k] < 0)
-				resources.RemoveResource(B_RAW_TYPE, prepared[k].id);
+	if (!failure) {
+		// The batch writes each image as it comes and makes them last at
+		// once; until then the file is as it was, and left so on failure.
+		BResourceBatch batch(&resources);
+		status = batch.InitCheck();
+		if (status != B_OK) {
+			failure = Failure{path, ReasonFor(status)};
+		} else {
+			bool progress = count == 1 && Progress::Wanted();
+			ImagePipeline pipeline(images, line.Has("--picture"), progress,
+				ImagePipeline::ThreadsFor(count));
+			failure = StoreAll(&pipeline, &batch, images, path, existing, firstId,
+				line.Has("--name") ? line.Value("--name") : nullptr);
+			if (failure) {
+				pipeline.Stop();
+				batch.Abandon();
+			}
 		}
-		if (created) {
-			resources.Unset();
-			unlink(path.c_str());
-		}
-		return Fail(path, ReasonFor(status));
 	}
-	return 0;
+	if (!failure)
+		return 0;
+	if (created) {
+		resources.Unset();
+		unlink(path.c_str());
+	}
+	return Fail(failure->file, failure->reason);
 }

@@ -20,7 +20,8 @@ const Command kCommands[] = {
 	{"add", "tamsel-res add FILE IMAGE... [--id ID] [--name NAME] [--picture] [--replace]",
 		"Stores each IMAGE in FILE as the window program does: a B_RAW_TYPE resource\n"
 		"holding an archived bitmap, or with --picture an archived picture drawing it.\n"
-		"FILE is created when missing.\n"
+		"FILE is created when missing. All the images go in as one change: an image\n"
+		"that cannot be read, or a full disk, leaves FILE as it was.\n"
 		"  --id ID      decimal, or up to four characters ('ICON'); default 0; with\n"
 		"               several images, decimal IDs count up from ID\n"
 		"  --name NAME  the resource name; default the image's file name\n"

@@ -4,6 +4,7 @@
 #include <interface/Bitmap.h>
 #include <interface/Picture.h>
 #include <interface/View.h>
+#include <storage/ResourceBatch.h>
 #include <storage/Resources.h>
 #include <support/Errors.h>
 #include <support/GatheredData.h>
@@ -79,6 +80,15 @@ status_t FlattenArchive(const BMessage* archive, std::unique_ptr<char[]>* data, 
 	return B_OK;
 }
 
+status_t FlattenArchive(const BMessage* archive, BGatheredData* flattened)
+{
+	if (archive == nullptr || flattened == nullptr)
+		return B_BAD_VALUE;
+	if (archive->FlattenedSize() <= 0)
+		return B_ERROR;
+	return archive->Flatten(flattened);
+}
+
 status_t StoreArchive(BResources* resources, const BMessage* archive, int32 id, const char* name)
 {
 	if (resources == nullptr || archive == nullptr)
@@ -100,4 +110,20 @@ status_t ReplaceWithArchive(BResources* resources, int32 index, const BMessage* 
 	if (status != B_OK)
 		return status;
 	return resources->ReplaceResourceAt(index, &flattened, name);
+}
+
+status_t StoreArchive(BResourceBatch* batch, const BGatheredData* flattened, int32 id,
+	const char* name)
+{
+	if (batch == nullptr || flattened == nullptr)
+		return B_BAD_VALUE;
+	return batch->AddResource(B_RAW_TYPE, id, flattened, name);
+}
+
+status_t ReplaceWithArchive(BResourceBatch* batch, int32 index, const BGatheredData* flattened,
+	const char* name)
+{
+	if (batch == nullptr || flattened == nullptr)
+		return B_BAD_VALUE;
+	return batch->ReplaceResourceAt(index, flattened, name);
 }

@@ -10,8 +10,10 @@
 #include <cstddef>
 #include <memory>
 
+class BGatheredData;
 class BMessage;
 class BPositionIO;
+class BResourceBatch;
 class BResources;
 class BView;
 
@@ -38,9 +40,20 @@ status_t RecordPicture(BView* view, BMessage* archive);
 // archive in the platform's flattened form, in a buffer of exactly *size bytes.
 status_t FlattenArchive(const BMessage* archive, std::unique_ptr<char[]>* data, size_t* size);
 
+// archive flattened into flattened, which refers to the pixels where archive
+// holds them: archive must outlive it, unchanged.
+status_t FlattenArchive(const BMessage* archive, BGatheredData* flattened);
+
 // Adds archive, flattened, as a B_RAW_TYPE resource with this id and name.
 status_t StoreArchive(BResources* resources, const BMessage* archive, int32 id, const char* name);
 
 // Makes archive, flattened, the data of the resource at index, with this name.
 status_t ReplaceWithArchive(BResources* resources, int32 index, const BMessage* archive,
+	const char* name);
+
+// The same two steps as changes of one batch, from an archive flattened
+// with FlattenArchive: what they write is what the two above write.
+status_t StoreArchive(BResourceBatch* batch, const BGatheredData* flattened, int32 id,
+	const char* name);
+status_t ReplaceWithArchive(BResourceBatch* batch, int32 index, const BGatheredData* flattened,
 	const char* name);
