@@ -15,6 +15,8 @@
 // the faster peer's, the threads it reads with, and each tool's peak
 // memory (the kernel's high-water mark of its resident set, as wait4 gives
 // it) in MiB and, for tamsel-res, as a multiple of one bitmap.
+// With TAMSEL_RES_BEFORE=<an older tamsel-res>, that build runs in the same
+// rounds too (counters before_ms, before_peak_MiB and tamsel_per_before).
 // `make bench` installs vips and ImageMagick when they are missing.
 #include "SyntheticImage.h"
 
@@ -44,7 +46,7 @@ namespace {
 constexpr int kIconSide = 64;
 constexpr int kPhotoSide = 2048;
 constexpr int kPhotos = 20;
-const char* const kToolNames[] = {"tamsel_res", "vips", "magick"};
+const char* const kToolNames[] = {"tamsel_res", "vips", "magick", "before"};
 
 const std::string& InputFolder()
 {
@@ -196,7 +198,15 @@ std::vector<Tool> Tools(const std::vector<std::string>& images)
 	Tool magick{{convert}, miff, true};
 	magick.words.insert(magick.words.end(), images.begin(), images.end());
 	magick.words.insert(magick.words.end(), {"-depth", "8", miff});
-	return {tamsel, vips, magick};
+	std::vector<Tool> tools = {tamsel, vips, magick};
+	if (const char* before = std::getenv("TAMSEL_RES_BEFORE"); before != nullptr && *before != 0) {
+		Tool older = tamsel;
+		older.words[0] = before;
+		older.output = folder + "/before.rsrc";
+		older.words[2] = older.output;
+		tools.push_back(older);
+	}
+	return tools;
 }
 
 Run Time(const Tool& tool)
@@ -225,8 +235,8 @@ void BM_BatchAddBesideVipsAndMagick(benchmark::State& state)
 	bool photos = state.range(1) != 0;
 	std::vector<Tool> tools = Tools(Images(count, photos));
 	const int kTools = static_cast<int>(tools.size());
-	double total[3] = {};
-	long peak[3] = {};
+	double total[4] = {};
+	long peak[4] = {};
 	int round = 0;
 	for (auto _ : state) {
 		for (int i = 0; i < kTools; i++) {
@@ -248,6 +258,8 @@ void BM_BatchAddBesideVipsAndMagick(benchmark::State& state)
 	state.counters["tamsel_us_per_image"] = total[0] / round * 1000 / count;
 	state.counters["tamsel_per_faster"] = total[0] / std::min(total[1], total[2]);
 	state.counters["threads"] = ThreadsFor(count);
+	if (kTools > 3)
+		state.counters["tamsel_per_before"] = total[0] / total[3];
 	if (photos) {
 		double bitmap = double(kPhotoSide) * kPhotoSide * 4;
 		state.counters["tamsel_peak_x_bitmap"] = double(peak[0]) * 1024 / bitmap;
