@@ -148,6 +148,85 @@ void ExpectOne(const TempFolder& folder, const char* leaf, int32 id, const char*
 	ExpectArchive(stored[0], wantedClass);
 }
 
+// A bitmap whose rows run 16 bytes past their pixels, the padding of a value
+// no pixel has: its red, green, blue and alpha, row by row.
+constexpr int32 kPaddedWidth = 3;
+constexpr int32 kPaddedHeight = 4;
+constexpr int32 kPaddedRowBytes = kPaddedWidth * 4 + 16;
+
+std::vector<uint8> PaddedPixels()
+{
+	std::vector<uint8> rgba;
+	for (int32 y = 0; y < kPaddedHeight; y++) {
+		for (int32 x = 0; x < kPaddedWidth; x++) {
+			rgba.push_back(uint8(10 + x * 40));
+			rgba.push_back(uint8(20 + y * 50));
+			rgba.push_back(uint8(5 + x * y * 13));
+			rgba.push_back(uint8(250 - x - y * 3));
+		}
+	}
+	return rgba;
+}
+
+void AddPaddedBitmap(const TempFolder& folder)
+{
+	BBitmap bitmap(BRect(0, 0, kPaddedWidth - 1, kPaddedHeight - 1), 0, B_RGBA32,
+		kPaddedRowBytes);
+	ASSERT_TRUE(bitmap.IsValid());
+	uint8* bits = static_cast<uint8*>(bitmap.Bits());
+	memset(bits, 0xee, bitmap.BitsSize());
+	std::vector<uint8> rgba = PaddedPixels();
+	for (int32 y = 0; y < kPaddedHeight; y++) {
+		for (int32 x = 0; x < kPaddedWidth; x++) {
+			uint8* p = bits + y * kPaddedRowBytes + x * 4;
+			const uint8* c = rgba.data() + (y * kPaddedWidth + x) * 4;
+			p[0] = c[2];
+			p[1] = c[1];
+			p[2] = c[0];
+			p[3] = c[3];
+		}
+	}
+	BMessage archive('ARCV');
+	ASSERT_EQ(bitmap.Archive(&archive), B_OK);
+	ASSERT_EQ(archive.FindInt32("_rowbytes"), kPaddedRowBytes);
+	MakeResourceFile(folder / "padded.rsrc", {{B_RAW_TYPE, 1, "padded", Flattened(archive)}});
+}
+
+// A name JSON must escape: a backslash, double quotes and control bytes.
+const std::string kAwkwardName = std::string("back\\slash \"quoted\" \x01") + "bell\x1f";
+
+std::string Hex(const std::string& bytes)
+{
+	std::string hex;
+	char digits[3];
+	for (unsigned char c : bytes) {
+		snprintf(digits, sizeof(digits), "%02x", c);
+		hex += digits;
+	}
+	return hex;
+}
+
+// The name of the first entry of a JSON listing, in hex, as Python's parser
+// reads it back (it refuses a raw control byte in a string, as JSON does);
+// on failure, what the parser said.
+bool ParsedName(const std::string& jsonPath, std::string* hexOrProblem)
+{
+	std::string command = "python3 -c 'import json, sys; sys.stdout.write(json.load(open("
+		"sys.argv[1], encoding=\"utf-8\"))[0][\"name\"].encode(\"utf-8\").hex())' "
+		+ jsonPath + " 2>&1";
+	FILE* pipe = popen(command.c_str(), "r");
+	if (pipe == nullptr) {
+		*hexOrProblem = "python3 could not be started";
+		return false;
+	}
+	hexOrProblem->clear();
+	char buffer[4096];
+	size_t n;
+	while ((n = fread(buffer, 1, sizeof(buffer), pipe)) > 0)
+		hexOrProblem->append(buffer, n);
+	return pclose(pipe) == 0;
+}
+
 std::vector<Case> Cases()
 {
 	std::string image = Fixture(kImage);
@@ -296,6 +375,17 @@ std::vector<Case> Cases()
 			"\"name\": \"basn6a08.png\", \"holds\": \"bitmap\", \"width\": 32, \"height\": 32, "
 			"\"color_space\": \"B_RGBA32\", \"what\": null}]\n",
 			"", nullptr},
+		{"ListJsonOfAnAwkwardNameParsesBackToIt",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "awkward.rsrc", {{B_RAW_TYPE, 5, kAwkwardName, "data"}});
+			},
+			{"list", "--json", "awkward.rsrc"}, 0, std::nullopt, "",
+			[](const TempFolder& f, const Result& result) {
+				ASSERT_TRUE(WriteWhole(f / "list.json", result.out));
+				std::string parsed;
+				ASSERT_TRUE(ParsedName(f / "list.json", &parsed)) << parsed << "\n" << result.out;
+				EXPECT_EQ(parsed, Hex(kAwkwardName)) << result.out;
+			}},
 		{"ListOfSeveralFilesNamesEach",
 			[](const TempFolder& f) {
 				AddOne(f);
@@ -321,6 +411,15 @@ std::vector<Case> Cases()
 				EXPECT_EQ(png.width, 32);
 				EXPECT_EQ(png.height, 32);
 				EXPECT_EQ(png.pixels, expected.pixels);
+			}},
+		{"ExtractOfPaddedRowsIsNotSheared", AddPaddedBitmap,
+			{"extract", "padded.rsrc", "--id", "1", "-o", "out.png"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				Rgba png;
+				ASSERT_TRUE(DecodePng(ReadWhole(f / "out.png"), &png));
+				EXPECT_EQ(png.width, kPaddedWidth);
+				EXPECT_EQ(png.height, kPaddedHeight);
+				EXPECT_EQ(png.pixels, PaddedPixels());
 			}},
 		{"ExtractRawGivesTheBytes", AddOne,
 			{"extract", "one.rsrc", "--name", "basn6a08.png", "--raw", "-o", "raw.bin"}, 0, "", "",

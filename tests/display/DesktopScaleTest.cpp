@@ -30,6 +30,8 @@ const ScaleCase kCases[] = {
 	{nullptr, nullptr, "Xft.dpi:\tlarge\n", 1.0f},
 	{nullptr, "2", "Xft.dpi:\t96\n", 2.0f},
 	{nullptr, "3", nullptr, 3.0f},
+	// A factor of one is a choice too, not the absence of one.
+	{nullptr, "1", "Xft.dpi:\t192\n", 1.0f},
 	// GTK reads only whole factors from GDK_SCALE.
 	{nullptr, "1.5", "Xft.dpi:\t120\n", 1.25f},
 	{nullptr, "0", "Xft.dpi:\t120\n", 1.25f},
