@@ -25,6 +25,8 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
   lintian
+  # The JSON listing is read back by a parser of its own.
+  python3
 )
 # The benchmarks compare against tools the tests never need.
 bench_packages=(libvips-tools imagemagick)

@@ -5,6 +5,7 @@
 
 #include <sys/xattr.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <regex>
@@ -419,7 +420,14 @@ std::vector<Case> Cases()
 				ASSERT_TRUE(DecodePng(ReadWhole(f / "out.png"), &png));
 				EXPECT_EQ(png.width, kPaddedWidth);
 				EXPECT_EQ(png.height, kPaddedHeight);
-				EXPECT_EQ(png.pixels, PaddedPixels());
+				std::vector<uint8> expected = PaddedPixels();
+				ASSERT_EQ(png.pixels.size(), expected.size());
+				const size_t row = size_t(kPaddedWidth) * 4;
+				for (int32 y = 0; y < kPaddedHeight; y++) {
+					EXPECT_TRUE(std::equal(expected.begin() + y * row, expected.begin() + (y + 1) * row,
+						png.pixels.begin() + y * row))
+						<< "row " << y << " is not the bitmap's row " << y;
+				}
 			}},
 		{"ExtractRawGivesTheBytes", AddOne,
 			{"extract", "one.rsrc", "--name", "basn6a08.png", "--raw", "-o", "raw.bin"}, 0, "", "",

@@ -8,6 +8,7 @@
 #include <interface/BitmapPixels.h>
 
 #include <cstring>
+#include <ostream>
 #include <vector>
 
 namespace {
@@ -51,6 +52,11 @@ const Write kWrites[] = {
 	}},
 };
 
+void PrintTo(const Write& write, std::ostream* out)
+{
+	*out << write.name;
+}
+
 class RebuiltBitmap : public testing::TestWithParam<Write> {};
 
 TEST_P(RebuiltBitmap, WrittenLeavesTheArchiveAndItsSiblingsAlone)
@@ -78,13 +84,15 @@ TEST_P(RebuiltBitmap, WrittenLeavesTheArchiveAndItsSiblingsAlone)
 	GetParam().write(written);
 	std::vector<uint8> after = PixelsOf(written);
 	ASSERT_EQ(after.size(), pattern.size());
-	EXPECT_NE(after, pattern) << "the write did not reach the bitmap written";
+	EXPECT_TRUE(after != pattern) << "the write did not reach the bitmap written";
 
-	EXPECT_EQ(Flattened(archive), flattened);
-	EXPECT_EQ(PixelsOf(sibling), pattern);
+	EXPECT_TRUE(Flattened(archive) == flattened) << "the write changed the archive";
+	EXPECT_TRUE(PixelsOf(sibling) == pattern)
+		<< "the write reached a bitmap rebuilt from the archive before it";
 	BBitmap later(&archive);
 	ASSERT_TRUE(later.IsValid());
-	EXPECT_EQ(PixelsOf(later), pattern);
+	EXPECT_TRUE(PixelsOf(later) == pattern)
+		<< "the write reached a bitmap rebuilt from the archive after it";
 }
 
 INSTANTIATE_TEST_SUITE_P(Bitmap, RebuiltBitmap, testing::ValuesIn(kWrites),
