@@ -25,7 +25,7 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
   lintian
-  # The JSON listing is read back by a parser of its own.
+  # A JSON parser other than ours, to read the JSON listing back.
   python3
 )
 # The benchmarks compare against tools the tests never need.
