@@ -16,6 +16,8 @@
 #include <support/MemoryIO.h>
 #include <support/TypeConstants.h>
 
+#include <png.h>
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -419,23 +421,52 @@ std::optional<std::string> Built(const std::string& text, const Pending& files,
 	return std::string(flattened.get(), size);
 }
 
-bool PngOf(const BMessage& archive, std::string* png)
+// The image an archive holds as PNGs the translators read back to it: with
+// its alpha, and for an image that covers everything, also without, which
+// is what a bitmap with no alpha channel comes from.
+std::vector<std::string> PngsOf(const BMessage& archive)
 {
+	std::vector<std::string> pngs;
 	RgbaImage image;
 	std::string reason;
-	if (!RgbaImage::FromArchive(archive, &image, &reason))
-		return false;
-	char* buffer = nullptr;
-	size_t size = 0;
-	FILE* out = open_memstream(&buffer, &size);
-	if (out == nullptr)
-		return false;
-	bool written = image.WritePng(out);
-	written = fclose(out) == 0 && written;
-	if (written)
-		png->assign(buffer, size);
-	free(buffer);
-	return written;
+	if (!RgbaImage::FromArchive(archive, &image, &reason) || image.Width() <= 0
+		|| image.Height() <= 0)
+		return pngs;
+	bool opaque = true;
+	for (int32 y = 0; y < image.Height() && opaque; y++) {
+		const uint8* row = image.Row(y);
+		for (int32 x = 0; x < image.Width() && opaque; x++)
+			opaque = row[x * 4 + 3] == 255;
+	}
+	for (int alpha = opaque ? 0 : 1; alpha < 2; alpha++) {
+		png_image png;
+		memset(&png, 0, sizeof png);
+		png.version = PNG_IMAGE_VERSION;
+		png.width = png_uint_32(image.Width());
+		png.height = png_uint_32(image.Height());
+		png.format = PNG_FORMAT_RGBA;
+		std::vector<uint8> pixels(size_t(image.Width()) * size_t(image.Height()) * 4);
+		for (int32 y = 0; y < image.Height(); y++)
+			memcpy(pixels.data() + size_t(y) * image.Width() * 4, image.Row(y),
+				size_t(image.Width()) * 4);
+		if (alpha == 0) {
+			// Alpha dropped: rows of red, green, blue.
+			size_t count = size_t(image.Width()) * size_t(image.Height());
+			for (size_t i = 0; i < count; i++)
+				memmove(pixels.data() + i * 3, pixels.data() + i * 4, 3);
+			png.format = PNG_FORMAT_RGB;
+		}
+		png_alloc_size_t size = 0;
+		if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr))
+			continue;
+		std::string bytes(size, '\0');
+		if (png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) {
+			bytes.resize(size);
+			pngs.push_back(std::move(bytes));
+		}
+		png_image_free(&png);
+	}
+	return pngs;
 }
 
 // The lines that give the resource's type, ID and name where they are not
@@ -501,8 +532,8 @@ std::vector<std::pair<std::string, Pending>> Candidates(const Resource& resource
 		const char* className = message.FindString("class");
 		bool bitmap = className != nullptr && strcmp(className, "BBitmap") == 0;
 		bool picture = className != nullptr && strcmp(className, "BPicture") == 0;
-		std::string png;
-		if ((bitmap || picture) && PngOf(message, &png)) {
+		for (const std::string& png : (bitmap || picture) ? PngsOf(message)
+				: std::vector<std::string>()) {
 			Pending files;
 			Writer writer(stem, &files);
 			writer.StartResource(index);
