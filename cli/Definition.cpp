@@ -737,12 +737,13 @@ private:
 				return Refuse(*nameNode, "name too long");
 			resource.named = true;
 		}
-		for (const DefinedResource& earlier : fDefinition->fResources) {
-			if (earlier.type == resource.type && earlier.id == resource.id)
-				return Refuse(idNode != nullptr ? *idNode : static_cast<const toml::node&>(table),
-					"resource " + CodeText(resource.type) + " " + std::to_string(resource.id)
-					+ " is given twice (first at " + earlier.where + ")");
-		}
+		auto [earlier, first] = fSeen.emplace(std::make_pair(resource.type, resource.id),
+			fDefinition->fResources.size());
+		if (!first)
+			return Refuse(idNode != nullptr ? *idNode : static_cast<const toml::node&>(table),
+				"resource " + CodeText(resource.type) + " " + std::to_string(resource.id)
+				+ " is given twice (first at " + fDefinition->fResources[earlier->second].where
+				+ ")");
 
 		bool read = true;
 		if (kind == "image") {
@@ -789,6 +790,7 @@ private:
 	std::string fFolder;
 	const Definition::Pending* fPending;
 	std::set<std::string> fNamed;
+	std::map<std::pair<type_code, int32>, size_t> fSeen;   // -> the first's position
 };
 
 bool Definition::ReadFile(const std::string& path)
