@@ -252,6 +252,15 @@ int RunBuild(const Command& command, int argc, char** argv)
 		return 1;
 	}
 
+	// A build never replaces what it reads.
+	std::vector<std::string> inputs{definitionPath};
+	inputs.insert(inputs.end(), definition.Files().begin(), definition.Files().end());
+	for (const std::string& input : inputs) {
+		std::error_code error;
+		if (std::filesystem::equivalent(output, input, error))
+			return Fail(output, "is read by the build (" + input + ") and cannot be its output");
+	}
+
 	std::string temporary;
 	int fd = CreateBeside(output, &temporary);
 	if (fd < 0)

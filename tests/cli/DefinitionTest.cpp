@@ -434,6 +434,21 @@ TEST(BuildDefinition, NothingIsMadeWhenTheOutputIsNew)
 	EXPECT_EQ(FolderListing(folder.Path()), std::vector<std::string>{"def.toml"});
 }
 
+TEST(BuildDefinition, NeverWritesOverWhatItReads)
+{
+	TempFolder folder;
+	WriteDataFiles(folder);
+	const std::string text = "[[resource]]\nid = 1\nfile = \"raw.bin\"\n";
+	ASSERT_TRUE(WriteWhole(folder / "def.toml", text));
+	for (const char* output : {"def.toml", "raw.bin", "./raw.bin"}) {
+		Result built = cli::Run({"build", "def.toml", "-o", output}, {folder.Path()});
+		EXPECT_EQ(built.status, 1) << output;
+		EXPECT_NE(built.err.find("cannot be its output"), std::string::npos) << built.err;
+	}
+	EXPECT_EQ(ReadWhole(folder / "def.toml"), text);
+	EXPECT_EQ(ReadWhole(folder / "raw.bin"), "\x01\x02\x03");
+}
+
 TEST(BuildDefinition, SameBytesTwiceAndFromAnotherFolder)
 {
 	TempFolder folder;
