@@ -6,7 +6,9 @@
 // The two take turns, the order alternating each round, so that the ratio is
 // taken over the same stretch of a shared machine's load.
 //
-// Counters: each one's mean time, and build over add (goal: at most 1.1).
+// Counters: each one's median time over the rounds, and the median of the
+// rounds' ratios of build over add (goal: at most 1.1). Medians, since a
+// shared machine's load comes in bursts that a mean takes in whole.
 #include "SyntheticImage.h"
 
 #include <benchmark/benchmark.h>
@@ -15,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -96,6 +99,13 @@ double Time(const std::vector<std::string>& words, const std::string& output, bo
 		.count();
 }
 
+double Median(std::vector<double> values)
+{
+	std::sort(values.begin(), values.end());
+	size_t middle = values.size() / 2;
+	return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
 void BM_BuildBesideAdd(benchmark::State& state)
 {
 	std::vector<std::string> icons = MakeInputs();
@@ -104,31 +114,35 @@ void BM_BuildBesideAdd(benchmark::State& state)
 	add.insert(add.end(), icons.begin(), icons.end());
 	add.insert(add.end(), {"--id", "1"});
 	std::vector<std::string> build = {binary, "build", "icons.toml", "-o", "build.rsrc"};
-	double addTotal = 0;
-	double buildTotal = 0;
+	std::vector<double> adds;
+	std::vector<double> builds;
+	std::vector<double> ratios;
 	int round = 0;
 	for (auto _ : state) {
+		double times[2] = {};
 		for (int turn = 0; turn < 2; turn++) {
 			bool ok = false;
-			if ((turn + round) % 2 == 0)
-				addTotal += Time(add, "add.rsrc", &ok);
-			else
-				buildTotal += Time(build, "build.rsrc", &ok);
+			int which = (turn + round) % 2;
+			times[which] = which == 0 ? Time(add, "add.rsrc", &ok)
+				: Time(build, "build.rsrc", &ok);
 			if (!ok) {
 				state.SkipWithError("tamsel-res failed");
 				return;
 			}
 		}
+		adds.push_back(times[0]);
+		builds.push_back(times[1]);
+		ratios.push_back(times[1] / times[0]);
 		round++;
 	}
-	state.counters["add_ms"] = addTotal / round;
-	state.counters["build_ms"] = buildTotal / round;
-	state.counters["build_per_add"] = buildTotal / addTotal;
+	state.counters["add_ms"] = Median(adds);
+	state.counters["build_ms"] = Median(builds);
+	state.counters["build_per_add"] = Median(ratios);
 }
 
 }  // namespace
 
-BENCHMARK(BM_BuildBesideAdd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(15);
+BENCHMARK(BM_BuildBesideAdd)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(21);
 
 int main(int argc, char** argv)
 {

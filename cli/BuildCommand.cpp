@@ -172,7 +172,7 @@ std::optional<Failure> WriteAll(const std::vector<DefinedResource>& resources,
 		if (image == nullptr)
 			return Failure{path, ReasonFor(B_NO_MEMORY)};
 		if (image->status != B_OK)
-			return Failure{resource.where, resource.image + ": " + image->reason};
+			return Failure{resource.imageWhere, image->reason + ": " + resource.imageText};
 		status_t status = batch->AddResource(resource.type, resource.id, &image->flattened,
 			name);
 		pipeline->Done(std::move(image));

@@ -255,20 +255,15 @@ private:
 		return true;
 	}
 
-	bool ReadImage(const toml::node& node, std::string* path)
+	bool ReadImage(const toml::node& node, DefinedResource* resource)
 	{
 		const toml::value<std::string>* text = node.as_string();
 		if (text == nullptr || text->get().empty())
 			return Refuse(node, "an image must be a file name");
-		*path = Opened(text->get());
-		Named(*path);
-		if (fPending != nullptr && fPending->count(*path) != 0)
-			return true;
-		struct stat info;
-		if (stat(path->c_str(), &info) != 0)
-			return Refuse(node, "no such file: " + text->get());
-		if (!S_ISREG(info.st_mode))
-			return Refuse(node, "not a regular file: " + text->get());
+		resource->imageText = text->get();
+		resource->image = Opened(text->get());
+		resource->imageWhere = Where(node.source().begin);
+		Named(resource->image);
 		return true;
 	}
 
@@ -756,7 +751,7 @@ private:
 					return Refuse(*modeNode, "mode is \"bitmap\" or \"picture\"");
 				resource.picture = mode == "picture";
 			}
-			read = ReadImage(*kindNode, &resource.image);
+			read = ReadImage(*kindNode, &resource);
 		} else if (kind == "file") {
 			read = ReadNamedFile(*kindNode, &resource.data);
 		} else if (kind == "string") {

@@ -1,8 +1,9 @@
 // A resource file written as text: a TOML document with one [[resource]]
 // table per resource, each giving its type, ID, name and one kind of data.
-// Reading one checks everything that can be checked without decoding an
+// Reading one checks everything that can be checked without opening an
 // image, and gives every resource's bytes but those of images, which take
-// the add road when the file is built.
+// the add road when the file is built (and are found missing there, as
+// add finds them, rather than each looked for once more beforehand).
 #pragma once
 
 #include <support/SupportDefs.h>
@@ -19,6 +20,8 @@ struct DefinedResource {
 	bool isImage = false;
 	std::string data;      // the resource's bytes, but for an image
 	std::string image;     // an image's path, as opened
+	std::string imageText; // and as the definition gives it
+	std::string imageWhere;   // where it is given
 	bool picture = false;  // an image stored as an archived picture
 	std::string where;     // "definition:line:column" of its table
 };

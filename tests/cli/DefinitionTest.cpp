@@ -396,7 +396,7 @@ std::vector<ErrorCase> ErrorCases()
 		{"bad_mode", "[[resource]]\nid = 1\nimage = \"raw.bin\"\nmode = \"vector\"\n",
 			"def.toml:4:8: mode is \"bitmap\" or \"picture\""},
 		{"image_unreadable", "[[resource]]\nid = 1\nint32 = 1\n[[resource]]\nid = 2\nimage = \"raw.bin\"\n",
-			"def.toml:4:1: raw.bin: image truncated, corrupt or of no known format"},
+			"def.toml:6:9: image truncated, corrupt or of no known format: raw.bin"},
 		{"field_twice",
 			"[[resource]]\nid = 1\nmessage = { fields = [ { name = \"a\", int32 = 1 }, "
 			"{ name = \"a\", int32 = 2 } ] }\n",
