@@ -200,6 +200,18 @@ std::string Color(const void* data)
 		+ std::to_string(c[2]) + ", " + std::to_string(c[3]) + "]";
 }
 
+// Whether the message flattens to exactly these bytes: what it was read
+// from holds nothing (padding, flags, another form) that it drops.
+bool SameBytes(const BMessage& message, const void* data, size_t size)
+{
+	ssize_t flattened = message.FlattenedSize();
+	if (flattened < 0 || size_t(flattened) != size)
+		return false;
+	std::string bytes(size, '\0');
+	return message.Flatten(bytes.data(), flattened) == B_OK
+		&& memcmp(bytes.data(), data, size) == 0;
+}
+
 // Writes resources as definition text, naming the data files it needs.
 class Writer {
 public:
@@ -337,18 +349,6 @@ private:
 		return true;
 	}
 
-public:
-	static bool SameBytes(const BMessage& message, const void* data, size_t size)
-	{
-		ssize_t flattened = message.FlattenedSize();
-		if (flattened < 0 || size_t(flattened) != size)
-			return false;
-		std::string bytes(size, '\0');
-		return message.Flatten(bytes.data(), flattened) == B_OK
-			&& memcmp(bytes.data(), data, size) == 0;
-	}
-
-private:
 	std::string fStem;
 	Pending* fFiles;
 	int32 fResource = 0;
@@ -527,7 +527,7 @@ std::vector<std::pair<std::string, Pending>> Candidates(const Resource& resource
 	BMessage message;
 	bool isMessage = data.size() >= 4 && memcmp(data.data(), "1BOF", 4) == 0
 		&& message.Unflatten(data.data(), data.size()) == B_OK
-		&& Writer::SameBytes(message, data.data(), data.size());
+		&& SameBytes(message, data.data(), data.size());
 	if (isMessage) {
 		const char* className = message.FindString("class");
 		bool bitmap = className != nullptr && strcmp(className, "BBitmap") == 0;
