@@ -18,6 +18,8 @@ int RunRemove(const Command& command, int argc, char** argv);
 int RunRename(const Command& command, int argc, char** argv);
 int RunCheck(const Command& command, int argc, char** argv);
 int RunThumbnail(const Command& command, int argc, char** argv);
+int RunBuild(const Command& command, int argc, char** argv);
+int RunDump(const Command& command, int argc, char** argv);
 
 // Prints the command's usage and help on stdout; returns 0.
 int ShowHelp(const Command& command);

@@ -51,6 +51,20 @@ const Command kCommands[] = {
 		"Writes FILE's first bitmap or picture resource as a PNG at most SIZE pixels\n"
 		"wide and high (what file managers show for a resource file).\n",
 		RunThumbnail},
+	{"build", "tamsel-res build DEFINITION [-o FILE] [--deps DEPFILE]",
+		"Writes the resource file DEFINITION describes (TOML, see tamsel-res(1)), its\n"
+		"resources in the definition's order, as one change. Paths in it are relative\n"
+		"to it. An error names the definition's line and column; nothing is written then.\n"
+		"  -o FILE         the file to write; default DEFINITION with the extension .rsrc\n"
+		"  --deps DEPFILE  also write a make dependency file: FILE, the definition and\n"
+		"                  every file it names\n",
+		RunBuild},
+	{"dump", "tamsel-res dump FILE [-o DIR]",
+		"Writes FILE as a definition, DIR/NAME.toml (NAME: FILE's name without its\n"
+		"extension), and the data files it names, so that build makes FILE again. Each\n"
+		"resource is written in the most readable kind that builds back to its bytes.\n"
+		"  -o DIR  the folder to write in; default the current one\n",
+		RunDump},
 };
 
 const char* const kUsage = "tamsel-res COMMAND ...";

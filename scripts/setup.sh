@@ -11,6 +11,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libcairo2-dev libpango1.0-dev
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev libdeflate-dev
+  # tamsel-res reads resource definitions (TOML).
+  libtomlplusplus-dev
   fonts-dejavu-core
   # Names in any script: Japanese, Chinese and Korean, and colour emoji.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
