@@ -11,6 +11,7 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libcairo2-dev libpango1.0-dev
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev libdeflate-dev
+  libavif-dev libheif-dev libjxl-dev
   fonts-dejavu-core
   # Names in any script: Japanese, Chinese and Korean, and colour emoji.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
@@ -25,6 +26,8 @@ test_packages=(
   clang libclang-rt-14-dev
   desktop-file-utils appstream man-db shared-mime-info xdg-utils librsvg2-bin libfile-mimeinfo-perl dpkg-dev file
   lintian
+  # The reference decoders (and encoders) of AVIF, HEIF and JPEG XL.
+  libavif-bin libheif-examples libjxl-tools
 )
 # The benchmarks compare against tools the tests never need.
 bench_packages=(libvips-tools imagemagick)
