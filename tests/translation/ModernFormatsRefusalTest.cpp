@@ -208,6 +208,32 @@ INSTANTIATE_TEST_SUITE_P(ModernFormats, HugeClaim, testing::Values(size_t(0), si
 		return name;
 	});
 
+// A grid whose own description claims 26725 x 26989 pixels while its 'ispe'
+// box says 128 x 128: libheif, which reads any HEIF file, sized its canvas
+// by the grid. The fuzzer found it; it is refused before anything that size.
+TEST(ModernFormats, AGridLargerThanItsHeaderIsRefusedWithLittleMemory)
+{
+	Workshop workshop;
+	ASSERT_TRUE(workshop.DrawSources());
+	ASSERT_TRUE(workshop.Shell("avifenc -s 10 --grid 2x2 big.png grid.avif"));
+	std::vector<uint8> bytes = ReadFile(workshop / "grid.avif");
+	// The grid's description leads the media data: version, flags, the rows
+	// and columns less one, then 16-bit width and height.
+	size_t at = Find(bytes, "mdat") + 4;
+	ASSERT_LT(at + 8, bytes.size());
+	ASSERT_EQ((std::vector<uint8>(bytes.begin() + at, bytes.begin() + at + 8)),
+		(std::vector<uint8>{0, 0, 1, 1, 0, 128, 0, 128}));
+	const uint8 huge[4] = {0x68, 0x65, 0x69, 0x6d};
+	std::memcpy(bytes.data() + at + 4, huge, sizeof(huge));
+
+	long before = PeakKiB();
+	Decoded decoded = TranslateBytes(bytes.data(), bytes.size());
+	EXPECT_NE(decoded.status, B_OK);
+	EXPECT_EQ(decoded.bitmap, nullptr);
+	EXPECT_NE(TranslateWith(platform::detail::HEIFTranslator(), bytes), B_OK);
+	EXPECT_LT(PeakKiB() - before, kMaxGrowthKiB);
+}
+
 // Known by what they hold: each format's code and type whatever the name.
 TEST(ModernFormats, TheRosterKnowsEachByItsContent)
 {

@@ -23,6 +23,10 @@ const char* const kHEVCBrands[] = {"heic", "heix", "heim", "heis", "hevc", "hevx
 // when no translator that knows the coding better claims it.
 const char* const kGenericBrands[] = {"mif1", "msf1"};
 
+// libheif's own limit, on each side of an image; it holds for the size a
+// grid claims too, which its 'ispe' box need not agree with.
+constexpr int kMaxSide = 16384;
+
 struct ContextDeleter {
 	void operator()(heif_context* context) const { heif_context_free(context); }
 };
@@ -67,6 +71,26 @@ status_t CopyRows(heif_image* image, bool alpha, int bits, BitmapSink& sink)
 		if (row == nullptr)
 			return B_NO_MEMORY;
 		const uint8* in = plane + static_cast<size_t>(y) * static_cast<size_t>(stride);
+		if (bits <= 8 && !premultiplied) {
+			// The common rows, in one quick pass each.
+			if (alpha) {
+				for (uint32 x = 0; x < sink.Width(); x++) {
+					uint32 pixel = ReadLE32(in + x * 4);
+					WriteLE32(row + x * 4, (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu)
+						| ((pixel & 0xffu) << 16));
+				}
+			} else {
+				for (uint32 x = 0; x < sink.Width(); x++) {
+					const uint8* p = in + x * 3;
+					WriteLE32(row + x * 4, 0xff000000u | (uint32(p[0]) << 16) | (uint32(p[1]) << 8)
+						| p[2]);
+				}
+			}
+			status_t status = sink.CommitRow(y);
+			if (status != B_OK)
+				return status;
+			continue;
+		}
 		for (uint32 x = 0; x < sink.Width(); x++) {
 			uint8 rgba[4] = {0, 0, 0, 255};
 			if (bits > 8) {
@@ -122,6 +146,7 @@ status_t HEIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		return B_NO_MEMORY;
 	heif_context_set_max_decoding_threads(context.get(),
 		static_cast<int>(std::max(1u, std::thread::hardware_concurrency())));
+	heif_context_set_maximum_image_size_limit(context.get(), kMaxSide);
 	heif_error error = heif_context_read_from_memory_without_copy(context.get(),
 		bytes.data.get(), bytes.size, nullptr);
 	if (error.code != heif_error_Ok)

@@ -1,5 +1,6 @@
 #include "JXLTranslator.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -7,6 +8,7 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include "../../interface/BitmapLimits.h"
+#include "../../support/ByteOrder.h"
 #include "../detail/BitmapSink.h"
 #include "../TranslatorFormats.h"
 #include "SourceBytes.h"
@@ -31,7 +33,32 @@ struct Output {
 	size_t rowBytes = 0;
 	uint32 width = 0;
 	uint32 height = 0;
+	bool swapLater = false;
 };
+
+void SwapRedBlue(uint8* row, size_t count)
+{
+	for (size_t i = 0; i < count; i++) {
+		uint32 pixel = ReadLE32(row + i * 4);
+		WriteLE32(row + i * 4,
+			(pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16));
+	}
+}
+
+constexpr uint32 kBandRows = 64;
+
+JxlParallelRetCode NoInit(void*, size_t)
+{
+	return 0;
+}
+
+void SwapBand(void* opaque, uint32_t band, size_t /*thread*/)
+{
+	auto* output = static_cast<Output*>(opaque);
+	uint32 end = std::min(output->height, (band + 1) * kBandRows);
+	for (uint32 y = band * kBandRows; y < end; y++)
+		SwapRedBlue(output->bits + y * output->rowBytes, output->width);
+}
 
 // libjxl hands over stretches of a row, red first, from several threads at
 // once, each on pixels of its own.
@@ -40,14 +67,9 @@ void TakePixels(void* opaque, size_t x, size_t y, size_t count, const void* pixe
 	auto* output = static_cast<Output*>(opaque);
 	if (y >= output->height || x >= output->width || count > output->width - x)
 		return;
-	const uint8* in = static_cast<const uint8*>(pixels);
 	uint8* out = output->bits + y * output->rowBytes + x * 4;
-	for (size_t i = 0; i < count; i++, in += 4, out += 4) {
-		out[0] = in[2];
-		out[1] = in[1];
-		out[2] = in[0];
-		out[3] = in[3];
-	}
+	std::memcpy(out, pixels, count * 4);
+	SwapRedBlue(out, count);
 }
 
 }  // namespace
@@ -119,17 +141,39 @@ status_t JXLTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 				output.height = sink.Height();
 				break;
 			}
-			case JXL_DEC_NEED_IMAGE_OUT_BUFFER:
-				if (output.bits == nullptr
-					|| JxlDecoderSetImageOutCallback(decoder.get(), &format, TakePixels, &output)
-						!= JXL_DEC_SUCCESS) {
+			case JXL_DEC_NEED_IMAGE_OUT_BUFFER: {
+				if (output.bits == nullptr)
+					return B_ILLEGAL_DATA;
+				// libjxl writes its own rows far faster than it hands them
+				// over: it fills the bitmap red first, and one pass turns
+				// that round. Rows with padding take the slower road.
+				size_t size = 0;
+				if (output.rowBytes == size_t(output.width) * 4
+					&& JxlDecoderImageOutBufferSize(decoder.get(), &format, &size) == JXL_DEC_SUCCESS
+					&& size == output.rowBytes * output.height) {
+					if (JxlDecoderSetImageOutBuffer(decoder.get(), &format, output.bits, size)
+							!= JXL_DEC_SUCCESS) {
+						return B_ILLEGAL_DATA;
+					}
+					output.swapLater = true;
+				} else if (JxlDecoderSetImageOutCallback(decoder.get(), &format, TakePixels,
+						&output) != JXL_DEC_SUCCESS) {
 					return B_ILLEGAL_DATA;
 				}
 				break;
+			}
 			case JXL_DEC_FULL_IMAGE:
 				// The first frame as shown: an animation's others are not read.
 				if (output.bits == nullptr)
 					return B_ILLEGAL_DATA;
+				if (output.swapLater) {
+					// On the decoder's threads, a band of rows each.
+					uint32 bands = (output.height + kBandRows - 1) / kBandRows;
+					if (JxlThreadParallelRunner(runner.get(), &output, NoInit, SwapBand, 0, bands)
+							!= 0) {
+						return B_ERROR;
+					}
+				}
 				return sink.CommitImage();
 			case JXL_DEC_SUCCESS:
 			case JXL_DEC_NEED_MORE_INPUT:
