@@ -5,6 +5,13 @@
 
 #include "TranslatorFuzz.h"
 
+// dav1d 1.0 (Debian 12), which decodes the AV1 images, leaves a 40-byte
+// block unfreed on some damaged inputs: its leak, not one of the kit's.
+extern "C" const char* __lsan_default_suppressions()
+{
+	return "leak:libdav1d.so\n";
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
 	if (size > translator_fuzz::kMaxInput)
