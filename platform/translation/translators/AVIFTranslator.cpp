@@ -178,12 +178,8 @@ status_t AVIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	if (!WithinImportLimit(width, height, bytesNeeded))
 		return B_NO_TRANSLATOR;
 
-	if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
-		return B_ILLEGAL_DATA;
-	image = decoder->image;
-	if (image->width != width || image->height != height)
-		return B_ILLEGAL_DATA;
-
+	// The bitmap first, so that its pages are faulted in while the picture
+	// decodes.
 	BitmapSink sink(destination);
 	status = sink.Begin(placement.width, placement.height, alpha ? B_RGBA32 : B_RGB32);
 	if (status != B_OK)
@@ -191,6 +187,12 @@ status_t AVIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	uint8* bits = sink.Image();
 	if (bits == nullptr)
 		return B_NO_MEMORY;
+
+	if (avifDecoderNextImage(decoder.get()) != AVIF_RESULT_OK)
+		return B_ILLEGAL_DATA;
+	image = decoder->image;
+	if (image->width != width || image->height != height)
+		return B_ILLEGAL_DATA;
 
 	if (!placement.Moves()) {
 		bool subsampled = image->yuvFormat == AVIF_PIXEL_FORMAT_YUV420
