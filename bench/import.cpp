@@ -1,10 +1,13 @@
-// What importing a large image costs: translating a 4096 x 4096 PNG, JPEG
-// and WebP into a bitmap, archiving it and flattening the archive, against a
+// What importing a large image costs: translating a 4096 x 4096 PNG, JPEG,
+// WebP, AVIF, HEIC and JPEG XL into a bitmap, archiving it and flattening the archive, against a
 // plain decode of the same file with the same library, asked for the same
 // blue-first bytes with the same decoder options, into pixel memory got the
 // way the bitmap gets its own (a BBitmap's, its pages faulted in beside the
 // decode as the bitmap stream does it, so both pay the same page faults).
-// The images are made here, by encoding a synthetic picture.
+// The images are made here, by encoding a synthetic picture (AVIF, HEIC and
+// JPEG XL with the libraries' own command-line encoders, at their quick
+// settings). libheif decodes only into memory of its own, so its plain
+// decode leaves the pixels there.
 //
 // BM_ImportBesideDecode times the two alternately, in one loop, and gives
 // import / decode: the overhead of the kit. "pages" 0 runs it all without
@@ -26,6 +29,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <thread>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -36,6 +40,10 @@
 #include <png.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
+#include <avif/avif.h>
+#include <jxl/decode.h>
+#include <jxl/thread_parallel_runner.h>
+#include <libheif/heif.h>
 
 #include <app/Message.h>
 #include <import/ImageImport.h>
@@ -57,7 +65,7 @@ namespace {
 constexpr int kSide = 4096;
 constexpr size_t kBitmapBytes = size_t(kSide) * kSide * 4;
 
-enum Format { kPNG, kJPEG, kWebP };
+enum Format { kPNG, kJPEG, kWebP, kAVIF, kHEIC, kJXL, kFormatCount };
 
 std::vector<uint8_t> EncodeJPEG(const std::vector<uint8_t>& rgb)
 {
@@ -95,10 +103,68 @@ std::vector<uint8_t> EncodeWebP(const std::vector<uint8_t>& rgb)
 	return out;
 }
 
+// The picture through a command-line encoder: its PNG written to a scratch
+// folder, the command run there on in.png to make out.<suffix>.
+std::vector<uint8_t> EncodeWithTool(const std::vector<uint8_t>& png, const char* command,
+	const char* suffix)
+{
+	char folder[] = "/tmp/bench-encode-XXXXXX";
+	if (mkdtemp(folder) == nullptr)
+		return {};
+	std::string in = std::string(folder) + "/in.png";
+	std::string out = std::string(folder) + "/out." + suffix;
+	std::vector<uint8_t> encoded;
+	if (FILE* file = std::fopen(in.c_str(), "wb")) {
+		bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+		if (std::fclose(file) == 0 && written) {
+			std::string line = std::string("cd ") + folder + " && " + command + " >/dev/null 2>&1";
+			if (std::system(line.c_str()) == 0) {
+				if (FILE* result = std::fopen(out.c_str(), "rb")) {
+					uint8_t buffer[65536];
+					for (size_t n; (n = std::fread(buffer, 1, sizeof(buffer), result)) > 0;)
+						encoded.insert(encoded.end(), buffer, buffer + n);
+					std::fclose(result);
+				}
+			}
+		}
+	}
+	unlink(in.c_str());
+	unlink(out.c_str());
+	rmdir(folder);
+	return encoded;
+}
+
 const std::vector<uint8_t>& Encoded(Format format)
 {
 	static const std::vector<uint8_t> rgb = SyntheticRGB(kSide);
-	static const std::vector<uint8_t> files[3] = {EncodePNG(rgb, kSide), EncodeJPEG(rgb), EncodeWebP(rgb)};
+	static const std::vector<uint8_t> png = EncodePNG(rgb, kSide);
+	static std::vector<uint8_t> files[kFormatCount];
+	static bool made[kFormatCount] = {};
+	if (!made[format]) {
+		switch (format) {
+			case kPNG:
+				files[format] = png;
+				break;
+			case kJPEG:
+				files[format] = EncodeJPEG(rgb);
+				break;
+			case kWebP:
+				files[format] = EncodeWebP(rgb);
+				break;
+			case kAVIF:
+				files[format] = EncodeWithTool(png, "avifenc -s 10 -j all -y 420 in.png out.avif", "avif");
+				break;
+			case kHEIC:
+				files[format] = EncodeWithTool(png, "heif-enc -q 80 -p preset=ultrafast in.png -o out.heic", "heic");
+				break;
+			case kJXL:
+				files[format] = EncodeWithTool(png, "cjxl in.png out.jxl -d 1 -e 3", "jxl");
+				break;
+			default:
+				break;
+		}
+		made[format] = true;
+	}
 	return files[format];
 }
 
@@ -188,6 +254,82 @@ bool PlainDecodeWebP(const std::vector<uint8_t>& file, uint8_t* pixels)
 	return ok;
 }
 
+unsigned Threads()
+{
+	return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// With the translator's settings: every thread, libavif's conversion
+// straight into the pixel memory.
+bool PlainDecodeAVIF(const std::vector<uint8_t>& file, uint8_t* pixels)
+{
+	avifDecoder* decoder = avifDecoderCreate();
+	decoder->maxThreads = static_cast<int>(Threads());
+	decoder->ignoreExif = AVIF_TRUE;
+	decoder->ignoreXMP = AVIF_TRUE;
+	bool ok = avifDecoderSetIOMemory(decoder, file.data(), file.size()) == AVIF_RESULT_OK
+		&& avifDecoderParse(decoder) == AVIF_RESULT_OK
+		&& avifDecoderNextImage(decoder) == AVIF_RESULT_OK;
+	if (ok) {
+		avifRGBImage rgb;
+		avifRGBImageSetDefaults(&rgb, decoder->image);
+		rgb.format = AVIF_RGB_FORMAT_BGRA;
+		rgb.depth = 8;
+		rgb.pixels = pixels;
+		rgb.rowBytes = kSide * 4;
+		ok = avifImageYUVToRGB(decoder->image, &rgb) == AVIF_RESULT_OK;
+	}
+	avifDecoderDestroy(decoder);
+	return ok;
+}
+
+// libheif decodes into an image of its own: the plain decode stops there,
+// the pixels memory left untouched.
+bool PlainDecodeHEIC(const std::vector<uint8_t>& file, uint8_t* /*pixels*/)
+{
+	heif_context* context = heif_context_alloc();
+	heif_context_set_max_decoding_threads(context, static_cast<int>(Threads()));
+	heif_image_handle* handle = nullptr;
+	heif_image* image = nullptr;
+	bool ok = heif_context_read_from_memory_without_copy(context, file.data(), file.size(),
+			nullptr).code == heif_error_Ok
+		&& heif_context_get_primary_image_handle(context, &handle).code == heif_error_Ok
+		&& heif_decode_image(handle, &image, heif_colorspace_RGB, heif_chroma_interleaved_RGB,
+			nullptr).code == heif_error_Ok;
+	if (image != nullptr)
+		heif_image_release(image);
+	if (handle != nullptr)
+		heif_image_handle_release(handle);
+	heif_context_free(context);
+	return ok;
+}
+
+// Into the pixel memory, red first (libjxl has no blue-first output).
+bool PlainDecodeJXL(const std::vector<uint8_t>& file, uint8_t* pixels)
+{
+	JxlDecoder* decoder = JxlDecoderCreate(nullptr);
+	void* runner = JxlThreadParallelRunnerCreate(nullptr, JxlThreadParallelRunnerDefaultNumWorkerThreads());
+	JxlDecoderSetParallelRunner(decoder, JxlThreadParallelRunner, runner);
+	JxlDecoderSubscribeEvents(decoder, JXL_DEC_FULL_IMAGE);
+	JxlDecoderSetInput(decoder, file.data(), file.size());
+	JxlDecoderCloseInput(decoder);
+	const JxlPixelFormat format = {4, JXL_TYPE_UINT8, JXL_NATIVE_ENDIAN, 0};
+	bool ok = false;
+	for (;;) {
+		JxlDecoderStatus status = JxlDecoderProcessInput(decoder);
+		if (status == JXL_DEC_NEED_IMAGE_OUT_BUFFER) {
+			if (JxlDecoderSetImageOutBuffer(decoder, &format, pixels, kBitmapBytes) != JXL_DEC_SUCCESS)
+				break;
+			continue;
+		}
+		ok = status == JXL_DEC_FULL_IMAGE;
+		break;
+	}
+	JxlThreadParallelRunnerDestroy(runner);
+	JxlDecoderDestroy(decoder);
+	return ok;
+}
+
 bool PlainDecode(Format format)
 {
 	const std::vector<uint8_t>& file = Encoded(format);
@@ -210,6 +352,17 @@ bool PlainDecode(Format format)
 			break;
 		case kWebP:
 			ok = PlainDecodeWebP(file, pixels);
+			break;
+		case kAVIF:
+			ok = PlainDecodeAVIF(file, pixels);
+			break;
+		case kHEIC:
+			ok = PlainDecodeHEIC(file, pixels);
+			break;
+		case kJXL:
+			ok = PlainDecodeJXL(file, pixels);
+			break;
+		default:
 			break;
 	}
 	populator.Finish();
@@ -397,10 +550,13 @@ void BM_PeakMemory(benchmark::State& state)
 	state.counters["plain_x_bitmap"] = plain;
 }
 
+// The format argument: 0 PNG, 1 JPEG, 2 WebP, 3 AVIF, 4 HEIC, 5 JPEG XL.
+constexpr const char* kFormatArg = "png_jpeg_webp_avif_heic_jxl";
+
 void Modes(benchmark::internal::Benchmark* b)
 {
-	b->ArgNames({"png_jpeg_webp", "picture"});
-	for (int format : {kPNG, kJPEG, kWebP})
+	b->ArgNames({kFormatArg, "picture"});
+	for (int format : {kPNG, kJPEG, kWebP, kAVIF, kHEIC, kJXL})
 		for (int picture : {0, 1})
 			b->Args({format, picture});
 	b->Unit(benchmark::kMillisecond);
@@ -408,15 +564,15 @@ void Modes(benchmark::internal::Benchmark* b)
 
 void Formats(benchmark::internal::Benchmark* b)
 {
-	b->ArgNames({"png_jpeg_webp", "pages"})
-		->ArgsProduct({{kPNG, kJPEG, kWebP}, {0, 1}})
+	b->ArgNames({kFormatArg, "pages"})
+		->ArgsProduct({{kPNG, kJPEG, kWebP, kAVIF, kHEIC, kJXL}, {0, 1}})
 		->Unit(benchmark::kMillisecond);
 }
 
 void FormatsAndReuse(benchmark::internal::Benchmark* b)
 {
-	b->ArgNames({"png_jpeg_webp", "pages", "reuse"})
-		->ArgsProduct({{kPNG, kJPEG, kWebP}, {0, 1}, {0, 1}})
+	b->ArgNames({kFormatArg, "pages", "reuse"})
+		->ArgsProduct({{kPNG, kJPEG, kWebP, kAVIF, kHEIC, kJXL}, {0, 1}, {0, 1}})
 		->Unit(benchmark::kMillisecond);
 }
 

@@ -13,6 +13,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev libdeflate-dev
   # tamsel-res reads resource definitions (TOML).
   libtomlplusplus-dev
+  # AVIF, HEIF and JPEG XL images.
+  libavif-dev libheif-dev libjxl-dev
   fonts-dejavu-core
   # Names in any script: Japanese, Chinese and Korean, and colour emoji.
   fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
@@ -29,6 +31,8 @@ test_packages=(
   lintian
   # A JSON parser other than ours, to read the JSON listing back.
   python3
+  # The reference decoders (and encoders) of AVIF, HEIF and JPEG XL.
+  libavif-bin libheif-examples libjxl-tools
 )
 # The benchmarks compare against tools the tests never need.
 bench_packages=(libvips-tools imagemagick)

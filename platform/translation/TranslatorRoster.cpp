@@ -6,9 +6,12 @@
 #include "BitmapStream.h"
 #include "detail/BitmapStreamAccess.h"
 #include "Translator.h"
+#include "translators/AVIFTranslator.h"
 #include "translators/BMPTranslator.h"
+#include "translators/HEIFTranslator.h"
 #include "translators/BitsTranslator.h"
 #include "translators/JPEGTranslator.h"
+#include "translators/JXLTranslator.h"
 #include "translators/PAMTranslator.h"
 #include "translators/PNGTranslator.h"
 #include "translators/PixbufTranslator.h"
@@ -39,6 +42,9 @@ BTranslatorRoster::BTranslatorRoster()
 	fTranslators.push_back(std::make_unique<platform::detail::PNGTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::JPEGTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::WebPTranslator>());
+	fTranslators.push_back(std::make_unique<platform::detail::AVIFTranslator>());
+	fTranslators.push_back(std::make_unique<platform::detail::HEIFTranslator>());
+	fTranslators.push_back(std::make_unique<platform::detail::JXLTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::BitsTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::BMPTranslator>());
 	fTranslators.push_back(std::make_unique<platform::detail::PAMTranslator>());
