@@ -16,6 +16,24 @@ namespace translator_fuzz {
 
 constexpr size_t kMaxInput = 1 << 20;
 
+// Translates the bytes as they are.
+inline int TranslateBytes(const uint8_t* data, size_t size)
+{
+	if (size > kMaxInput)
+		return 0;
+	// A copy of its own, so that a read past the input is one past a heap
+	// block the sanitizer watches.
+	std::vector<uint8_t> input(data, data + size);
+	BMemoryIO source(input.data(), input.size());
+	BBitmapStream stream;
+	BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
+		B_TRANSLATOR_BITMAP);
+	BBitmap* bitmap = nullptr;
+	if (stream.DetachBitmap(&bitmap) == B_OK)
+		delete bitmap;
+	return 0;
+}
+
 // Translates the signature followed by the fuzzer's bytes, so that mutations
 // explore the format rather than the sniffing. finish, when given, fixes up
 // the joined input (a container's size field, say) before it is translated.
@@ -29,15 +47,7 @@ int Translate(const uint8_t (&signature)[N], const uint8_t* data, size_t size,
 	input.insert(input.end(), data, data + size);
 	if (finish != nullptr)
 		finish(input);
-
-	BMemoryIO source(input.data(), input.size());
-	BBitmapStream stream;
-	BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
-		B_TRANSLATOR_BITMAP);
-	BBitmap* bitmap = nullptr;
-	if (stream.DetachBitmap(&bitmap) == B_OK)
-		delete bitmap;
-	return 0;
+	return TranslateBytes(input.data(), input.size());
 }
 
 }  // namespace translator_fuzz
