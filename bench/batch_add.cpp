@@ -18,6 +18,7 @@
 // With TAMSEL_RES_BEFORE=<an older tamsel-res>, that build runs in the same
 // rounds too (counters before_ms, before_peak_MiB and tamsel_per_before).
 // `make bench` installs vips and ImageMagick when they are missing.
+#include "SpawnIn.h"
 #include "SyntheticImage.h"
 
 #include <benchmark/benchmark.h>
@@ -25,9 +26,6 @@
 #include <jpeglib.h>
 
 #include <sched.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,8 +36,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -148,25 +144,7 @@ struct Run {
 // Runs the words in the input folder; the peak is the child's own.
 bool Spawn(const std::vector<std::string>& words, long* peakKiB)
 {
-	std::vector<char*> argv;
-	for (const std::string& word : words)
-		argv.push_back(const_cast<char*>(word.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addchdir_np(&actions, InputFolder().c_str());
-	pid_t child;
-	int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return false;
-	int status = 0;
-	struct rusage usage = {};
-	if (wait4(child, &status, 0, &usage) != child)
-		return false;
-	if (peakKiB != nullptr)
-		*peakKiB = usage.ru_maxrss;
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	return SpawnIn(InputFolder(), words, peakKiB);
 }
 
 struct Tool {

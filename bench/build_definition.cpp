@@ -9,12 +9,11 @@
 // Counters: each one's median time over the rounds, and the median of the
 // rounds' ratios of build over add (goal: at most 1.1). Medians, since a
 // shared machine's load comes in bursts that a mean takes in whole.
+#include "SpawnIn.h"
 #include "SyntheticImage.h"
 
 #include <benchmark/benchmark.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,8 +24,6 @@
 #include <fstream>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -72,22 +69,7 @@ std::vector<std::string> MakeInputs()
 
 bool Spawn(const std::vector<std::string>& words)
 {
-	std::vector<char*> argv;
-	for (const std::string& word : words)
-		argv.push_back(const_cast<char*>(word.c_str()));
-	argv.push_back(nullptr);
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_addchdir_np(&actions, Folder().c_str());
-	pid_t child;
-	int spawned = posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ);
-	posix_spawn_file_actions_destroy(&actions);
-	if (spawned != 0)
-		return false;
-	int status = 0;
-	if (waitpid(child, &status, 0) != child)
-		return false;
-	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+	return SpawnIn(Folder(), words);
 }
 
 double Time(const std::vector<std::string>& words, const std::string& output, bool* ok)

@@ -4,13 +4,13 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "Definition.h"
+#include "PictureRecorder.h"
 #include "ResourceTool.h"
 #include "RgbaImage.h"
 
 #include <app/Message.h>
 #include <import/ImageImport.h>
 #include <interface/Bitmap.h>
-#include <interface/View.h>
 #include <storage/File.h>
 #include <storage/Resources.h>
 #include <support/MemoryIO.h>
@@ -355,29 +355,6 @@ private:
 	int32 fPiece = 0;
 };
 
-// A view to record pictures in, on a bitmap rather than in a window, as add
-// records them.
-class PictureRecorder {
-public:
-	PictureRecorder() : fCanvas(BRect(0, 0, 0, 0), B_RGBA32, true)
-	{
-		fView = new BView(fCanvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
-		fCanvas.AddChild(fView);
-	}
-
-	status_t Record(BMessage* archive)
-	{
-		if (!fCanvas.Lock())
-			return B_ERROR;
-		status_t status = RecordPicture(fView, archive);
-		fCanvas.Unlock();
-		return status;
-	}
-
-private:
-	BBitmap fCanvas;
-	BView* fView;
-};
 
 struct Resource {
 	type_code type;

@@ -1,12 +1,11 @@
 #include "ImagePipeline.h"
 
 #include "ImageHeader.h"
+#include "PictureRecorder.h"
 #include "Progress.h"
 #include "ResourceTool.h"
 
 #include <import/ImageImport.h>
-#include <interface/Bitmap.h>
-#include <interface/View.h>
 #include <storage/File.h>
 
 #include <sched.h>
@@ -25,30 +24,6 @@ constexpr size_t kRoom = size_t(48) << 20;
 // Waiting workers are woken when this share of the budget is free again.
 constexpr size_t kWakeShare = 8;
 
-// A view to record pictures in, on a bitmap rather than in a window: no
-// display is needed. Its pen stays at the origin, as the window's does.
-// Each worker records in its own.
-class PictureRecorder {
-public:
-	PictureRecorder() : fCanvas(BRect(0, 0, 0, 0), B_RGBA32, true)
-	{
-		fView = new BView(fCanvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
-		fCanvas.AddChild(fView);
-	}
-
-	status_t Record(BMessage* archive)
-	{
-		if (!fCanvas.Lock())
-			return B_ERROR;
-		status_t status = RecordPicture(fView, archive);
-		fCanvas.Unlock();
-		return status;
-	}
-
-private:
-	BBitmap fCanvas;
-	BView* fView;   // belongs to the canvas
-};
 
 status_t Translate(BFile* file, const std::string& path, bool progress, BMessage* archive)
 {
