@@ -222,4 +222,31 @@ inline std::string Flattened(const BMessage& message)
 	return bytes;
 }
 
+// Adds the images (paths from folder) to folder/all.rsrc in one add, IDs
+// from 1, as bitmaps or as pictures, then extracts each: it must come back
+// as exactly the pixels expected of it.
+inline void AddAllThenExtractEach(const std::string& folder,
+	const std::vector<std::string>& images, const std::vector<Rgba>& expected, bool picture)
+{
+	std::vector<std::string> add = {"add", "all.rsrc"};
+	add.insert(add.end(), images.begin(), images.end());
+	add.insert(add.end(), {"--id", "1"});
+	if (picture)
+		add.push_back("--picture");
+	Result added = Run(add, {folder});
+	ASSERT_EQ(added.status, 0) << added.err;
+	ASSERT_EQ(ReadResources(folder + "/all.rsrc").size(), images.size());
+
+	for (size_t i = 0; i < images.size(); i++) {
+		SCOPED_TRACE(images[i]);
+		Result out = Run({"extract", "all.rsrc", "--id", std::to_string(i + 1)}, {folder});
+		ASSERT_EQ(out.status, 0) << out.err;
+		Rgba png;
+		ASSERT_TRUE(DecodePng(out.out, &png));
+		EXPECT_EQ(png.width, expected[i].width);
+		EXPECT_EQ(png.height, expected[i].height);
+		EXPECT_TRUE(png.pixels == expected[i].pixels);
+	}
+}
+
 }  // namespace cli

@@ -23,30 +23,12 @@ TEST_P(ModernRoundTrip, ExtractGivesTheTranslatorsOwnPixels)
 	const std::vector<std::string> names = {"alpha.avif", "named.png", "photo.heic", "deep.heic",
 		"alpha.jxl", "lossy.jxl"};
 	std::vector<Rgba> expected;
-	std::vector<std::string> add = {"add", "all.rsrc"};
 	for (const std::string& name : names) {
 		std::unique_ptr<BBitmap> bitmap = Translate(work / name);
 		ASSERT_NE(bitmap, nullptr) << name;
 		expected.push_back(FromBitmap(*bitmap));
-		add.push_back(name);
 	}
-	add.insert(add.end(), {"--id", "1"});
-	if (GetParam())
-		add.push_back("--picture");
-	Result added = cli::Run(add, {work.Path()});
-	ASSERT_EQ(added.status, 0) << added.err;
-	ASSERT_EQ(ReadResources(work / "all.rsrc").size(), names.size());
-
-	for (size_t i = 0; i < names.size(); i++) {
-		SCOPED_TRACE(names[i]);
-		Result out = cli::Run({"extract", "all.rsrc", "--id", std::to_string(i + 1)}, {work.Path()});
-		ASSERT_EQ(out.status, 0) << out.err;
-		Rgba png;
-		ASSERT_TRUE(DecodePng(out.out, &png));
-		EXPECT_EQ(png.width, expected[i].width);
-		EXPECT_EQ(png.height, expected[i].height);
-		EXPECT_TRUE(png.pixels == expected[i].pixels);
-	}
+	AddAllThenExtractEach(work.Path(), names, expected, GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(TamselRes, ModernRoundTrip, testing::Bool(),

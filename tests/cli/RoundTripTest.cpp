@@ -45,25 +45,7 @@ TEST_P(RoundTrip, ExtractGivesTheTranslatorsOwnPixels)
 	ASSERT_FALSE(images.empty()) << "no image in " << folder << " translates";
 
 	TempFolder work;
-	std::vector<std::string> add = {"add", "all.rsrc"};
-	add.insert(add.end(), images.begin(), images.end());
-	add.insert(add.end(), {"--id", "1"});
-	if (GetParam().picture)
-		add.push_back("--picture");
-	Result added = cli::Run(add, {work.Path()});
-	ASSERT_EQ(added.status, 0) << added.err;
-	ASSERT_EQ(ReadResources(work / "all.rsrc").size(), images.size());
-
-	for (size_t i = 0; i < images.size(); i++) {
-		SCOPED_TRACE(images[i]);
-		Result out = cli::Run({"extract", "all.rsrc", "--id", std::to_string(i + 1)}, {work.Path()});
-		ASSERT_EQ(out.status, 0) << out.err;
-		Rgba png;
-		ASSERT_TRUE(DecodePng(out.out, &png));
-		EXPECT_EQ(png.width, expected[i].width);
-		EXPECT_EQ(png.height, expected[i].height);
-		EXPECT_TRUE(png.pixels == expected[i].pixels);
-	}
+	AddAllThenExtractEach(work.Path(), images, expected, GetParam().picture);
 }
 
 INSTANTIATE_TEST_SUITE_P(TamselRes, RoundTrip,
