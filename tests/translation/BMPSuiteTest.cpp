@@ -107,6 +107,18 @@ uint32 LE32(const std::vector<uint8>& bytes, size_t at)
 		| (uint32(bytes[at + 3]) << 24);
 }
 
+// Makes a bottom-up file top-down: the height turns negative and the rows
+// are stored in the other order.
+void FlipRows(std::vector<uint8>& bytes, size_t rowBytes, size_t rows)
+{
+	int32 height = static_cast<int32>(LE32(bytes, 22));
+	WriteLE32(bytes, 22, static_cast<uint32>(-height));
+	auto pixels = bytes.begin() + LE32(bytes, 10);
+	for (size_t top = 0, bottom = rows - 1; top < bottom; top++, bottom--)
+		std::swap_ranges(pixels + top * rowBytes, pixels + (top + 1) * rowBytes,
+			pixels + bottom * rowBytes);
+}
+
 }  // namespace
 
 TEST(BMPSuite, EveryFileDecodesToItsPictureOrIsRefused)
@@ -174,6 +186,19 @@ TEST(BMPSuite, ChangedFilesAreDecodedAsTheirHeadersSayOrRefused)
 			[](std::vector<uint8>& b) { WriteLE32(b, 10, static_cast<uint32>(b.size()) + 10); }},
 		{"a palette reaching into the pixels", "pal8.bmp", kRefused,
 			[](std::vector<uint8>& b) { WriteLE32(b, 10, 54 + 100); }},
+		// Its 256-entry colour table runs to byte 1078: pixels said to
+		// start within it would decode colours as pixels.
+		{"a 24-bit file whose pixels start inside its colour table", "rgb24pal.bmp", kRefused,
+			[](std::vector<uint8>& b) { WriteLE32(b, 10, 54 + 4 * 100); }},
+		{"an end-of-image marker before the last row", "pal8rle.bmp", kRefused,
+			[](std::vector<uint8>& b) {
+				size_t at = LE32(b, 10);
+				b.insert(b.begin() + at, {0x7f, 0x00, 0x00, 0x00, 0x00, 0x01});
+			}},
+		{"bit fields stored top row first", "rgb32bf.bmp", "rgb24.png",
+			[](std::vector<uint8>& b) { FlipRows(b, 127 * 4, 64); }},
+		{"five-six-five bit fields stored top row first", "rgb16-565.bmp", "rgb16-565.png",
+			[](std::vector<uint8>& b) { FlipRows(b, 127 * 2 + 2, 64); }},
 		{"two planes", "rgb24.bmp", kRefused,
 			[](std::vector<uint8>& b) { b[26] = 2; }},
 		{"overlapping channel masks", "rgb32bf.bmp", kRefused,
