@@ -70,6 +70,8 @@ enum {
 enum {
 	B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE,
 	B_ILLEGAL_DATA,
+	// The platform's own: an image beyond the import limit (ImportLimit.h).
+	B_IMAGE_TOO_LARGE,
 };
 
 // Maps a POSIX errno value to the closest status code.

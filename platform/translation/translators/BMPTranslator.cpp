@@ -10,6 +10,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -190,10 +191,9 @@ status_t ReadLayout(BPositionIO* source, off_t start, Layout* layout)
 			return B_ILLEGAL_DATA;
 	}
 
-	if (!WithinImportLimit(layout->width, layout->height,
-			uint64(layout->width) * layout->height * 4)) {
-		return B_NO_TRANSLATOR;
-	}
+	status_t limit = CheckImportSize(layout->width, layout->height);
+	if (limit != B_OK)
+		return limit;
 
 	// Deeper pixels need no palette, but a file may still carry a colour
 	// table (a hint for displays of fewer colours): the pixels start after

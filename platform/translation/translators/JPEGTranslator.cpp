@@ -10,6 +10,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -144,11 +145,9 @@ void Run(Decode& decode)
 	}
 	if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
 		return;
-	if (!WithinImportLimit(cinfo.image_width, cinfo.image_height,
-			static_cast<uint64>(cinfo.image_width) * cinfo.image_height * 4)) {
-		decode.status = B_NO_TRANSLATOR;
+	decode.status = CheckImportSize(cinfo.image_width, cinfo.image_height);
+	if (decode.status != B_OK)
 		return;
-	}
 
 	bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 	cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;

@@ -11,6 +11,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
@@ -103,11 +104,15 @@ struct PixbufDeleter {
 
 struct LoadWatch {
 	bool tooLarge = false;
+	uint64 claimedWidth = 0;
+	uint64 claimedHeight = 0;
 	// Rows the loader reported as decoded. Several loaders close without an
 	// error on a file that ends early, some before reporting a single row,
 	// and hand over an image whose missing rows are blank: only an image
 	// every row of which was reported is whole.
 	std::vector<bool> rowsDone;
+
+	status_t Refuse() const { return RefuseTooLarge(claimedWidth, claimedHeight); }
 
 	bool Complete(int height) const
 	{
@@ -126,6 +131,8 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
 	if (WithinImportLimit(w, h, w * h * 4))
 		return;
 	watch->tooLarge = true;
+	watch->claimedWidth = w;
+	watch->claimedHeight = h;
 	// A size of zero tells the loader to stop before it allocates the image.
 	gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
@@ -286,10 +293,10 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 		if (count == 0)
 			break;
 		if (!gdk_pixbuf_loader_write(loader.get(), chunk.get(), static_cast<gsize>(count), nullptr))
-			return watch.tooLarge ? B_NO_TRANSLATOR : B_ILLEGAL_DATA;
+			return watch.tooLarge ? watch.Refuse() : B_ILLEGAL_DATA;
 	}
 	if (watch.tooLarge)
-		return B_NO_TRANSLATOR;
+		return watch.Refuse();
 
 	GError* error = nullptr;
 	GdkPixbufLoader* raw = loader.release();
@@ -304,7 +311,7 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 		g_error_free(error);
 	g_object_unref(raw);
 	if (watch.tooLarge)
-		return B_NO_TRANSLATOR;
+		return watch.Refuse();
 	if (pixbuf == nullptr || !watch.Complete(gdk_pixbuf_get_height(pixbuf.get())))
 		return B_ILLEGAL_DATA;
 	return WritePixbuf(pixbuf.get(), format->premultiplied, destination);

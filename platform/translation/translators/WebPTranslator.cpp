@@ -9,6 +9,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -133,7 +134,7 @@ status_t WebPTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	// size before a single frame is read.
 	const uint64 canvases = features.has_animation ? 3 : 1;
 	if (!WithinImportLimit(width, height, width * height * 4 * canvases))
-		return B_NO_TRANSLATOR;
+		return RefuseTooLarge(width, height);
 
 	BitmapSink sink(destination);
 	status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),

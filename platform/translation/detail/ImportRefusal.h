@@ -1,0 +1,14 @@
+// How a translator refuses an image beyond the import limit.
+#pragma once
+
+#include "../../support/SupportDefs.h"
+
+namespace platform::detail {
+
+// Notes the claimed size for get_refused_import_size, returns B_IMAGE_TOO_LARGE.
+status_t RefuseTooLarge(uint64 width, uint64 height);
+
+// RefuseTooLarge unless width x height pixels of four bytes are within the limit.
+status_t CheckImportSize(uint64 width, uint64 height);
+
+}  // namespace platform::detail
