@@ -180,6 +180,35 @@ TEST(Animation, GIFGivesItsFirstFrame)
 			(std::vector<int>{255, 0, 0, 255}));
 }
 
+// A GIF's logical screen of 8 x 6 holding one frame of 3 x 2 red pixels at
+// 2, 1 (as ImageMagick writes "-size 3x2 xc:red -set page 8x6+2+1"):
+// viewers show the frame on the screen's canvas, clear elsewhere.
+TEST(Animation, GIFFrameSmallerThanItsScreenIsDrawnOnTheScreen)
+{
+	const uint8 gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x08, 0x00, 0x06, 0x00, 0xf0, 0x00, 0x00,
+		0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+		0x2c, 0x02, 0x00, 0x01, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f,
+		0x00, 0x3b};
+	Decoded decoded = TranslateBytes(gif, sizeof(gif));
+	ASSERT_EQ(decoded.status, B_OK);
+	ASSERT_NE(decoded.bitmap, nullptr);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, 7, 5));
+	EXPECT_EQ(decoded.bitmap->ColorSpace(), B_RGBA32);
+	std::vector<int> pixels = RGBA(*decoded.bitmap);
+	ASSERT_EQ(pixels.size(), 8u * 6 * 4);
+	for (int y = 0; y < 6; y++) {
+		for (int x = 0; x < 8; x++) {
+			SCOPED_TRACE(testing::Message() << x << ", " << y);
+			bool inFrame = x >= 2 && x < 5 && y >= 1 && y < 3;
+			const int* pixel = pixels.data() + (y * 8 + x) * 4;
+			if (inFrame)
+				EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
+			else
+				EXPECT_EQ(pixel[3], 0);
+		}
+	}
+}
+
 // Of an animated WebP, the first frame, pixel for pixel as ImageMagick
 // decodes it. The frame is a gradient whose red and blue differ everywhere,
 // so a decode with the two swapped cannot match; the second frame differs,

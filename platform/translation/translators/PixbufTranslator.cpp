@@ -111,15 +111,24 @@ struct LoadWatch {
 	// and hand over an image whose missing rows are blank: only an image
 	// every row of which was reported is whole.
 	std::vector<bool> rowsDone;
+	// A GIF's first frame may cover only some rows of its logical screen,
+	// the rest of which is its canvas, clear. Its loader reports the rows
+	// of the frame, counted from the frame's top.
+	int frameTop = 0;
+	int frameBottom = INT32_MAX;
 
 	status_t Refuse() const { return RefuseTooLarge(claimedWidth, claimedHeight); }
 
 	bool Complete(int height) const
 	{
-		if (height <= 0 || rowsDone.size() < static_cast<size_t>(height))
+		if (height <= 0)
 			return false;
-		return std::find(rowsDone.begin(), rowsDone.begin() + height, false)
-			== rowsDone.begin() + height;
+		int top = std::clamp(frameTop, 0, height);
+		size_t rows = static_cast<size_t>(std::clamp(frameBottom, top, height) - top);
+		if (rows == 0 || rowsDone.size() < rows)
+			return false;
+		return std::find(rowsDone.begin(), rowsDone.begin() + rows, false)
+			== rowsDone.begin() + rows;
 	}
 };
 
@@ -156,6 +165,44 @@ void OnAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer d
 	if (watch->rowsDone.size() < end)
 		watch->rowsDone.resize(end, false);
 	std::fill(watch->rowsDone.begin() + y, watch->rowsDone.begin() + end, true);
+}
+
+// The rows of the logical screen that a GIF's first frame covers, read from
+// its image descriptor (after the screen's colour table and any extensions).
+bool FirstGIFFrameRows(BPositionIO* source, off_t start, int* top, int* bottom)
+{
+	uint8 screen[13];
+	if (source->ReadAt(start, screen, sizeof(screen)) != static_cast<ssize_t>(sizeof(screen))
+		|| std::memcmp(screen, "GIF", 3) != 0) {
+		return false;
+	}
+	off_t at = start + 13;
+	if ((screen[10] & 0x80) != 0)
+		at += 3 << ((screen[10] & 0x07) + 1);
+	for (;;) {
+		uint8 block[10];
+		if (source->ReadAt(at, block, 1) != 1)
+			return false;
+		if (block[0] == 0x2c) {
+			if (source->ReadAt(at, block, sizeof(block)) != static_cast<ssize_t>(sizeof(block)))
+				return false;
+			*top = block[3] | (block[4] << 8);
+			*bottom = *top + (block[7] | (block[8] << 8));
+			return true;
+		}
+		if (block[0] != 0x21)
+			return false;
+		// An extension: its label, then sub-blocks until an empty one.
+		at += 2;
+		for (;;) {
+			uint8 length;
+			if (source->ReadAt(at, &length, 1) != 1)
+				return false;
+			at += 1 + length;
+			if (length == 0)
+				break;
+		}
+	}
 }
 
 bool HasTransparency(GdkPixbuf* pixbuf)
@@ -282,6 +329,10 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 	if (loader == nullptr)
 		return B_NO_TRANSLATOR;
 	LoadWatch watch;
+	if (format->name == "gif" && !FirstGIFFrameRows(source, start, &watch.frameTop,
+			&watch.frameBottom)) {
+		return B_ILLEGAL_DATA;
+	}
 	g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
 	g_signal_connect(loader.get(), "area-updated", G_CALLBACK(OnAreaUpdated), &watch);
 
