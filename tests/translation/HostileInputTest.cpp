@@ -291,3 +291,43 @@ TEST(HostileInput, TheImportLimitIsExactlyTwoToTheTwentyEighthPixels)
 		}
 	}
 }
+
+// Headers read through gdk-pixbuf that claim more than the import limit:
+// refused from the size the loader reports, before it reserves an image of
+// that size (its reservation would show in the address space even untouched).
+TEST(HostileInput, PixbufImagesBeyondTheLimitAreRefusedBeforeTheLoaderReserves)
+{
+	std::string ppm = "P6\n20000 20000\n255\n";
+	ppm.resize(200, 'x');
+	// A GIF screen and first frame of 20,000 x 20,000, without its pixels.
+	const std::vector<uint8> gif = {'G', 'I', 'F', '8', '9', 'a', 0x20, 0x4e, 0x20, 0x4e, 0x80,
+		0x00, 0x00, 0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x2c, 0x00, 0x00, 0x00, 0x00, 0x20, 0x4e,
+		0x20, 0x4e, 0x00, 0x02, 0x02, 0x84, 0x5f, 0x00, 0x3b};
+	struct Case {
+		const char* format;
+		std::vector<uint8> bytes;
+	};
+	const Case cases[] = {
+		{"PPM", std::vector<uint8>(ppm.begin(), ppm.end())},
+		{"GIF", gif},
+	};
+	// 400 million pixels: a size the system lets a loader reserve.
+	// The loaders themselves are loaded first, so that only the image counts.
+	const char small[] = "P6\n1 1\n255\nxyz";
+	auto loadLoaders = [&] {
+		TranslateBytes(small, sizeof(small) - 1);
+		TranslateBytes(gif.data(), 13);
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.format);
+		status_t status = B_OK;
+		long growth = ChildGrowthKiB("VmPeak:", loadLoaders, [&] {
+			status = TranslateInto(c.bytes, Into::kMemoryStream).status;
+			if (status != B_IMAGE_TOO_LARGE)
+				_exit(1);
+		});
+		ASSERT_GE(growth, 0) << "the child was not refused for the size";
+		EXPECT_LT(growth, kMaxGrowthKiB);
+		EXPECT_EQ(TranslateInto(c.bytes, Into::kBitmapStream).status, B_IMAGE_TOO_LARGE);
+	}
+}
