@@ -122,6 +122,8 @@ std::string ImageReasonFor(status_t status)
 			return ReasonFor(status);
 		case B_IMAGE_TOO_LARGE:
 			return TooLargeReason();
+		case B_IMAGE_TOO_LARGE_TO_DECODE:
+			return "image too large to decode in memory";
 		default:
 			return "image truncated, corrupt or of no known format";
 	}

@@ -46,4 +46,13 @@ status_t CheckImportSize(uint64 width, uint64 height)
 	return RefuseTooLarge(width, height);
 }
 
+status_t CheckDecoderHolds(uint64 width, uint64 height, uint64 held)
+{
+	// A quarter of the bitmap, whose pixels are four bytes each.
+	if (held <= width * height + B_IMPORT_DECODER_ALLOWANCE)
+		return B_OK;
+	RefuseTooLarge(width, height);
+	return B_IMAGE_TOO_LARGE_TO_DECODE;
+}
+
 }  // namespace platform::detail

@@ -11,4 +11,8 @@ status_t RefuseTooLarge(uint64 width, uint64 height);
 // RefuseTooLarge unless width x height pixels of four bytes are within the limit.
 status_t CheckImportSize(uint64 width, uint64 height);
 
+// B_OK when a decoder of a width x height image may hold `held` bytes beside
+// the bitmap; B_IMAGE_TOO_LARGE_TO_DECODE, the size noted, when not.
+status_t CheckDecoderHolds(uint64 width, uint64 height, uint64 held);
+
 }  // namespace platform::detail
