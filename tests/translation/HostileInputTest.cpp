@@ -331,3 +331,28 @@ TEST(HostileInput, PixbufImagesBeyondTheLimitAreRefusedBeforeTheLoaderReserves)
 		EXPECT_EQ(TranslateInto(c.bytes, Into::kBitmapStream).status, B_IMAGE_TOO_LARGE);
 	}
 }
+
+// A progressive JPEG is decoded from the coefficients of the whole image,
+// three bytes a pixel at this sampling beside the bitmap's four: past the
+// decoders' budget at 16000 x 16000, it is refused before the decode starts.
+// The same frame as a baseline file is decoded a row at a time.
+TEST(HostileInput, ProgressiveJPEGWhoseCoefficientsOutgrowTheBudgetIsRefused)
+{
+	REQUIRE_FIXTURE(Fixture("jpeg/testorig.jpg"));
+	auto progressive = [](uint16 width, uint16 height) {
+		std::vector<uint8> bytes = HugeJPEG(width, height);
+		for (size_t i = 2; i + 1 < bytes.size(); i++) {
+			if (bytes[i] == 0xff && bytes[i + 1] == 0xc0) {
+				bytes[i + 1] = 0xc2;
+				break;
+			}
+		}
+		return bytes;
+	};
+	ExpectRefusedCheaply(progressive(16000, 16000), B_IMAGE_TOO_LARGE_TO_DECODE);
+	Outcome baseline = TranslateInto(HugeJPEG(16000, 16000), Into::kMemoryStream);
+	EXPECT_NE(baseline.status, B_OK);
+	EXPECT_NE(baseline.status, B_IMAGE_TOO_LARGE_TO_DECODE);
+	Outcome small = TranslateInto(progressive(2000, 2000), Into::kMemoryStream);
+	EXPECT_NE(small.status, B_IMAGE_TOO_LARGE_TO_DECODE);
+}
