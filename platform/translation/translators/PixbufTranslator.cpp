@@ -6,11 +6,16 @@
 #include <cstring>
 #include <memory>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 
 #include "../../support/PositionIO.h"
+#include "../BitmapStream.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/BitmapStreamAccess.h"
 #include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 
@@ -224,6 +229,43 @@ bool HasTransparency(GdkPixbuf* pixbuf)
 	return false;
 }
 
+// Gives the pages of the pixbuf's rows before `end` back to the system once
+// they are copied, so that the pixbuf shrinks as the bitmap grows: the two
+// are never both whole. Only pages wholly inside the pixel buffer go (the
+// allocator keeps its own words just outside it), and only while nothing
+// but this translator holds the pixbuf.
+class PixbufRelease {
+public:
+	explicit PixbufRelease(GdkPixbuf* pixbuf)
+		: fPixels(reinterpret_cast<uintptr_t>(gdk_pixbuf_read_pixels(pixbuf))),
+		  fPage(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE))),
+		  fEnabled(G_OBJECT(pixbuf)->ref_count == 1
+			  && gdk_pixbuf_get_byte_length(pixbuf) >= kWorthFrom)
+	{
+		fReleased = (fPixels + fPage - 1) / fPage * fPage;
+	}
+
+	void Upto(size_t end)
+	{
+		if (!fEnabled)
+			return;
+		uintptr_t last = (fPixels + end) / fPage * fPage;
+		if (last < fReleased + kStep)
+			return;
+		madvise(reinterpret_cast<void*>(fReleased), last - fReleased, MADV_DONTNEED);
+		fReleased = last;
+	}
+
+private:
+	static constexpr size_t kWorthFrom = size_t(8) << 20;
+	static constexpr uintptr_t kStep = uintptr_t(2) << 20;
+
+	uintptr_t fPixels;
+	uintptr_t fPage;
+	bool fEnabled;
+	uintptr_t fReleased;
+};
+
 status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destination)
 {
 	int width = gdk_pixbuf_get_width(pixbuf);
@@ -235,19 +277,22 @@ status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destina
 	}
 	bool alpha = channels == 4 && HasTransparency(pixbuf);
 
+	PixbufRelease release(pixbuf);
+	BitmapStreamAccess::SetPopulating(dynamic_cast<BBitmapStream*>(destination), false);
 	BitmapSink sink(destination);
 	status_t status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
 		alpha ? B_RGBA32 : B_RGB32);
+	BitmapStreamAccess::SetPopulating(dynamic_cast<BBitmapStream*>(destination), true);
 	if (status != B_OK)
 		return status;
 
-	int stride = gdk_pixbuf_get_rowstride(pixbuf);
+	size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
 	const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
 	for (uint32 y = 0; y < sink.Height(); y++) {
 		uint8* out = sink.Row(y);
 		if (out == nullptr)
 			return B_NO_MEMORY;
-		const guint8* in = pixels + static_cast<size_t>(y) * stride;
+		const guint8* in = pixels + y * stride;
 		for (uint32 x = 0; x < sink.Width(); x++, in += channels, out += 4) {
 			uint8 a = alpha ? in[3] : 255;
 			out[0] = Unpremultiply(in[2], a, premultiplied);
@@ -258,6 +303,7 @@ status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destina
 		status = sink.CommitRow(y);
 		if (status != B_OK)
 			return status;
+		release.Upto((y + 1) * stride);
 	}
 	return B_OK;
 }
