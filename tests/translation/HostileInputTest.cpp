@@ -356,3 +356,38 @@ TEST(HostileInput, ProgressiveJPEGWhoseCoefficientsOutgrowTheBudgetIsRefused)
 	Outcome small = TranslateInto(progressive(2000, 2000), Into::kMemoryStream);
 	EXPECT_NE(small.status, B_IMAGE_TOO_LARGE_TO_DECODE);
 }
+
+// SVG is drawn on surfaces of the image's size, more of them for a filter:
+// a 16384 x 16384 picture with a Gaussian blur would take about seven times
+// its gigabyte bitmap. Such a picture, and a plain one too large for the
+// decoders' budget, is refused from its size before anything is drawn (a
+// child's VmHWM shows it); a smaller one is drawn.
+TEST(HostileInput, SVGBeyondTheDecodersBudgetIsRefusedBeforeItIsDrawn)
+{
+	auto svg = [](int side, bool blur) {
+		std::string size = std::to_string(side);
+		std::string text = "<svg xmlns='http://www.w3.org/2000/svg' width='" + size
+			+ "' height='" + size + "'>";
+		if (blur)
+			text += "<filter id='b'><feGaussianBlur stdDeviation='9'/></filter>";
+		text += "<rect width='100%' height='100%' fill='#c83214'"
+			+ std::string(blur ? " filter='url(#b)'" : "") + "/></svg>\n";
+		return std::vector<uint8>(text.begin(), text.end());
+	};
+	for (bool blur : {true, false}) {
+		SCOPED_TRACE(blur ? "with a blur" : "plain");
+		std::vector<uint8> bomb = svg(16384, blur);
+		long growth = ChildGrowthKiB("VmHWM:", [] {}, [&] {
+			if (TranslateInto(bomb, Into::kBitmapStream).status != B_IMAGE_TOO_LARGE_TO_DECODE)
+				_exit(1);
+		});
+		ASSERT_GE(growth, 0) << "not refused as too large to decode";
+		EXPECT_LT(growth, kMaxGrowthKiB);
+	}
+	std::vector<uint8> blurred = svg(512, true);
+	Decoded decoded = TranslateBytes(blurred.data(), blurred.size());
+	EXPECT_EQ(decoded.status, B_OK);
+	std::vector<uint8> plain = svg(2048, false);
+	decoded = TranslateBytes(plain.data(), plain.size());
+	EXPECT_EQ(decoded.status, B_OK);
+}

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -109,8 +111,6 @@ struct PixbufDeleter {
 
 struct LoadWatch {
 	bool tooLarge = false;
-	uint64 claimedWidth = 0;
-	uint64 claimedHeight = 0;
 	// Rows the loader reported as decoded. Several loaders close without an
 	// error on a file that ends early, some before reporting a single row,
 	// and hand over an image whose missing rows are blank: only an image
@@ -122,7 +122,13 @@ struct LoadWatch {
 	int frameTop = 0;
 	int frameBottom = INT32_MAX;
 
-	status_t Refuse() const { return RefuseTooLarge(claimedWidth, claimedHeight); }
+	// What the loader holds at once beyond one image the size of the bitmap,
+	// in such images: for a vector picture the surfaces it is drawn on. (A
+	// pixbuf is given back as the bitmap is filled.)
+	uint64 images = 0;
+	status_t refusal = B_OK;
+
+	status_t Refuse() const { return refusal; }
 
 	bool Complete(int height) const
 	{
@@ -137,16 +143,58 @@ struct LoadWatch {
 	}
 };
 
+// librsvg draws a picture on a surface the size of the image and copies it
+// into the pixbuf; a filter primitive draws on surfaces of its own: with a
+// Gaussian blur the loader holds about seven images at once. Counted from
+// the text (elements and the filter functions of the filter property), so
+// that a small file cannot make the loader take many times its bitmap;
+// rendering time follows from that size too.
+constexpr uint64 kSurfacesPerPrimitive = 5;
+
+uint64 SurfacesFor(uint64 primitives)
+{
+	return 2 + kSurfacesPerPrimitive * primitives;
+}
+
+class FilterCount {
+public:
+	void Add(const uint8* bytes, size_t length)
+	{
+		fText.append(reinterpret_cast<const char*>(bytes), length);
+		for (std::string_view token : {"<fe", ":fe", "blur(", "drop-shadow("}) {
+			for (size_t at = fText.find(token); at != std::string::npos;
+				at = fText.find(token, at + 1)) {
+				// Wholly in the part kept from the last chunk: counted then.
+				if (at + token.size() > fKept)
+					fPrimitives++;
+			}
+		}
+		// Keep what could begin a token cut by the chunk's end.
+		fKept = std::min<size_t>(fText.size(), 11);
+		fText.erase(0, fText.size() - fKept);
+	}
+
+	uint64 Primitives() const { return fPrimitives; }
+
+private:
+	std::string fText;
+	size_t fKept = 0;
+	uint64 fPrimitives = 0;
+};
+
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
 {
 	auto* watch = static_cast<LoadWatch*>(data);
 	uint64 w = width > 0 ? static_cast<uint64>(width) : 0;
 	uint64 h = height > 0 ? static_cast<uint64>(height) : 0;
-	if (WithinImportLimit(w, h, w * h * 4))
-		return;
+	if (WithinImportLimit(w, h, w * h * 4)) {
+		watch->refusal = CheckDecoderHolds(w, h, w * h * 4 * watch->images);
+		if (watch->refusal == B_OK)
+			return;
+	} else {
+		watch->refusal = RefuseTooLarge(w, h);
+	}
 	watch->tooLarge = true;
-	watch->claimedWidth = w;
-	watch->claimedHeight = h;
 	// A size of zero tells the loader to stop before it allocates the image.
 	gdk_pixbuf_loader_set_size(loader, 0, 0);
 }
@@ -382,6 +430,8 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 	g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
 	g_signal_connect(loader.get(), "area-updated", G_CALLBACK(OnAreaUpdated), &watch);
 
+	bool vector = format->name == "svg";
+	FilterCount filters;
 	auto chunk = std::make_unique<uint8[]>(kChunkSize);
 	while (!watch.tooLarge) {
 		ssize_t count = source->Read(chunk.get(), kChunkSize);
@@ -389,6 +439,10 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 			return B_IO_ERROR;
 		if (count == 0)
 			break;
+		if (vector) {
+			filters.Add(chunk.get(), static_cast<size_t>(count));
+			watch.images = SurfacesFor(filters.Primitives()) - 1;
+		}
 		if (!gdk_pixbuf_loader_write(loader.get(), chunk.get(), static_cast<gsize>(count), nullptr))
 			return watch.tooLarge ? watch.Refuse() : B_ILLEGAL_DATA;
 	}
