@@ -236,6 +236,23 @@ std::vector<Case> Cases()
 			"tamsel-res: huge.ppm: image too large (100000 x 3000 pixels; at most 268435456 "
 			"pixels and 1024 MiB)\n",
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		// Within the limit, but its decoder would hold the whole image's
+		// coefficients: 16000 x 16000 as a progressive JPEG.
+		{"AnImageTooLargeForItsDecoderIsSaidSo",
+			[](const TempFolder& f) {
+				std::string bytes = ReadWhole(fixtures::Path("images/jpeg/testorig.jpg"));
+				size_t at = bytes.find("\xff\xc0");
+				ASSERT_NE(at, std::string::npos);
+				bytes[at + 1] = '\xc2';
+				for (size_t i : {5, 7}) {
+					bytes[at + i] = static_cast<char>(16000 >> 8);
+					bytes[at + i + 1] = static_cast<char>(16000 & 0xff);
+				}
+				ASSERT_TRUE(WriteWhole(f / "progressive.jpg", bytes));
+			},
+			{"add", "new.rsrc", "progressive.jpg"}, 1, "",
+			"tamsel-res: progressive.jpg: image too large to decode in memory\n",
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"AMissingImageIsNamed", AddOne, {"add", "one.rsrc", "gone.png"}, 1, "",
 			"tamsel-res: gone.png: no such file\n",
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); }},
