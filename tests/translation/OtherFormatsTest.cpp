@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <translation/ImportLimit.h>
+
 #include "ImageTestSupport.h"
 
 using namespace imagetest;
@@ -286,4 +288,45 @@ TEST(Pixbuf, WholeFilesOfEachLoaderAreTaken)
 	std::vector<int> pixels = RGBA(*decoded.bitmap);
 	EXPECT_EQ((std::vector<int>(pixels.begin(), pixels.begin() + 4)),
 		(std::vector<int>{0xc8, 0x32, 0x14, 255}));
+}
+
+// gdk-pixbuf's loaders make a pixbuf of the whole image; the translator gives
+// its rows back as it fills the bitmap, so that the two are never both
+// whole. A 6000 x 6000 picture (a 137 MiB bitmap, large enough that twice it
+// is beyond the bound) stays within its bitmap and a quarter more, and the
+// decoders' fixed allowance, measured in a child process. The files are made
+// by ImageMagick, small: LZW for TIFF, 16 colours for GIF.
+TEST(Pixbuf, LargeImagesTakeLittleMoreThanTheirBitmap)
+{
+	char folder[] = "/tmp/tamsel-large-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	struct Case {
+		const char* file;
+		const char* convert;
+	};
+	const Case cases[] = {
+		{"large.tiff", "-size 6000x6000 gradient:'#c83214-#3214c8' -depth 8 -compress lzw"},
+		{"large.gif", "-size 60x60 gradient:'#c83214-#3214c8' -colors 16 -filter point"
+			" -resize 6000x6000"},
+	};
+	const double bitmapKiB = 6000.0 * 6000 * 4 / 1024;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.file);
+		std::string path = std::string(folder) + "/" + c.file;
+		std::string command = std::string("convert ") + c.convert + " '" + path + "' 2>/dev/null";
+		int made = std::system(command.c_str());
+		std::vector<uint8> bytes = ReadFile(path);
+		unlink(path.c_str());
+		ASSERT_EQ(made, 0) << "ImageMagick (convert) could not make " << path;
+		long growth = ChildGrowthKiB("VmHWM:", [] {}, [&] {
+			Decoded decoded = TranslateBytes(bytes.data(), bytes.size());
+			if (decoded.status != B_OK || decoded.bitmap == nullptr
+				|| decoded.bitmap->Bounds() != BRect(0, 0, 5999, 5999)) {
+				_exit(1);
+			}
+		});
+		ASSERT_GE(growth, 0) << "the image was not taken";
+		EXPECT_LE(growth, bitmapKiB * 1.25 + double(B_IMPORT_DECODER_ALLOWANCE >> 10));
+	}
+	rmdir(folder);
 }
