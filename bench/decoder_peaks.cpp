@@ -10,7 +10,8 @@
 // keeps per pixel shows well above the fixed amount it keeps besides.
 //
 // Run it on its own: bench_decoder_peaks. Each case reports add_x_bitmap;
-// "picture" 1 is picture mode.
+// "picture" 1 is picture mode. An image whose decoder would hold more than
+// the decoders' budget is refused before its decode: its label says so.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include <interface/View.h>
 #include <storage/File.h>
 #include <storage/Resources.h>
+#include <support/Errors.h>
 #include <support/MemoryIO.h>
 #include <translation/TranslatorRoster.h>
 
@@ -135,29 +137,34 @@ std::vector<uint8_t> ReadWhole(const std::string& path)
 		std::istreambuf_iterator<char>());
 }
 
-bool Add(const std::vector<uint8_t>& file, bool picture, const std::string& path)
+// -1 when the add failed, 0 when the image was refused as too large to
+// decode in memory, 1 when it was stored.
+int Add(const std::vector<uint8_t>& file, bool picture, const std::string& path)
 {
 	BMemoryIO source(file.data(), file.size());
 	BMessage archive('ARCV');
-	if (TranslateImage(&source, &archive) != B_OK)
-		return false;
+	status_t translated = TranslateImage(&source, &archive);
+	if (translated == B_IMAGE_TOO_LARGE_TO_DECODE)
+		return 0;
+	if (translated != B_OK)
+		return -1;
 	if (picture) {
 		BBitmap canvas(BRect(0, 0, 0, 0), B_RGBA32, true);
 		BView* view = new BView(canvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
 		canvas.AddChild(view);
 		if (!canvas.Lock())
-			return false;
+			return -1;
 		status_t status = RecordPicture(view, &archive);
 		canvas.Unlock();
 		if (status != B_OK)
-			return false;
+			return -1;
 	}
 	BFile out(path.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
 	BResources resources(&out, true);
 	bool stored = resources.InitCheck() == B_OK
 		&& StoreArchive(&resources, &archive, 1, "image") == B_OK;
 	unlink(path.c_str());
-	return stored;
+	return stored ? 1 : -1;
 }
 
 long StatusKiB(const char* field)
@@ -173,7 +180,8 @@ long StatusKiB(const char* field)
 }
 
 // As bench/import.cpp measures it: the high-water mark reset in the child,
-// its growth over the resident memory it started with.
+// its growth over the resident memory it started with. -1 when the add
+// failed, -2 when the image was refused before its decode.
 double PeakMultiple(const std::vector<uint8_t>& file, bool picture, const std::string& path)
 {
 	int pipes[2];
@@ -187,10 +195,10 @@ double PeakMultiple(const std::vector<uint8_t>& file, bool picture, const std::s
 		if (reset >= 0)
 			close(reset);
 		long start = StatusKiB("VmRSS:");
-		bool ok = wasReset && Add(file, picture, path);
+		int added = wasReset ? Add(file, picture, path) : -1;
 		long peak = StatusKiB("VmHWM:");
-		double multiple = ok && start >= 0 && peak >= start
-			? double(peak - start) * 1024 / kBitmapBytes : -1;
+		double multiple = added == 1 && start >= 0 && peak >= start
+			? double(peak - start) * 1024 / kBitmapBytes : added == 0 ? -2 : -1;
 		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
 		_exit(written == sizeof(multiple) ? 0 : 1);
 	}
@@ -219,8 +227,12 @@ void BM_DecoderPeak(benchmark::State& state)
 	double add = 0;
 	for (auto _ : state)
 		add = PeakMultiple(file, picture, out);
-	if (add < 0)
+	if (add == -2) {
+		state.SetLabel(std::string(c.name) + " refused: too large to decode in memory");
+		add = 0;
+	} else if (add < 0) {
 		state.SkipWithError("the add failed");
+	}
 	state.counters["add_x_bitmap"] = add;
 	state.counters["file_MiB"] = double(file.size()) / (1 << 20);
 }

@@ -13,7 +13,7 @@
 
 inline constexpr uint64 B_IMPORT_MAX_PIXELS = uint64(1) << 28;
 inline constexpr uint64 B_IMPORT_MAX_BYTES = uint64(1) << 30;
-inline constexpr uint64 B_IMPORT_DECODER_ALLOWANCE = uint64(64) << 20;
+inline constexpr uint64 B_IMPORT_DECODER_ALLOWANCE = uint64(128) << 20;
 
 // The width and height claimed by the image that the last translation on
 // this thread refused with B_IMAGE_TOO_LARGE or B_IMAGE_TOO_LARGE_TO_DECODE.

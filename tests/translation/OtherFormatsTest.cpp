@@ -293,8 +293,8 @@ TEST(Pixbuf, WholeFilesOfEachLoaderAreTaken)
 // gdk-pixbuf's loaders make a pixbuf of the whole image; the translator gives
 // its rows back as it fills the bitmap, so that the two are never both
 // whole. A 6000 x 6000 picture (a 137 MiB bitmap, large enough that twice it
-// is beyond the bound) stays within its bitmap and a quarter more, and the
-// decoders' fixed allowance, measured in a child process. The files are made
+// is beyond the bound) stays within its bitmap and a quarter more, and
+// 64 MiB (half the decoders' fixed allowance), measured in a child process. The files are made
 // by ImageMagick, small: LZW for TIFF, 16 colours for GIF.
 TEST(Pixbuf, LargeImagesTakeLittleMoreThanTheirBitmap)
 {
@@ -326,7 +326,7 @@ TEST(Pixbuf, LargeImagesTakeLittleMoreThanTheirBitmap)
 			}
 		});
 		ASSERT_GE(growth, 0) << "the image was not taken";
-		EXPECT_LE(growth, bitmapKiB * 1.25 + double(B_IMPORT_DECODER_ALLOWANCE >> 10));
+		EXPECT_LE(growth, bitmapKiB * 1.25 + double(B_IMPORT_DECODER_ALLOWANCE >> 11));
 	}
 	rmdir(folder);
 }
