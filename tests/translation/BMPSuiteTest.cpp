@@ -236,3 +236,38 @@ TEST(BMPSuite, ChangedFilesAreDecodedAsTheirHeadersSayOrRefused)
 			ExpectPicture(changed, change.expected, 0);
 	}
 }
+
+// A read call per pixel or per row costs far more than the decode (a
+// 16384 x 16384 one-bit file read a byte a call took half a minute): the
+// pixels of every depth and encoding are read in blocks, so that a picture
+// of 64 rows takes a handful of calls, headers and palette included.
+TEST(BMPSuite, PixelsAreReadInBlocksAtEveryDepth)
+{
+	class CountingIO : public BMemoryIO {
+	public:
+		using BMemoryIO::BMemoryIO;
+		ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+		{
+			fReads++;
+			return BMemoryIO::ReadAt(position, buffer, size);
+		}
+		int fReads = 0;
+	};
+	for (const char* name : {"pal1.bmp", "pal4.bmp", "pal4rle.bmp", "pal8.bmp", "pal8rle.bmp",
+			"pal8os2.bmp", "pal8topdown.bmp", "rgb16.bmp", "rgb16-565.bmp", "rgb24.bmp",
+			"rgb32.bmp", "rgb32bf.bmp"}) {
+		SCOPED_TRACE(name);
+		std::string path = Fixture(std::string("bmp/") + name);
+		REQUIRE_FIXTURE(path);
+		std::vector<uint8> bytes = ReadFile(path);
+		CountingIO source(bytes.data(), bytes.size());
+		BBitmapStream stream;
+		ASSERT_EQ(BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
+			B_TRANSLATOR_BITMAP), B_OK);
+		BBitmap* bitmap = nullptr;
+		ASSERT_EQ(stream.DetachBitmap(&bitmap), B_OK);
+		std::unique_ptr<BBitmap> owned(bitmap);
+		EXPECT_EQ(HeightOf(*owned), 64);
+		EXPECT_LE(source.fReads, 8);
+	}
+}
