@@ -391,3 +391,26 @@ TEST(HostileInput, SVGBeyondTheDecodersBudgetIsRefusedBeforeItIsDrawn)
 	decoded = TranslateBytes(plain.data(), plain.size());
 	EXPECT_EQ(decoded.status, B_OK);
 }
+
+// A lossless WebP is decoded into an image of the decoder's own, four bytes a
+// pixel, and then into the bitmap: a header claiming 16384 x 16384 is
+// refused as too large to decode in memory before the decode starts.
+TEST(HostileInput, LosslessWebPBeyondTheDecodersBudgetIsRefused)
+{
+	auto lossless = [](uint32 width, uint32 height) {
+		std::vector<uint8> bytes = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'E', 'B', 'P', 'V', 'P',
+			'8', 'L', 0, 0, 0, 0, 0x2f};
+		// 14 bits of width - 1, 14 of height - 1, no alpha, version 0.
+		uint32 bits = (width - 1) | ((height - 1) << 14);
+		for (int i = 0; i < 4; i++)
+			bytes.push_back(static_cast<uint8>(bits >> (8 * i)));
+		bytes.resize(64, 0);
+		WriteLE32At(bytes, 4, static_cast<uint32>(bytes.size() - 8));
+		WriteLE32At(bytes, 16, static_cast<uint32>(bytes.size() - 20));
+		return bytes;
+	};
+	ExpectRefusedCheaply(lossless(16384, 16384), B_IMAGE_TOO_LARGE_TO_DECODE);
+	Outcome small = TranslateInto(lossless(512, 512), Into::kMemoryStream);
+	EXPECT_NE(small.status, B_OK);
+	EXPECT_NE(small.status, B_IMAGE_TOO_LARGE_TO_DECODE);
+}
