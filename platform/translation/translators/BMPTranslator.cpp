@@ -315,6 +315,8 @@ public:
 	{
 	}
 
+	size_t BlockSize() const { return fRowBytes * fBlockRows; }
+
 	bool Allocate()
 	{
 		fBlock.reset(new (std::nothrow) uint8[fRowBytes * fBlockRows]);
@@ -465,6 +467,11 @@ status_t DecodeRows(BPositionIO* source, off_t start, const Layout& layout, Bitm
 	if (status != B_OK)
 		return status;
 	StoredRows rows(source, start, layout);
+	// A block holds one row at least: only a picture far wider than any
+	// other makes that more than the decoders' budget.
+	status = CheckDecoderHolds(layout.width, layout.height, rows.BlockSize());
+	if (status != B_OK)
+		return status;
 	if (!rows.Allocate())
 		return B_NO_MEMORY;
 	// Rows are asked for top first; most files keep the bottom one first.
