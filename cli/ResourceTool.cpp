@@ -7,6 +7,7 @@
 #include <storage/NodeInfo.h>
 #include <storage/Resources.h>
 #include <support/Errors.h>
+#include <translation/ImportLimit.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -87,6 +88,27 @@ std::string ReasonFor(status_t status)
 	}
 }
 
+namespace {
+
+// The translation that refused the image ran on this thread, just before.
+std::string TooLargeReason()
+{
+	char limit[96];
+	snprintf(limit, sizeof(limit), "at most %llu pixels and %llu MiB",
+		static_cast<unsigned long long>(B_IMPORT_MAX_PIXELS),
+		static_cast<unsigned long long>(B_IMPORT_MAX_BYTES >> 20));
+	uint64 width = 0;
+	uint64 height = 0;
+	if (!get_refused_import_size(&width, &height))
+		return std::string("image too large (") + limit + ")";
+	char reason[192];
+	snprintf(reason, sizeof(reason), "image too large (%llu x %llu pixels; %s)",
+		static_cast<unsigned long long>(width), static_cast<unsigned long long>(height), limit);
+	return reason;
+}
+
+}  // namespace
+
 std::string ImageReasonFor(status_t status)
 {
 	switch (status) {
@@ -97,7 +119,11 @@ std::string ImageReasonFor(status_t status)
 		case B_UNSUPPORTED_FILE_TYPE:
 			return ReasonFor(status);
 		case B_NO_MEMORY:
-			return "image too large";
+			return ReasonFor(status);
+		case B_IMAGE_TOO_LARGE:
+			return TooLargeReason();
+		case B_IMAGE_TOO_LARGE_TO_DECODE:
+			return "image too large to decode in memory";
 		default:
 			return "image truncated, corrupt or of no known format";
 	}

@@ -70,6 +70,10 @@ enum {
 enum {
 	B_NO_TRANSLATOR = B_TRANSLATION_ERROR_BASE,
 	B_ILLEGAL_DATA,
+	// The platform's own (ImportLimit.h): an image beyond the import limit,
+	// and one whose decoder would hold too much beside its bitmap.
+	B_IMAGE_TOO_LARGE,
+	B_IMAGE_TOO_LARGE_TO_DECODE,
 };
 
 // Maps a POSIX errno value to the closest status code.

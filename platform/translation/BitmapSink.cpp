@@ -7,8 +7,23 @@
 #include "BitmapStream.h"
 #include "detail/BitmapStreamAccess.h"
 #include "detail/BitsHeader.h"
+#include "detail/ImportRefusal.h"
 
 namespace platform::detail {
+
+namespace {
+
+// Pixels between two edges of a header past the limit, as far as a count
+// of pixels can say them.
+uint64 Side(float low, float high)
+{
+	double span = static_cast<double>(high) - static_cast<double>(low) + 1;
+	if (!(span >= 0))
+		return 0;
+	return span >= 1.8e19 ? UINT64_MAX : static_cast<uint64>(span);
+}
+
+}  // namespace
 
 BitmapSink::BitmapSink(BPositionIO* destination)
 	: fDestination(destination)
@@ -27,8 +42,11 @@ status_t BitmapSink::Begin(const TranslatorBitmap& header)
 	if (fDestination == nullptr)
 		return B_BAD_VALUE;
 	status_t status = BitsHeader::Check(header);
+	if (status == B_NO_MEMORY)
+		return RefuseTooLarge(Side(header.bounds.left, header.bounds.right),
+			Side(header.bounds.top, header.bounds.bottom));
 	if (status != B_OK)
-		return status == B_NO_MEMORY ? B_NO_TRANSLATOR : B_ILLEGAL_DATA;
+		return B_ILLEGAL_DATA;
 
 	uint8 bytes[BitsHeader::kSize];
 	BitsHeader::Write(header, bytes);

@@ -137,7 +137,7 @@ status_t BBitmapStream::BuildBitmap()
 		return B_NO_MEMORY;
 	StopPopulating();
 	fBitmap = std::move(bitmap);
-	if (fBitmap->BitsSize() >= platform::detail::PagePopulator::kWorthFrom) {
+	if (fPopulating && fBitmap->BitsSize() >= platform::detail::PagePopulator::kWorthFrom) {
 		if (fPopulator == nullptr)
 			fPopulator = std::make_unique<platform::detail::PagePopulator>();
 		fPopulator->Start(fBitmap->Bits(), fBitmap->BitsSize());

@@ -56,5 +56,6 @@ private:
 	uint8 fHeader[kHeaderSize] = {};
 	uint32 fHeaderBytesSeen = 0;   // one bit per header byte received
 	bool fDetached = false;
+	bool fPopulating = true;
 	off_t fPosition = 0;
 };

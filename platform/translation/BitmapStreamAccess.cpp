@@ -18,4 +18,10 @@ void BitmapStreamAccess::Discard(BBitmapStream* stream)
 		stream->Discard();
 }
 
+void BitmapStreamAccess::SetPopulating(BBitmapStream* stream, bool populating)
+{
+	if (stream != nullptr)
+		stream->fPopulating = populating;
+}
+
 }  // namespace platform::detail

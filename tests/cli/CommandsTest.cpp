@@ -294,6 +294,45 @@ std::vector<Case> Cases()
 			},
 			{"add", "new.rsrc", "cut.png"}, 1, "", "tamsel-res: cut.png: " + std::string(kNoImage) + "\n",
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		// Headers claiming more than the import limit, one row more than
+		// 16384 x 16384: refused for their size, which the reason gives.
+		{"AnImageBeyondTheImportLimitIsTooLarge",
+			[](const TempFolder& f) {
+				std::string bytes = ReadWhole(fixtures::Path("images/bmp/rgb24.bmp"));
+				const uint32 size[2] = {16384, 16385};
+				for (int i = 0; i < 8; i++)
+					bytes[18 + i] = static_cast<char>(size[i / 4] >> (8 * (i % 4)));
+				ASSERT_TRUE(WriteWhole(f / "huge.bmp", bytes));
+			},
+			{"add", "new.rsrc", "huge.bmp"}, 1, "",
+			"tamsel-res: huge.bmp: image too large (16384 x 16385 pixels; at most 268435456 "
+			"pixels and 1024 MiB)\n",
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		{"AnImageReadThroughGdkPixbufBeyondTheImportLimitIsTooLarge",
+			[](const TempFolder& f) {
+				ASSERT_TRUE(WriteWhole(f / "huge.ppm", "P6\n100000 3000\n255\n" + std::string(64, 'x')));
+			},
+			{"add", "new.rsrc", "huge.ppm"}, 1, "",
+			"tamsel-res: huge.ppm: image too large (100000 x 3000 pixels; at most 268435456 "
+			"pixels and 1024 MiB)\n",
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		// Within the limit, but its decoder would hold the whole image's
+		// coefficients: 16000 x 16000 as a progressive JPEG.
+		{"AnImageTooLargeForItsDecoderIsSaidSo",
+			[](const TempFolder& f) {
+				std::string bytes = ReadWhole(fixtures::Path("images/jpeg/testorig.jpg"));
+				size_t at = bytes.find("\xff\xc0");
+				ASSERT_NE(at, std::string::npos);
+				bytes[at + 1] = '\xc2';
+				for (size_t i : {5, 7}) {
+					bytes[at + i] = static_cast<char>(16000 >> 8);
+					bytes[at + i + 1] = static_cast<char>(16000 & 0xff);
+				}
+				ASSERT_TRUE(WriteWhole(f / "progressive.jpg", bytes));
+			},
+			{"add", "new.rsrc", "progressive.jpg"}, 1, "",
+			"tamsel-res: progressive.jpg: image too large to decode in memory\n",
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"AMissingImageIsNamed", AddOne, {"add", "one.rsrc", "gone.png"}, 1, "",
 			"tamsel-res: gone.png: no such file\n",
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); }},

@@ -107,6 +107,18 @@ uint32 LE32(const std::vector<uint8>& bytes, size_t at)
 		| (uint32(bytes[at + 3]) << 24);
 }
 
+// Makes a bottom-up file top-down: the height turns negative and the rows
+// are stored in the other order.
+void FlipRows(std::vector<uint8>& bytes, size_t rowBytes, size_t rows)
+{
+	int32 height = static_cast<int32>(LE32(bytes, 22));
+	WriteLE32(bytes, 22, static_cast<uint32>(-height));
+	auto pixels = bytes.begin() + LE32(bytes, 10);
+	for (size_t top = 0, bottom = rows - 1; top < bottom; top++, bottom--)
+		std::swap_ranges(pixels + top * rowBytes, pixels + (top + 1) * rowBytes,
+			pixels + bottom * rowBytes);
+}
+
 }  // namespace
 
 TEST(BMPSuite, EveryFileDecodesToItsPictureOrIsRefused)
@@ -174,6 +186,19 @@ TEST(BMPSuite, ChangedFilesAreDecodedAsTheirHeadersSayOrRefused)
 			[](std::vector<uint8>& b) { WriteLE32(b, 10, static_cast<uint32>(b.size()) + 10); }},
 		{"a palette reaching into the pixels", "pal8.bmp", kRefused,
 			[](std::vector<uint8>& b) { WriteLE32(b, 10, 54 + 100); }},
+		// Its 256-entry colour table runs to byte 1078: pixels said to
+		// start within it would decode colours as pixels.
+		{"a 24-bit file whose pixels start inside its colour table", "rgb24pal.bmp", kRefused,
+			[](std::vector<uint8>& b) { WriteLE32(b, 10, 54 + 4 * 100); }},
+		{"an end-of-image marker before the last row", "pal8rle.bmp", kRefused,
+			[](std::vector<uint8>& b) {
+				size_t at = LE32(b, 10);
+				b.insert(b.begin() + at, {0x7f, 0x00, 0x00, 0x00, 0x00, 0x01});
+			}},
+		{"bit fields stored top row first", "rgb32bf.bmp", "rgb24.png",
+			[](std::vector<uint8>& b) { FlipRows(b, 127 * 4, 64); }},
+		{"five-six-five bit fields stored top row first", "rgb16-565.bmp", "rgb16-565.png",
+			[](std::vector<uint8>& b) { FlipRows(b, 127 * 2 + 2, 64); }},
 		{"two planes", "rgb24.bmp", kRefused,
 			[](std::vector<uint8>& b) { b[26] = 2; }},
 		{"overlapping channel masks", "rgb32bf.bmp", kRefused,
@@ -209,5 +234,40 @@ TEST(BMPSuite, ChangedFilesAreDecodedAsTheirHeadersSayOrRefused)
 			ExpectRefused(changed);
 		else
 			ExpectPicture(changed, change.expected, 0);
+	}
+}
+
+// A read call per pixel or per row costs far more than the decode (a
+// 16384 x 16384 one-bit file read a byte a call took half a minute): the
+// pixels of every depth and encoding are read in blocks, so that a picture
+// of 64 rows takes a handful of calls, headers and palette included.
+TEST(BMPSuite, PixelsAreReadInBlocksAtEveryDepth)
+{
+	class CountingIO : public BMemoryIO {
+	public:
+		using BMemoryIO::BMemoryIO;
+		ssize_t ReadAt(off_t position, void* buffer, size_t size) override
+		{
+			fReads++;
+			return BMemoryIO::ReadAt(position, buffer, size);
+		}
+		int fReads = 0;
+	};
+	for (const char* name : {"pal1.bmp", "pal4.bmp", "pal4rle.bmp", "pal8.bmp", "pal8rle.bmp",
+			"pal8os2.bmp", "pal8topdown.bmp", "rgb16.bmp", "rgb16-565.bmp", "rgb24.bmp",
+			"rgb32.bmp", "rgb32bf.bmp"}) {
+		SCOPED_TRACE(name);
+		std::string path = Fixture(std::string("bmp/") + name);
+		REQUIRE_FIXTURE(path);
+		std::vector<uint8> bytes = ReadFile(path);
+		CountingIO source(bytes.data(), bytes.size());
+		BBitmapStream stream;
+		ASSERT_EQ(BTranslatorRoster::Default()->Translate(&source, nullptr, nullptr, &stream,
+			B_TRANSLATOR_BITMAP), B_OK);
+		BBitmap* bitmap = nullptr;
+		ASSERT_EQ(stream.DetachBitmap(&bitmap), B_OK);
+		std::unique_ptr<BBitmap> owned(bitmap);
+		EXPECT_EQ(HeightOf(*owned), 64);
+		EXPECT_LE(source.fReads, 8);
 	}
 }

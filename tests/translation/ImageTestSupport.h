@@ -5,12 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include <interface/Bitmap.h>
@@ -142,6 +147,47 @@ inline std::vector<int> MagickRGBA(const std::string& path, size_t expectedBytes
 	if (pixels.size() != expectedBytes)
 		return {};
 	return pixels;
+}
+
+// A line of /proc/self/status such as "VmPeak:" or "VmHWM:", in KiB.
+inline long StatusKiB(const char* field)
+{
+	std::ifstream status("/proc/self/status");
+	std::string line;
+	size_t length = strlen(field);
+	while (std::getline(status, line)) {
+		if (line.compare(0, length, field) == 0)
+			return std::atol(line.c_str() + length);
+	}
+	return -1;
+}
+
+// Runs prepare, then work, in a child process and gives how far the child's
+// status field grew during work, in KiB; -1 when the child did not report.
+inline long ChildGrowthKiB(const char* field, const std::function<void()>& prepare,
+	const std::function<void()>& work)
+{
+	int report[2];
+	if (pipe(report) != 0)
+		return -1;
+	pid_t child = fork();
+	if (child == 0) {
+		close(report[0]);
+		prepare();
+		long before = StatusKiB(field);
+		work();
+		long growth = StatusKiB(field) - before;
+		(void)!write(report[1], &growth, sizeof(growth));
+		_exit(0);
+	}
+	close(report[1]);
+	long growth = -1;
+	if (child < 0 || read(report[0], &growth, sizeof(growth)) != sizeof(growth))
+		growth = -1;
+	close(report[0]);
+	if (child > 0)
+		waitpid(child, nullptr, 0);
+	return growth;
 }
 
 inline long PeakKiB()

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <unistd.h>
 
+#include <translation/ImportLimit.h>
+
 #include "ImageTestSupport.h"
 
 using namespace imagetest;
@@ -180,6 +182,79 @@ TEST(Animation, GIFGivesItsFirstFrame)
 			(std::vector<int>{255, 0, 0, 255}));
 }
 
+// A GIF's logical screen of 8 x 6 holding one frame of 3 x 2 red pixels at
+// 2, 1 (as ImageMagick writes "-size 3x2 xc:red -set page 8x6+2+1"):
+// viewers show the frame on the screen's canvas, clear elsewhere.
+TEST(Animation, GIFFrameSmallerThanItsScreenIsDrawnOnTheScreen)
+{
+	const uint8 gif[] = {'G', 'I', 'F', '8', '9', 'a', 0x08, 0x00, 0x06, 0x00, 0xf0, 0x00, 0x00,
+		0xff, 0x00, 0x00, 0x00, 0x00, 0x00, 0x21, 0xf9, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+		0x2c, 0x02, 0x00, 0x01, 0x00, 0x03, 0x00, 0x02, 0x00, 0x00, 0x02, 0x02, 0x84, 0x5f,
+		0x00, 0x3b};
+	Decoded decoded = TranslateBytes(gif, sizeof(gif));
+	ASSERT_EQ(decoded.status, B_OK);
+	ASSERT_NE(decoded.bitmap, nullptr);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, 7, 5));
+	EXPECT_EQ(decoded.bitmap->ColorSpace(), B_RGBA32);
+	std::vector<int> pixels = RGBA(*decoded.bitmap);
+	ASSERT_EQ(pixels.size(), 8u * 6 * 4);
+	for (int y = 0; y < 6; y++) {
+		for (int x = 0; x < 8; x++) {
+			SCOPED_TRACE(testing::Message() << x << ", " << y);
+			bool inFrame = x >= 2 && x < 5 && y >= 1 && y < 3;
+			const int* pixel = pixels.data() + (y * 8 + x) * 4;
+			if (inFrame)
+				EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
+			else
+				EXPECT_EQ(pixel[3], 0);
+		}
+	}
+}
+
+// An animated WebP whose first frame (6 x 4, red, as ImageMagick wrote it)
+// is moved here to 2, 2 of a canvas made 10 x 8: the frame is drawn where it
+// lies on the canvas, which is clear elsewhere.
+TEST(Animation, WebPFirstFrameSmallerThanItsCanvasIsDrawnWhereItLies)
+{
+	std::vector<uint8> webp = {
+		0x52, 0x49, 0x46, 0x46, 0x86, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50, 0x56, 0x50,
+		0x38, 0x58, 0x0a, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x03,
+		0x00, 0x00, 0x41, 0x4e, 0x49, 0x4d, 0x06, 0x00, 0x00, 0x00, 0xff, 0xff, 0xff, 0xff,
+		0x00, 0x00, 0x41, 0x4e, 0x4d, 0x46, 0x28, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+		0x00, 0x00, 0x05, 0x00, 0x00, 0x03, 0x00, 0x00, 0x64, 0x00, 0x00, 0x02, 0x56, 0x50,
+		0x38, 0x4c, 0x0f, 0x00, 0x00, 0x00, 0x2f, 0x05, 0xc0, 0x00, 0x00, 0x07, 0x10, 0xfd,
+		0x8f, 0xfe, 0x07, 0x22, 0xa2, 0xff, 0x01, 0x00, 0x41, 0x4e, 0x4d, 0x46, 0x2a, 0x00,
+		0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00,
+		0x64, 0x00, 0x00, 0x00, 0x56, 0x50, 0x38, 0x4c, 0x11, 0x00, 0x00, 0x00, 0x2f, 0x02,
+		0x80, 0x00, 0x10, 0x0f, 0x10, 0x31, 0xff, 0xf3, 0x1f, 0x8c, 0x39, 0x88, 0xe8, 0x7f,
+		0x18, 0x00, 0x52, 0x49, 0x46, 0x46, 0x1c, 0x00, 0x00, 0x00, 0x57, 0x45, 0x42, 0x50,
+		0x56, 0x50, 0x38, 0x4c, 0x0f, 0x00, 0x00, 0x00, 0x2f, 0x05, 0xc0, 0x00, 0x00, 0x07,
+		0x10, 0xfd, 0x8f, 0xfe, 0x07, 0x22, 0xa2, 0xff, 0x01, 0x00};
+	ASSERT_EQ(std::string(webp.begin() + 12, webp.begin() + 16), "VP8X");
+	ASSERT_EQ(std::string(webp.begin() + 44, webp.begin() + 48), "ANMF");
+	webp[24] = 10 - 1;   // canvas width - 1, 24 bits
+	webp[27] = 8 - 1;    // canvas height - 1
+	webp[52] = 1;        // the frame's offsets, in pairs of pixels
+	webp[55] = 1;
+	Decoded decoded = TranslateBytes(webp.data(), webp.size());
+	ASSERT_EQ(decoded.status, B_OK);
+	ASSERT_NE(decoded.bitmap, nullptr);
+	EXPECT_EQ(decoded.bitmap->Bounds(), BRect(0, 0, 9, 7));
+	EXPECT_EQ(decoded.bitmap->ColorSpace(), B_RGBA32);
+	std::vector<int> pixels = RGBA(*decoded.bitmap);
+	ASSERT_EQ(pixels.size(), 10u * 8 * 4);
+	for (int y = 0; y < 8; y++) {
+		for (int x = 0; x < 10; x++) {
+			SCOPED_TRACE(testing::Message() << x << ", " << y);
+			const int* pixel = pixels.data() + (y * 10 + x) * 4;
+			if (x >= 2 && x < 8 && y >= 2 && y < 6)
+				EXPECT_EQ(std::vector<int>(pixel, pixel + 4), (std::vector<int>{255, 0, 0, 255}));
+			else
+				EXPECT_EQ(pixel[3], 0);
+		}
+	}
+}
+
 // Of an animated WebP, the first frame, pixel for pixel as ImageMagick
 // decodes it. The frame is a gradient whose red and blue differ everywhere,
 // so a decode with the two swapped cannot match; the second frame differs,
@@ -257,4 +332,45 @@ TEST(Pixbuf, WholeFilesOfEachLoaderAreTaken)
 	std::vector<int> pixels = RGBA(*decoded.bitmap);
 	EXPECT_EQ((std::vector<int>(pixels.begin(), pixels.begin() + 4)),
 		(std::vector<int>{0xc8, 0x32, 0x14, 255}));
+}
+
+// gdk-pixbuf's loaders make a pixbuf of the whole image; the translator gives
+// its rows back as it fills the bitmap, so that the two are never both
+// whole. A 6000 x 6000 picture (a 137 MiB bitmap, large enough that twice it
+// is beyond the bound) stays within its bitmap and a quarter more, and
+// 64 MiB (half the decoders' fixed allowance), measured in a child process. The files are made
+// by ImageMagick, small: LZW for TIFF, 16 colours for GIF.
+TEST(Pixbuf, LargeImagesTakeLittleMoreThanTheirBitmap)
+{
+	char folder[] = "/tmp/tamsel-large-XXXXXX";
+	ASSERT_NE(mkdtemp(folder), nullptr);
+	struct Case {
+		const char* file;
+		const char* convert;
+	};
+	const Case cases[] = {
+		{"large.tiff", "-size 6000x6000 gradient:'#c83214-#3214c8' -depth 8 -compress lzw"},
+		{"large.gif", "-size 60x60 gradient:'#c83214-#3214c8' -colors 16 -filter point"
+			" -resize 6000x6000"},
+	};
+	const double bitmapKiB = 6000.0 * 6000 * 4 / 1024;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.file);
+		std::string path = std::string(folder) + "/" + c.file;
+		std::string command = std::string("convert ") + c.convert + " '" + path + "' 2>/dev/null";
+		int made = std::system(command.c_str());
+		std::vector<uint8> bytes = ReadFile(path);
+		unlink(path.c_str());
+		ASSERT_EQ(made, 0) << "ImageMagick (convert) could not make " << path;
+		long growth = ChildGrowthKiB("VmHWM:", [] {}, [&] {
+			Decoded decoded = TranslateBytes(bytes.data(), bytes.size());
+			if (decoded.status != B_OK || decoded.bitmap == nullptr
+				|| decoded.bitmap->Bounds() != BRect(0, 0, 5999, 5999)) {
+				_exit(1);
+			}
+		});
+		ASSERT_GE(growth, 0) << "the image was not taken";
+		EXPECT_LE(growth, bitmapKiB * 1.25 + double(B_IMPORT_DECODER_ALLOWANCE >> 11));
+	}
+	rmdir(folder);
 }

@@ -231,7 +231,7 @@ TEST(PNGTruecolour, LargeImageMatchesLibpng)
 
 // Damage that passes the chunk walk shows in the image data: a bad filter
 // type, rows short or long, a bad Adler-32, data after the stream, an IDAT
-// checksum. The reader refuses each, through the translator too. (libpng
+// checksum, with its data or alone. The reader refuses each, through the translator too. (libpng
 // only warns about a bad Adler-32 or data after the stream once it has its
 // rows; a file whose stream fails its own checksum is not taken here.)
 TEST(PNGTruecolour, DamagedImageDataIsRefused)
@@ -273,6 +273,12 @@ TEST(PNGTruecolour, DamagedImageDataIsRefused)
 	};
 	std::vector<uint8> idatChecksum = whole;
 	idatChecksum[FindChunk(whole, "IDAT") + 10] ^= 1;
+	// The data sound, only the checksum stored after it wrong.
+	std::vector<uint8> idatChecksumAlone = whole;
+	const size_t idat = FindChunk(whole, "IDAT");
+	const size_t idatLength = (size_t(whole[idat]) << 24) | (size_t(whole[idat + 1]) << 16)
+		| (size_t(whole[idat + 2]) << 8) | whole[idat + 3];
+	idatChecksumAlone[idat + 8 + idatLength] ^= 1;
 	const Case cases[] = {
 		{"bad filter type", withRows(badFilter, false, false)},
 		{"a row short", withRows(std::vector<uint8>(rows.begin(), rows.end() - 1), false, false)},
@@ -280,6 +286,7 @@ TEST(PNGTruecolour, DamagedImageDataIsRefused)
 		{"bad Adler-32", withRows(rows, true, false)},
 		{"data after the stream", withRows(rows, false, true)},
 		{"IDAT checksum", idatChecksum},
+		{"IDAT checksum alone", idatChecksumAlone},
 	};
 	Direct sound = ReadDirectly(withRows(rows, false, false));
 	ASSERT_TRUE(sound.taken);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,6 +10,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -99,6 +101,8 @@ struct Layout {
 	uint32 bitCount = 0;
 	uint32 compression = kRGB;
 	uint32 colours = 0;         // palette entries, for 1 to 8 bits a pixel
+	uint64 paletteStart = 0;
+	uint32 paletteEntrySize = 4;
 	uint32 masks[4] = {};       // red, green, blue, alpha of a bit-field image
 	uint64 pixelOffset = 0;
 	uint64 rowBytes = 0;        // of the stored rows, padded to four bytes
@@ -187,18 +191,24 @@ status_t ReadLayout(BPositionIO* source, off_t start, Layout* layout)
 			return B_ILLEGAL_DATA;
 	}
 
-	if (!WithinImportLimit(layout->width, layout->height,
-			uint64(layout->width) * layout->height * 4)) {
-		return B_NO_TRANSLATOR;
-	}
+	status_t limit = CheckImportSize(layout->width, layout->height);
+	if (limit != B_OK)
+		return limit;
 
+	// Deeper pixels need no palette, but a file may still carry a colour
+	// table (a hint for displays of fewer colours): the pixels start after
+	// it all the same.
+	uint64 tableEntries = coloursUsed;
 	if (bits <= 8) {
 		uint32 most = 1u << bits;
 		if (coloursUsed > most)
 			return B_ILLEGAL_DATA;
 		layout->colours = coloursUsed != 0 ? coloursUsed : most;
+		tableEntries = layout->colours;
 	}
-	uint64 paletteEnd = paletteStart + uint64(layout->colours) * paletteEntrySize;
+	layout->paletteStart = paletteStart;
+	layout->paletteEntrySize = paletteEntrySize;
+	uint64 paletteEnd = paletteStart + tableEntries * paletteEntrySize;
 	if (layout->pixelOffset < paletteEnd || layout->pixelOffset >= layout->fileSize)
 		return B_ILLEGAL_DATA;
 
@@ -290,29 +300,275 @@ status_t CheckRuns(BPositionIO* source, off_t start, const Layout& layout)
 	return B_ILLEGAL_DATA;
 }
 
-// SDL reads through this from the translator's source.
+// The stored rows, read a block of whole rows at a time in the order the
+// decode asks for them (the bottom row first for most files): a read call
+// per pixel, or per row of a narrow image, costs far more than the decode.
+class StoredRows {
+public:
+	StoredRows(BPositionIO* source, off_t start, const Layout& layout)
+		: fSource(source),
+		  fStart(start + static_cast<off_t>(layout.pixelOffset)),
+		  fRowBytes(static_cast<size_t>(layout.rowBytes)),
+		  fHeight(layout.height),
+		  fBlockRows(static_cast<uint32>(std::clamp<uint64>(kBlockSize / layout.rowBytes, 1,
+			  layout.height)))
+	{
+	}
+
+	size_t BlockSize() const { return fRowBytes * fBlockRows; }
+
+	bool Allocate()
+	{
+		fBlock.reset(new (std::nothrow) uint8[fRowBytes * fBlockRows]);
+		return fBlock != nullptr;
+	}
+
+	// Stored row `row` (0 the first in the file), or null when it cannot be read.
+	const uint8* Row(uint32 row, bool descending)
+	{
+		if (fCount == 0 || row < fFirst || row >= fFirst + fCount) {
+			uint32 first = descending ? (row + 1 > fBlockRows ? row + 1 - fBlockRows : 0) : row;
+			uint32 count = std::min(fBlockRows, fHeight - first);
+			size_t size = fRowBytes * count;
+			off_t at = fStart + static_cast<off_t>(fRowBytes * first);
+			if (fSource->ReadAt(at, fBlock.get(), size) != static_cast<ssize_t>(size)) {
+				fCount = 0;
+				return nullptr;
+			}
+			fFirst = first;
+			fCount = count;
+		}
+		return fBlock.get() + fRowBytes * (row - fFirst);
+	}
+
+private:
+	static constexpr uint64 kBlockSize = 1 << 20;
+
+	BPositionIO* fSource;
+	off_t fStart;
+	size_t fRowBytes;
+	uint32 fHeight;
+	uint32 fBlockRows;
+	std::unique_ptr<uint8[]> fBlock;
+	uint32 fFirst = 0;
+	uint32 fCount = 0;
+};
+
+// Turns stored rows of an uncompressed file into B_RGB32 or B_RGBA32 rows.
+class RowDecoder {
+public:
+	explicit RowDecoder(const Layout& layout)
+		: fLayout(layout)
+	{
+		uint32 masks[4] = {layout.masks[0], layout.masks[1], layout.masks[2], layout.masks[3]};
+		if (layout.compression == kRGB && layout.bitCount == 16) {
+			// Five bits a channel, the top bit unused.
+			masks[0] = 0x7c00;
+			masks[1] = 0x03e0;
+			masks[2] = 0x001f;
+		}
+		for (int i = 0; i < 4; i++)
+			fChannels[i].Set(masks[i], layout.bitCount);   // checked with the header
+	}
+
+	status_t ReadPalette(BPositionIO* source, off_t start)
+	{
+		if (fLayout.bitCount > 8)
+			return B_OK;
+		size_t size = static_cast<size_t>(fLayout.colours) * fLayout.paletteEntrySize;
+		uint8 table[256 * 4];
+		off_t at = start + static_cast<off_t>(fLayout.paletteStart);
+		if (source->ReadAt(at, table, size) != static_cast<ssize_t>(size))
+			return B_ILLEGAL_DATA;
+		for (uint32 i = 0; i < fLayout.colours; i++) {
+			const uint8* entry = table + i * fLayout.paletteEntrySize;
+			fPalette[i * 4] = entry[0];
+			fPalette[i * 4 + 1] = entry[1];
+			fPalette[i * 4 + 2] = entry[2];
+			fPalette[i * 4 + 3] = 255;
+		}
+		return B_OK;
+	}
+
+	bool HasAlphaChannel() const { return fChannels[3].mask != 0; }
+
+	// Whether any pixel of the stored row is less than opaque.
+	bool Transparent(const uint8* stored) const
+	{
+		for (uint32 x = 0; x < fLayout.width; x++) {
+			if (fChannels[3].Of(Pixel(stored, x)) != 255)
+				return true;
+		}
+		return false;
+	}
+
+	// False when a pixel names a colour past the palette.
+	bool Decode(const uint8* stored, uint8* out, bool alpha) const
+	{
+		uint32 bits = fLayout.bitCount;
+		uint32 width = fLayout.width;
+		if (bits <= 8) {
+			uint32 perByte = 8 / bits;
+			uint32 mask = (1u << bits) - 1;
+			for (uint32 x = 0; x < width; x++, out += 4) {
+				uint32 shift = 8 - bits * (x % perByte + 1);
+				uint32 index = (stored[x / perByte] >> shift) & mask;
+				if (index >= fLayout.colours)
+					return false;
+				std::memcpy(out, fPalette + index * 4, 4);
+			}
+			return true;
+		}
+		if (bits == 24) {
+			for (uint32 x = 0; x < width; x++, out += 4, stored += 3) {
+				out[0] = stored[0];
+				out[1] = stored[1];
+				out[2] = stored[2];
+				out[3] = 255;
+			}
+			return true;
+		}
+		if (bits == 32 && fLayout.compression == kRGB) {
+			for (uint32 x = 0; x < width; x++, out += 4, stored += 4) {
+				out[0] = stored[0];
+				out[1] = stored[1];
+				out[2] = stored[2];
+				out[3] = 255;
+			}
+			return true;
+		}
+		for (uint32 x = 0; x < width; x++, out += 4) {
+			uint32 pixel = Pixel(stored, x);
+			out[0] = fChannels[2].Of(pixel);
+			out[1] = fChannels[1].Of(pixel);
+			out[2] = fChannels[0].Of(pixel);
+			out[3] = alpha ? fChannels[3].Of(pixel) : 255;
+		}
+		return true;
+	}
+
+private:
+	uint32 Pixel(const uint8* stored, uint32 x) const
+	{
+		return fLayout.bitCount == 16 ? uint32(LE16(stored + x * 2)) : LE32(stored + x * 4);
+	}
+
+	const Layout& fLayout;
+	Channel fChannels[4];
+	uint8 fPalette[256 * 4] = {};
+};
+
+// Uncompressed files of every depth, a row at a time straight into the
+// sink: nothing beside the bitmap but one block of stored rows.
+status_t DecodeRows(BPositionIO* source, off_t start, const Layout& layout, BitmapSink& sink)
+{
+	RowDecoder decoder(layout);
+	status_t status = decoder.ReadPalette(source, start);
+	if (status != B_OK)
+		return status;
+	StoredRows rows(source, start, layout);
+	// A block holds one row at least: only a picture far wider than any
+	// other makes that more than the decoders' budget.
+	status = CheckDecoderHolds(layout.width, layout.height, rows.BlockSize());
+	if (status != B_OK)
+		return status;
+	if (!rows.Allocate())
+		return B_NO_MEMORY;
+	// Rows are asked for top first; most files keep the bottom one first.
+	bool descending = !layout.topDown;
+	auto storedRow = [&](uint32 y) { return layout.topDown ? y : layout.height - 1 - y; };
+
+	bool alpha = false;
+	if (decoder.HasAlphaChannel()) {
+		for (uint32 y = 0; y < layout.height && !alpha; y++) {
+			const uint8* stored = rows.Row(storedRow(y), descending);
+			if (stored == nullptr)
+				return B_ILLEGAL_DATA;
+			alpha = decoder.Transparent(stored);
+		}
+	}
+
+	status = sink.Begin(layout.width, layout.height, alpha ? B_RGBA32 : B_RGB32);
+	if (status != B_OK)
+		return status;
+	for (uint32 y = 0; y < layout.height; y++) {
+		uint8* out = sink.Row(y);
+		if (out == nullptr)
+			return B_NO_MEMORY;
+		const uint8* stored = rows.Row(storedRow(y), descending);
+		if (stored == nullptr || !decoder.Decode(stored, out, alpha))
+			return B_ILLEGAL_DATA;
+		status = sink.CommitRow(y);
+		if (status != B_OK)
+			return status;
+	}
+	return B_OK;
+}
+
+// SDL decodes the run-length files (checked beforehand by CheckRuns). It
+// reads them a byte at a time: the reads go through a buffer here.
+struct BufferedSource {
+	static constexpr size_t kSize = 64 * 1024;
+
+	BPositionIO* source = nullptr;
+	off_t position = 0;
+	off_t bufferStart = 0;
+	size_t buffered = 0;
+	std::unique_ptr<uint8[]> buffer;
+};
+
+BufferedSource* SourceOf(SDL_RWops* context)
+{
+	return static_cast<BufferedSource*>(context->hidden.unknown.data1);
+}
+
 Sint64 SizeOf(SDL_RWops* context)
 {
-	auto* source = static_cast<BPositionIO*>(context->hidden.unknown.data1);
 	off_t size = 0;
-	return source->GetSize(&size) == B_OK ? static_cast<Sint64>(size) : -1;
+	return SourceOf(context)->source->GetSize(&size) == B_OK ? static_cast<Sint64>(size) : -1;
 }
 
 Sint64 SeekIn(SDL_RWops* context, Sint64 offset, int whence)
 {
-	auto* source = static_cast<BPositionIO*>(context->hidden.unknown.data1);
-	uint32 mode = whence == RW_SEEK_SET ? SEEK_SET : whence == RW_SEEK_CUR ? SEEK_CUR : SEEK_END;
-	off_t position = source->Seek(static_cast<off_t>(offset), mode);
-	return position < 0 ? -1 : static_cast<Sint64>(position);
+	BufferedSource* in = SourceOf(context);
+	off_t base = 0;
+	if (whence == RW_SEEK_CUR) {
+		base = in->position;
+	} else if (whence == RW_SEEK_END) {
+		if (in->source->GetSize(&base) != B_OK)
+			return -1;
+	}
+	off_t target = base + static_cast<off_t>(offset);
+	if (target < 0)
+		return -1;
+	in->position = target;
+	return static_cast<Sint64>(target);
 }
 
 size_t ReadFrom(SDL_RWops* context, void* buffer, size_t size, size_t count)
 {
-	auto* source = static_cast<BPositionIO*>(context->hidden.unknown.data1);
-	if (size == 0 || count == 0)
+	BufferedSource* in = SourceOf(context);
+	if (size == 0 || count == 0 || count > SIZE_MAX / size)
 		return 0;
-	ssize_t got = source->Read(buffer, size * count);
-	return got <= 0 ? 0 : static_cast<size_t>(got) / size;
+	size_t wanted = size * count;
+	uint8* out = static_cast<uint8*>(buffer);
+	size_t done = 0;
+	while (done < wanted) {
+		off_t into = in->position - in->bufferStart;
+		if (into < 0 || static_cast<size_t>(into) >= in->buffered) {
+			ssize_t got = in->source->ReadAt(in->position, in->buffer.get(), BufferedSource::kSize);
+			if (got <= 0)
+				break;
+			in->bufferStart = in->position;
+			in->buffered = static_cast<size_t>(got);
+			into = 0;
+		}
+		size_t count = std::min(wanted - done, in->buffered - static_cast<size_t>(into));
+		std::memcpy(out + done, in->buffer.get() + into, count);
+		done += count;
+		in->position += static_cast<off_t>(count);
+	}
+	return done / size;
 }
 
 size_t WriteNothing(SDL_RWops*, const void*, size_t, size_t)
@@ -335,39 +591,16 @@ struct SurfaceDeleter {
 
 using Surface = std::unique_ptr<SDL_Surface, SurfaceDeleter>;
 
-// Alpha counts only where the header gives it a mask; elsewhere (the fourth
-// byte of a plain 32-bit pixel) the format leaves it unused.
-bool HasTransparency(const SDL_Surface* surface, uint32 alphaMask)
+// Run-length files hold palette indices: SDL's surface is a byte a pixel
+// beside the bitmap.
+status_t DecodeRuns(BPositionIO* source, off_t start, const Layout& layout, BitmapSink& sink)
 {
-	if (alphaMask == 0 || surface->format->Amask == 0)
-		return false;
-	int bytes = surface->format->BytesPerPixel;
-	if (bytes != 2 && bytes != 4)
-		return false;
-	uint32 mask = surface->format->Amask;
-	for (int y = 0; y < surface->h; y++) {
-		const uint8* row = static_cast<const uint8*>(surface->pixels)
-			+ static_cast<size_t>(y) * surface->pitch;
-		for (int x = 0; x < surface->w; x++) {
-			uint32 pixel;
-			if (bytes == 2) {
-				uint16 value;
-				std::memcpy(&value, row + x * 2, 2);
-				pixel = value;
-			} else {
-				std::memcpy(&pixel, row + x * 4, 4);
-			}
-			if ((pixel & mask) != mask)
-				return true;
-		}
-	}
-	return false;
-}
-
-status_t DecodeWithSDL(BPositionIO* source, off_t start, const Layout& layout, BitmapSink& sink)
-{
+	BufferedSource in;
+	in.source = source;
+	in.position = start;
+	in.buffer.reset(new (std::nothrow) uint8[BufferedSource::kSize]);
 	std::unique_ptr<SDL_RWops, RWopsDeleter> context(SDL_AllocRW());
-	if (context == nullptr)
+	if (context == nullptr || in.buffer == nullptr)
 		return B_NO_MEMORY;
 	context->size = SizeOf;
 	context->seek = SeekIn;
@@ -375,9 +608,7 @@ status_t DecodeWithSDL(BPositionIO* source, off_t start, const Layout& layout, B
 	context->write = WriteNothing;
 	context->close = CloseNothing;
 	context->type = SDL_RWOPS_UNKNOWN;
-	context->hidden.unknown.data1 = source;
-	if (source->Seek(start, SEEK_SET) != start)
-		return B_IO_ERROR;
+	context->hidden.unknown.data1 = &in;
 
 	Surface image(SDL_LoadBMP_RW(context.get(), 0));
 	if (image == nullptr)
@@ -386,9 +617,8 @@ status_t DecodeWithSDL(BPositionIO* source, off_t start, const Layout& layout, B
 		|| static_cast<uint32>(image->h) != layout.height) {
 		return B_ILLEGAL_DATA;
 	}
-	bool alpha = HasTransparency(image.get(), layout.masks[3]);
 
-	status_t status = sink.Begin(layout.width, layout.height, alpha ? B_RGBA32 : B_RGB32);
+	status_t status = sink.Begin(layout.width, layout.height, B_RGB32);
 	if (status != B_OK)
 		return status;
 	uint8* pixels = sink.Image();
@@ -401,68 +631,12 @@ status_t DecodeWithSDL(BPositionIO* source, off_t start, const Layout& layout, B
 	SDL_SetSurfaceBlendMode(image.get(), SDL_BLENDMODE_NONE);
 	if (SDL_BlitSurface(image.get(), nullptr, target.get(), nullptr) != 0)
 		return B_ERROR;
-	if (!alpha) {
-		for (uint32 y = 0; y < sink.Height(); y++) {
-			uint8* row = pixels + y * sink.RowBytes();
-			for (uint32 x = 0; x < sink.Width(); x++)
-				row[x * 4 + 3] = 255;
-		}
+	for (uint32 y = 0; y < sink.Height(); y++) {
+		uint8* row = pixels + y * sink.RowBytes();
+		for (uint32 x = 0; x < sink.Width(); x++)
+			row[x * 4 + 3] = 255;
 	}
 	return sink.CommitImage();
-}
-
-// Bit-field layouts SDL has no pixel format for, such as channels in an
-// unusual order, decoded here from the masks the header gives.
-status_t DecodeBitFields(BPositionIO* source, off_t start, const Layout& layout, BitmapSink& sink)
-{
-	Channel channels[4];
-	for (int i = 0; i < 4; i++)
-		channels[i].Set(layout.masks[i], layout.bitCount);   // checked with the header
-
-	uint32 bytes = layout.bitCount / 8;
-	std::vector<uint8> stored(layout.rowBytes);
-	auto readRow = [&](uint32 y) {
-		uint32 storedRow = layout.topDown ? y : layout.height - 1 - y;
-		off_t at = start + static_cast<off_t>(layout.pixelOffset + layout.rowBytes * storedRow);
-		return source->ReadAt(at, stored.data(), stored.size())
-			== static_cast<ssize_t>(stored.size());
-	};
-	auto pixelAt = [&](uint32 x) {
-		const uint8* p = stored.data() + x * bytes;
-		return bytes == 2 ? uint32(LE16(p)) : LE32(p);
-	};
-
-	bool alpha = false;
-	if (channels[3].mask != 0) {
-		for (uint32 y = 0; y < layout.height && !alpha; y++) {
-			if (!readRow(y))
-				return B_ILLEGAL_DATA;
-			for (uint32 x = 0; x < layout.width && !alpha; x++)
-				alpha = channels[3].Of(pixelAt(x)) != 255;
-		}
-	}
-
-	status_t status = sink.Begin(layout.width, layout.height, alpha ? B_RGBA32 : B_RGB32);
-	if (status != B_OK)
-		return status;
-	for (uint32 y = 0; y < layout.height; y++) {
-		uint8* out = sink.Row(y);
-		if (out == nullptr)
-			return B_NO_MEMORY;
-		if (!readRow(y))
-			return B_ILLEGAL_DATA;
-		for (uint32 x = 0; x < layout.width; x++, out += 4) {
-			uint32 pixel = pixelAt(x);
-			out[0] = channels[2].Of(pixel);
-			out[1] = channels[1].Of(pixel);
-			out[2] = channels[0].Of(pixel);
-			out[3] = alpha ? channels[3].Of(pixel) : 255;
-		}
-		status = sink.CommitRow(y);
-		if (status != B_OK)
-			return status;
-	}
-	return B_OK;
 }
 
 }  // namespace
@@ -493,12 +667,9 @@ status_t BMPTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 	}
 
 	BitmapSink sink(destination);
-	if (layout.compression == kBitFields
-		&& SDL_MasksToPixelFormatEnum(static_cast<int>(layout.bitCount), layout.masks[0],
-			layout.masks[1], layout.masks[2], layout.masks[3]) == SDL_PIXELFORMAT_UNKNOWN) {
-		return DecodeBitFields(source, start, layout, sink);
-	}
-	return DecodeWithSDL(source, start, layout, sink);
+	if (layout.compression == kRLE8 || layout.compression == kRLE4)
+		return DecodeRuns(source, start, layout, sink);
+	return DecodeRows(source, start, layout, sink);
 }
 
 }  // namespace platform::detail

@@ -1,8 +1,8 @@
-// Windows and OS/2 bitmaps ("BM"). SDL's loader decodes them; this
-// translator first checks the headers, the sizes against the file and the
-// run-length data against the picture, so that a damaged file is refused
-// instead of coming out clipped or partly blank, and decodes itself the
-// colour masks SDL has no pixel format for.
+// Windows and OS/2 bitmaps ("BM"). The translator checks the headers, the
+// sizes against the file and the run-length data against the picture, so
+// that a damaged file is refused instead of coming out clipped or partly
+// blank. It decodes uncompressed files itself, a row at a time into the
+// bitmap; SDL's loader decodes the run-length ones.
 #pragma once
 
 #include "../Translator.h"

@@ -10,6 +10,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -132,6 +133,26 @@ void ConvertCMYKRow(uint8* row, uint32 width, bool inverted)
 	}
 }
 
+// A file of several scans (a progressive one, most often) is decoded from
+// the coefficients of the whole image, which the decoder keeps beside the
+// bitmap until the last scan: two bytes each, 64 to a block, in blocks
+// rounded up to whole units of each component's sampling.
+uint64 CoefficientBytes(const jpeg_decompress_struct& cinfo)
+{
+	if (!jpeg_has_multiple_scans(const_cast<jpeg_decompress_struct*>(&cinfo)))
+		return 0;
+	uint64 bytes = 0;
+	for (int i = 0; i < cinfo.num_components; i++) {
+		const jpeg_component_info& component = cinfo.comp_info[i];
+		uint64 h = std::max(component.h_samp_factor, 1);
+		uint64 v = std::max(component.v_samp_factor, 1);
+		uint64 across = (uint64(component.width_in_blocks) + h - 1) / h * h;
+		uint64 down = (uint64(component.height_in_blocks) + v - 1) / v * v;
+		bytes += across * down * DCTSIZE2 * sizeof(JCOEF);
+	}
+	return bytes;
+}
+
 // Kept apart from Translate so that no C++ object with a destructor lives in
 // the frame that setjmp returns to twice.
 void Run(Decode& decode)
@@ -144,11 +165,13 @@ void Run(Decode& decode)
 	}
 	if (jpeg_read_header(&cinfo, TRUE) != JPEG_HEADER_OK)
 		return;
-	if (!WithinImportLimit(cinfo.image_width, cinfo.image_height,
-			static_cast<uint64>(cinfo.image_width) * cinfo.image_height * 4)) {
-		decode.status = B_NO_TRANSLATOR;
+	decode.status = CheckImportSize(cinfo.image_width, cinfo.image_height);
+	if (decode.status != B_OK)
 		return;
-	}
+	decode.status = CheckDecoderHolds(cinfo.image_width, cinfo.image_height,
+		CoefficientBytes(cinfo));
+	if (decode.status != B_OK)
+		return;
 
 	bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
 	cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA;

@@ -8,6 +8,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
@@ -138,8 +139,8 @@ status_t PAMTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 	PAMHeader header;
 	if (ReadHeader(source, &header) != B_OK)
 		return B_ILLEGAL_DATA;
-	if (!WithinImportLimit(header.width, header.height, header.width * header.height * 4))
-		return B_NO_TRANSLATOR;
+	if (CheckImportSize(header.width, header.height) != B_OK)
+		return B_IMAGE_TOO_LARGE;
 
 	bool alpha = header.depth == 2 || header.depth == 4;
 	BitmapSink sink(destination);

@@ -10,6 +10,7 @@
 #include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 #include "PNGTruecolourReader.h"
@@ -162,10 +163,9 @@ void Run(png_structp png, png_infop info, Decode& decode)
 
 	png_uint_32 width = png_get_image_width(png, info);
 	png_uint_32 height = png_get_image_height(png, info);
-	if (!WithinImportLimit(width, height, static_cast<uint64>(width) * height * 4)) {
-		decode.status = B_NO_TRANSLATOR;
+	decode.status = CheckImportSize(width, height);
+	if (decode.status != B_OK)
 		return;
-	}
 
 	decode.layout = LayoutFor(png, info);
 	bool alpha = SetTransforms(png, info, decode.layout);

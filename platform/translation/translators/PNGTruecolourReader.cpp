@@ -9,6 +9,7 @@
 #include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
@@ -335,7 +336,7 @@ bool ReadTruecolourPNG(BPositionIO* source, BitmapSink& sink, status_t* status)
 				*status = Decode(source, layout, sink);
 		}
 	} else if (taken) {
-		*status = B_NO_TRANSLATOR;
+		*status = CheckImportSize(layout.width, layout.height);
 	}
 	if (!taken)
 		source->Seek(start, SEEK_SET);

@@ -5,12 +5,20 @@
 #include <cctype>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <string_view>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 
 #include "../../support/PositionIO.h"
+#include "../BitmapStream.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/BitmapStreamAccess.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 
 namespace platform::detail {
@@ -108,14 +116,70 @@ struct LoadWatch {
 	// and hand over an image whose missing rows are blank: only an image
 	// every row of which was reported is whole.
 	std::vector<bool> rowsDone;
+	// A GIF's first frame may cover only some rows of its logical screen,
+	// the rest of which is its canvas, clear. Its loader reports the rows
+	// of the frame, counted from the frame's top.
+	int frameTop = 0;
+	int frameBottom = INT32_MAX;
+
+	// What the loader holds at once beyond one image the size of the bitmap,
+	// in such images: for a vector picture the surfaces it is drawn on. (A
+	// pixbuf is given back as the bitmap is filled.)
+	uint64 images = 0;
+	status_t refusal = B_OK;
+
+	status_t Refuse() const { return refusal; }
 
 	bool Complete(int height) const
 	{
-		if (height <= 0 || rowsDone.size() < static_cast<size_t>(height))
+		if (height <= 0)
 			return false;
-		return std::find(rowsDone.begin(), rowsDone.begin() + height, false)
-			== rowsDone.begin() + height;
+		int top = std::clamp(frameTop, 0, height);
+		size_t rows = static_cast<size_t>(std::clamp(frameBottom, top, height) - top);
+		if (rows == 0 || rowsDone.size() < rows)
+			return false;
+		return std::find(rowsDone.begin(), rowsDone.begin() + rows, false)
+			== rowsDone.begin() + rows;
 	}
+};
+
+// librsvg draws a picture on a surface the size of the image and copies it
+// into the pixbuf; a filter primitive draws on surfaces of its own: with a
+// Gaussian blur the loader holds about seven images at once. Counted from
+// the text (elements and the filter functions of the filter property), so
+// that a small file cannot make the loader take many times its bitmap;
+// rendering time follows from that size too.
+constexpr uint64 kSurfacesPerPrimitive = 5;
+
+uint64 SurfacesFor(uint64 primitives)
+{
+	return 2 + kSurfacesPerPrimitive * primitives;
+}
+
+class FilterCount {
+public:
+	void Add(const uint8* bytes, size_t length)
+	{
+		fText.append(reinterpret_cast<const char*>(bytes), length);
+		for (std::string_view token : {"<fe", ":fe", "blur(", "drop-shadow("}) {
+			for (size_t at = fText.find(token); at != std::string::npos;
+				at = fText.find(token, at + 1)) {
+				// Wholly in the part kept from the last chunk: counted then.
+				if (at + token.size() > fKept)
+					fPrimitives++;
+			}
+		}
+		// Keep what could begin a token cut by the chunk's end.
+		fKept = std::min<size_t>(fText.size(), 11);
+		fText.erase(0, fText.size() - fKept);
+	}
+
+	uint64 Primitives() const { return fPrimitives; }
+
+private:
+	std::string fText;
+	size_t fKept = 0;
+	uint64 fPrimitives = 0;
 };
 
 void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer data)
@@ -123,8 +187,13 @@ void OnSizePrepared(GdkPixbufLoader* loader, gint width, gint height, gpointer d
 	auto* watch = static_cast<LoadWatch*>(data);
 	uint64 w = width > 0 ? static_cast<uint64>(width) : 0;
 	uint64 h = height > 0 ? static_cast<uint64>(height) : 0;
-	if (WithinImportLimit(w, h, w * h * 4))
-		return;
+	if (WithinImportLimit(w, h, w * h * 4)) {
+		watch->refusal = CheckDecoderHolds(w, h, w * h * 4 * watch->images);
+		if (watch->refusal == B_OK)
+			return;
+	} else {
+		watch->refusal = RefuseTooLarge(w, h);
+	}
 	watch->tooLarge = true;
 	// A size of zero tells the loader to stop before it allocates the image.
 	gdk_pixbuf_loader_set_size(loader, 0, 0);
@@ -151,6 +220,44 @@ void OnAreaUpdated(GdkPixbufLoader*, gint, gint y, gint, gint height, gpointer d
 	std::fill(watch->rowsDone.begin() + y, watch->rowsDone.begin() + end, true);
 }
 
+// The rows of the logical screen that a GIF's first frame covers, read from
+// its image descriptor (after the screen's colour table and any extensions).
+bool FirstGIFFrameRows(BPositionIO* source, off_t start, int* top, int* bottom)
+{
+	uint8 screen[13];
+	if (source->ReadAt(start, screen, sizeof(screen)) != static_cast<ssize_t>(sizeof(screen))
+		|| std::memcmp(screen, "GIF", 3) != 0) {
+		return false;
+	}
+	off_t at = start + 13;
+	if ((screen[10] & 0x80) != 0)
+		at += 3 << ((screen[10] & 0x07) + 1);
+	for (;;) {
+		uint8 block[10];
+		if (source->ReadAt(at, block, 1) != 1)
+			return false;
+		if (block[0] == 0x2c) {
+			if (source->ReadAt(at, block, sizeof(block)) != static_cast<ssize_t>(sizeof(block)))
+				return false;
+			*top = block[3] | (block[4] << 8);
+			*bottom = *top + (block[7] | (block[8] << 8));
+			return true;
+		}
+		if (block[0] != 0x21)
+			return false;
+		// An extension: its label, then sub-blocks until an empty one.
+		at += 2;
+		for (;;) {
+			uint8 length;
+			if (source->ReadAt(at, &length, 1) != 1)
+				return false;
+			at += 1 + length;
+			if (length == 0)
+				break;
+		}
+	}
+}
+
 bool HasTransparency(GdkPixbuf* pixbuf)
 {
 	if (!gdk_pixbuf_get_has_alpha(pixbuf))
@@ -170,6 +277,43 @@ bool HasTransparency(GdkPixbuf* pixbuf)
 	return false;
 }
 
+// Gives the pages of the pixbuf's rows before `end` back to the system once
+// they are copied, so that the pixbuf shrinks as the bitmap grows: the two
+// are never both whole. Only pages wholly inside the pixel buffer go (the
+// allocator keeps its own words just outside it), and only while nothing
+// but this translator holds the pixbuf.
+class PixbufRelease {
+public:
+	explicit PixbufRelease(GdkPixbuf* pixbuf)
+		: fPixels(reinterpret_cast<uintptr_t>(gdk_pixbuf_read_pixels(pixbuf))),
+		  fPage(static_cast<uintptr_t>(sysconf(_SC_PAGESIZE))),
+		  fEnabled(G_OBJECT(pixbuf)->ref_count == 1
+			  && gdk_pixbuf_get_byte_length(pixbuf) >= kWorthFrom)
+	{
+		fReleased = (fPixels + fPage - 1) / fPage * fPage;
+	}
+
+	void Upto(size_t end)
+	{
+		if (!fEnabled)
+			return;
+		uintptr_t last = (fPixels + end) / fPage * fPage;
+		if (last < fReleased + kStep)
+			return;
+		madvise(reinterpret_cast<void*>(fReleased), last - fReleased, MADV_DONTNEED);
+		fReleased = last;
+	}
+
+private:
+	static constexpr size_t kWorthFrom = size_t(8) << 20;
+	static constexpr uintptr_t kStep = uintptr_t(2) << 20;
+
+	uintptr_t fPixels;
+	uintptr_t fPage;
+	bool fEnabled;
+	uintptr_t fReleased;
+};
+
 status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destination)
 {
 	int width = gdk_pixbuf_get_width(pixbuf);
@@ -181,19 +325,22 @@ status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destina
 	}
 	bool alpha = channels == 4 && HasTransparency(pixbuf);
 
+	PixbufRelease release(pixbuf);
+	BitmapStreamAccess::SetPopulating(dynamic_cast<BBitmapStream*>(destination), false);
 	BitmapSink sink(destination);
 	status_t status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
 		alpha ? B_RGBA32 : B_RGB32);
+	BitmapStreamAccess::SetPopulating(dynamic_cast<BBitmapStream*>(destination), true);
 	if (status != B_OK)
 		return status;
 
-	int stride = gdk_pixbuf_get_rowstride(pixbuf);
+	size_t stride = static_cast<size_t>(gdk_pixbuf_get_rowstride(pixbuf));
 	const guint8* pixels = gdk_pixbuf_read_pixels(pixbuf);
 	for (uint32 y = 0; y < sink.Height(); y++) {
 		uint8* out = sink.Row(y);
 		if (out == nullptr)
 			return B_NO_MEMORY;
-		const guint8* in = pixels + static_cast<size_t>(y) * stride;
+		const guint8* in = pixels + y * stride;
 		for (uint32 x = 0; x < sink.Width(); x++, in += channels, out += 4) {
 			uint8 a = alpha ? in[3] : 255;
 			out[0] = Unpremultiply(in[2], a, premultiplied);
@@ -204,6 +351,7 @@ status_t WritePixbuf(GdkPixbuf* pixbuf, bool premultiplied, BPositionIO* destina
 		status = sink.CommitRow(y);
 		if (status != B_OK)
 			return status;
+		release.Upto((y + 1) * stride);
 	}
 	return B_OK;
 }
@@ -275,9 +423,15 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 	if (loader == nullptr)
 		return B_NO_TRANSLATOR;
 	LoadWatch watch;
+	if (format->name == "gif" && !FirstGIFFrameRows(source, start, &watch.frameTop,
+			&watch.frameBottom)) {
+		return B_ILLEGAL_DATA;
+	}
 	g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(OnSizePrepared), &watch);
 	g_signal_connect(loader.get(), "area-updated", G_CALLBACK(OnAreaUpdated), &watch);
 
+	bool vector = format->name == "svg";
+	FilterCount filters;
 	auto chunk = std::make_unique<uint8[]>(kChunkSize);
 	while (!watch.tooLarge) {
 		ssize_t count = source->Read(chunk.get(), kChunkSize);
@@ -285,11 +439,15 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 			return B_IO_ERROR;
 		if (count == 0)
 			break;
+		if (vector) {
+			filters.Add(chunk.get(), static_cast<size_t>(count));
+			watch.images = SurfacesFor(filters.Primitives()) - 1;
+		}
 		if (!gdk_pixbuf_loader_write(loader.get(), chunk.get(), static_cast<gsize>(count), nullptr))
-			return watch.tooLarge ? B_NO_TRANSLATOR : B_ILLEGAL_DATA;
+			return watch.tooLarge ? watch.Refuse() : B_ILLEGAL_DATA;
 	}
 	if (watch.tooLarge)
-		return B_NO_TRANSLATOR;
+		return watch.Refuse();
 
 	GError* error = nullptr;
 	GdkPixbufLoader* raw = loader.release();
@@ -304,7 +462,7 @@ status_t PixbufTranslator::Translate(BPositionIO* source, BPositionIO* destinati
 		g_error_free(error);
 	g_object_unref(raw);
 	if (watch.tooLarge)
-		return B_NO_TRANSLATOR;
+		return watch.Refuse();
 	if (pixbuf == nullptr || !watch.Complete(gdk_pixbuf_get_height(pixbuf.get())))
 		return B_ILLEGAL_DATA;
 	return WritePixbuf(pixbuf.get(), format->premultiplied, destination);

@@ -9,6 +9,7 @@
 
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
+#include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -66,42 +67,81 @@ status_t DecodeStill(const FileBytes& bytes, BitmapSink& sink)
 	return sink.CommitImage();
 }
 
-struct AnimDecoderDeleter {
-	void operator()(WebPAnimDecoder* decoder) const { WebPAnimDecoderDelete(decoder); }
+struct DemuxDeleter {
+	void operator()(WebPDemuxer* demuxer) const { WebPDemuxDelete(demuxer); }
 };
 
-status_t DecodeFirstFrame(const FileBytes& bytes, BitmapSink& sink)
+struct FrameIterator {
+	WebPIterator iterator{};
+	bool held = false;
+	~FrameIterator()
+	{
+		if (held)
+			WebPDemuxReleaseIterator(&iterator);
+	}
+};
+
+// What decoding a bitstream holds beside the pixels it writes: the lossless
+// decoder keeps an image of its own (four bytes a pixel) and a few rows.
+uint64 DecoderHolds(const WebPBitstreamFeatures& features, uint64 width, uint64 height)
 {
-	WebPAnimDecoderOptions options;
-	if (!WebPAnimDecoderOptionsInit(&options))
-		return B_ERROR;
-	options.color_mode = MODE_BGRA;
-	options.use_threads = 0;
+	return features.format == 2 ? width * (height + 16) * 4 : 0;
+}
+
+// An animation's first frame, decoded straight into the canvas where it
+// lies: the canvas starts clear, and over a clear canvas a frame blends to
+// itself. (The animation decoder would keep two canvases of its own.)
+status_t DecodeFirstFrame(const FileBytes& bytes, uint64 width, uint64 height,
+	BPositionIO* destination)
+{
 	WebPData data{bytes.data.get(), bytes.size};
-	std::unique_ptr<WebPAnimDecoder, AnimDecoderDeleter> decoder(
-		WebPAnimDecoderNew(&data, &options));
-	if (decoder == nullptr)
-		return B_ILLEGAL_DATA;
-	WebPAnimInfo info;
-	if (!WebPAnimDecoderGetInfo(decoder.get(), &info) || info.canvas_width != sink.Width()
-		|| info.canvas_height != sink.Height()) {
+	std::unique_ptr<WebPDemuxer, DemuxDeleter> demuxer(WebPDemux(&data));
+	if (demuxer == nullptr
+		|| WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_WIDTH) != width
+		|| WebPDemuxGetI(demuxer.get(), WEBP_FF_CANVAS_HEIGHT) != height) {
 		return B_ILLEGAL_DATA;
 	}
-	uint8_t* frame = nullptr;
-	int timestamp = 0;
-	if (!WebPAnimDecoderGetNext(decoder.get(), &frame, &timestamp) || frame == nullptr)
+	FrameIterator frame;
+	frame.held = WebPDemuxGetFrame(demuxer.get(), 1, &frame.iterator) != 0;
+	const WebPIterator& it = frame.iterator;
+	if (!frame.held || it.width <= 0 || it.height <= 0 || it.x_offset < 0 || it.y_offset < 0
+		|| uint64(it.x_offset) + uint64(it.width) > width
+		|| uint64(it.y_offset) + uint64(it.height) > height) {
 		return B_ILLEGAL_DATA;
-	size_t stride = static_cast<size_t>(sink.Width()) * 4;
-	for (uint32 y = 0; y < sink.Height(); y++) {
-		uint8* row = sink.Row(y);
-		if (row == nullptr)
-			return B_NO_MEMORY;
-		std::memcpy(row, frame + y * stride, stride);
-		status_t status = sink.CommitRow(y);
-		if (status != B_OK)
-			return status;
 	}
-	return B_OK;
+	WebPBitstreamFeatures features;
+	if (WebPGetFeatures(it.fragment.bytes, it.fragment.size, &features) != VP8_STATUS_OK
+		|| features.width != it.width || features.height != it.height) {
+		return B_ILLEGAL_DATA;
+	}
+	status_t status = CheckDecoderHolds(width, height,
+		DecoderHolds(features, uint64(it.width), uint64(it.height)));
+	if (status != B_OK)
+		return status;
+	bool covers = it.width == static_cast<int>(width) && it.height == static_cast<int>(height);
+
+	BitmapSink sink(destination);
+	status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
+		features.has_alpha || !covers ? B_RGBA32 : B_RGB32);
+	if (status != B_OK)
+		return status;
+	uint8* image = sink.Image();   // zeroed: clear
+	if (image == nullptr)
+		return B_NO_MEMORY;
+	WebPDecoderConfig config;
+	if (!WebPInitDecoderConfig(&config))
+		return B_ERROR;
+	size_t at = static_cast<size_t>(it.y_offset) * sink.RowBytes() + size_t(it.x_offset) * 4;
+	config.output.colorspace = MODE_BGRA;
+	config.output.is_external_memory = 1;
+	config.output.u.RGBA.rgba = image + at;
+	config.output.u.RGBA.stride = static_cast<int>(sink.RowBytes());
+	config.output.u.RGBA.size = sink.RowBytes() * sink.Height() - at;
+	VP8StatusCode code = WebPDecode(it.fragment.bytes, it.fragment.size, &config);
+	WebPFreeDecBuffer(&config.output);
+	if (code != VP8_STATUS_OK)
+		return B_ILLEGAL_DATA;
+	return sink.CommitImage();
 }
 
 }  // namespace
@@ -128,20 +168,20 @@ status_t WebPTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		return B_ILLEGAL_DATA;
 	uint64 width = static_cast<uint64>(features.width);
 	uint64 height = static_cast<uint64>(features.height);
-	// An animation's decoder keeps two canvases of its own beside the
-	// bitmap, so a small file claiming a large canvas costs three times its
-	// size before a single frame is read.
-	const uint64 canvases = features.has_animation ? 3 : 1;
-	if (!WithinImportLimit(width, height, width * height * 4 * canvases))
-		return B_NO_TRANSLATOR;
+	status = CheckImportSize(width, height);
+	if (status != B_OK)
+		return status;
+	if (features.has_animation)
+		return DecodeFirstFrame(bytes, width, height, destination);
+	status = CheckDecoderHolds(width, height, DecoderHolds(features, width, height));
+	if (status != B_OK)
+		return status;
 
 	BitmapSink sink(destination);
 	status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
 		features.has_alpha ? B_RGBA32 : B_RGB32);
 	if (status != B_OK)
 		return status;
-	if (features.has_animation)
-		return DecodeFirstFrame(bytes, sink);
 	return DecodeStill(bytes, sink);
 }
 
