@@ -187,7 +187,7 @@ TEST_P(HugeClaim, IsRefusedFromTheHeaderWithLittleMemory)
 		}
 		// Past 2^28 pixels libavif and libheif refuse the header themselves.
 		if (side == 15000u || file.ends_with(".jxl"))
-			EXPECT_EQ(status, B_NO_TRANSLATOR);
+			EXPECT_EQ(status, B_IMAGE_TOO_LARGE);
 		else
 			EXPECT_NE(status, B_OK);
 		Decoded decoded = TranslateBytes(bytes.data(), bytes.size());

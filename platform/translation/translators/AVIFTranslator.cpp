@@ -8,6 +8,7 @@
 #include <avif/avif.h>
 
 #include "../../interface/BitmapLimits.h"
+#include "../detail/ImportRefusal.h"
 #include "../detail/BitmapSink.h"
 #include "../TranslatorFormats.h"
 #include "ISOBrands.h"
@@ -175,8 +176,14 @@ status_t AVIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		|| placement.crop.height != height;
 	if (cut || placement.Moves())
 		bytesNeeded += width * height * 4;
-	if (!WithinImportLimit(width, height, bytesNeeded))
+	if (width == 0 || height == 0)
 		return B_NO_TRANSLATOR;
+	// The bitmap and what the decoder holds beside it, within the limit.
+	if (!WithinImportLimit(width, height, bytesNeeded))
+		return RefuseTooLarge(width, height);
+	if (status_t refused = CheckDecoderHolds(width, height, bytesNeeded - width * height * 4);
+			refused != B_OK)
+		return refused;
 
 	// The bitmap first, so that its pages are faulted in while the picture
 	// decodes.

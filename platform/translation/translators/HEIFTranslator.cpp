@@ -7,6 +7,7 @@
 #include <libheif/heif.h>
 
 #include "../../interface/BitmapLimits.h"
+#include "../detail/ImportRefusal.h"
 #include "../../support/ByteOrder.h"
 #include "../detail/BitmapSink.h"
 #include "../TranslatorFormats.h"
@@ -174,8 +175,12 @@ status_t HEIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	// ones and alpha), their conversion to interleaved samples, and a second
 	// interleaved image while it turns or mirrors the first.
 	uint64 bytesNeeded = pixels * 4 + pixels * sample * (4 + 4 + 4);
-	if (!WithinImportLimit(static_cast<uint64>(width), static_cast<uint64>(height), bytesNeeded))
-		return B_NO_TRANSLATOR;
+	// The bitmap and what the decoder holds beside it, within the limit.
+	if (!WithinImportLimit(uint64(width), uint64(height), bytesNeeded))
+		return RefuseTooLarge(uint64(width), uint64(height));
+	if (status_t refused = CheckDecoderHolds(uint64(width), uint64(height), bytesNeeded - pixels * 4);
+			refused != B_OK)
+		return refused;
 
 	std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
 	if (options == nullptr)

@@ -8,6 +8,7 @@
 #include <jxl/thread_parallel_runner.h>
 
 #include "../../interface/BitmapLimits.h"
+#include "../detail/ImportRefusal.h"
 #include "../../support/ByteOrder.h"
 #include "../detail/BitmapSink.h"
 #include "../TranslatorFormats.h"
@@ -127,8 +128,14 @@ status_t JXLTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 				// samples, while it decodes.
 				uint64 channels = info.num_color_channels + info.num_extra_channels;
 				uint64 bytesNeeded = width * height * (4 + 4 * channels);
-				if (!WithinImportLimit(width, height, bytesNeeded))
+				if (width == 0 || height == 0)
 					return B_NO_TRANSLATOR;
+				// The bitmap and what the decoder holds beside it, within the limit.
+				if (!WithinImportLimit(width, height, bytesNeeded))
+					return RefuseTooLarge(width, height);
+				if (status_t refused = CheckDecoderHolds(width, height, bytesNeeded - width * height * 4);
+						refused != B_OK)
+					return refused;
 				status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
 					info.alpha_bits > 0 ? B_RGBA32 : B_RGB32);
 				if (status != B_OK)
