@@ -10,6 +10,7 @@
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
 #include "../detail/ImportRefusal.h"
+#include "SourceBytes.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 
@@ -17,34 +18,7 @@ namespace platform::detail {
 
 namespace {
 
-// WebP is decoded from memory; a file larger than the biggest bitmap the
-// kit accepts cannot hold an image it would take.
-constexpr uint64 kMaxFileSize = kMaxImportBytes;
-
-struct FileBytes {
-	std::unique_ptr<uint8[]> data;
-	size_t size = 0;
-};
-
-status_t ReadWhole(BPositionIO* source, FileBytes* bytes)
-{
-	off_t start = source->Position();
-	off_t end = 0;
-	if (start < 0 || source->GetSize(&end) != B_OK || end < start)
-		return B_IO_ERROR;
-	uint64 size = static_cast<uint64>(end - start);
-	if (size > kMaxFileSize)
-		return B_NO_TRANSLATOR;
-	bytes->data.reset(new (std::nothrow) uint8[size == 0 ? 1 : size]);
-	if (bytes->data == nullptr)
-		return B_NO_MEMORY;
-	bytes->size = static_cast<size_t>(size);
-	if (source->ReadExactly(bytes->data.get(), bytes->size) != B_OK)
-		return B_ILLEGAL_DATA;
-	return B_OK;
-}
-
-status_t DecodeStill(const FileBytes& bytes, BitmapSink& sink)
+status_t DecodeStill(const SourceBytes& bytes, BitmapSink& sink)
 {
 	uint8* image = sink.Image();
 	if (image == nullptr)
@@ -91,7 +65,7 @@ uint64 DecoderHolds(const WebPBitstreamFeatures& features, uint64 width, uint64 
 // An animation's first frame, decoded straight into the canvas where it
 // lies: the canvas starts clear, and over a clear canvas a frame blends to
 // itself. (The animation decoder would keep two canvases of its own.)
-status_t DecodeFirstFrame(const FileBytes& bytes, uint64 width, uint64 height,
+status_t DecodeFirstFrame(const SourceBytes& bytes, uint64 width, uint64 height,
 	BPositionIO* destination)
 {
 	WebPData data{bytes.data.get(), bytes.size};
@@ -156,8 +130,8 @@ bool WebPTranslator::Identify(const uint8* header, size_t length, translator_inf
 
 status_t WebPTranslator::Translate(BPositionIO* source, BPositionIO* destination) const
 {
-	FileBytes bytes;
-	status_t status = ReadWhole(source, &bytes);
+	SourceBytes bytes;
+	status_t status = ReadSource(source, &bytes);
 	if (status != B_OK)
 		return status;
 
