@@ -19,6 +19,9 @@ int UsageError(const char* usage, const std::string& reason);
 
 // What a failed storage or translation status means to the user.
 std::string ReasonFor(status_t status);
+// The same after a failed OpenForWriting, which says how much of a damaged
+// file a write would lose.
+std::string ReasonFor(status_t status, const BResources& resources);
 std::string ImageReasonFor(status_t status);
 
 // Reads an ID as the naming dialog does (a decimal number, or up to four

@@ -309,6 +309,44 @@ status_t DurableIO::Rename(const std::string& from, const std::string& to)
 	return rename(from.c_str(), to.c_str()) == 0 ? B_OK : StatusFromErrno(errno);
 }
 
+status_t DurableIO::LinkNew(int fd, const std::string& temporary, const std::string& path)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	if (Tracking())
+		PowerLossModel::NoteFolderChange(ParentOf(path));
+	if (temporary.empty()) {
+		std::string self = "/proc/self/fd/" + std::to_string(fd);
+		if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+			return StatusFromErrno(errno);
+		return B_OK;
+	}
+	// link, unlike rename, never takes a name that is there already.
+	if (link(temporary.c_str(), path.c_str()) != 0)
+		return StatusFromErrno(errno);
+	unlink(temporary.c_str());
+	return B_OK;
+}
+
+// The mask is read where the kernel shows it: setting it to learn it would
+// change it for every thread meanwhile.
+mode_t DurableIO::CreationMode()
+{
+	mode_t mask = 022;
+	if (FILE* status = fopen("/proc/self/status", "re")) {
+		char line[256];
+		while (fgets(line, sizeof(line), status) != nullptr) {
+			unsigned int value = 0;
+			if (sscanf(line, "Umask: %o", &value) == 1) {
+				mask = mode_t(value);
+				break;
+			}
+		}
+		fclose(status);
+	}
+	return 0666 & ~mask;
+}
+
 // ---- the file around the bytes -------------------------------------------------
 
 // An exclusive lock on the open file, refused at once when another holds

@@ -45,6 +45,7 @@ uint64 EntryOffset(uint64 index)
 struct Layout {
 	std::vector<ResourceEntry> entries;
 	ResourceLayout::Head head;
+	uint32 leftOut = 0;
 };
 
 // Reads the three parts a listing is made of, each checked before the next
@@ -69,7 +70,7 @@ status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Layout
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
-		fault);
+		fault, &layout->leftOut);
 }
 
 }  // namespace
@@ -82,14 +83,19 @@ ResourceFile::~ResourceFile()
 }
 
 status_t ResourceFile::Open(int fd, const char* path, bool clobber,
-	std::unique_ptr<ResourceFile>* result)
+	std::unique_ptr<ResourceFile>* result, uint32* leftOut)
 {
+	if (leftOut != nullptr)
+		*leftOut = 0;
 	if (result == nullptr)
 		return B_BAD_VALUE;
 	result->reset();
 	std::unique_ptr<ResourceFile> file(new ResourceFile());
-	if (status_t status = file->Adopt(fd, path, clobber); status != B_OK)
+	if (status_t status = file->Adopt(fd, path, clobber); status != B_OK) {
+		if (leftOut != nullptr)
+			*leftOut = file->fLeftOut;
 		return status;
+	}
 	*result = std::move(file);
 	return B_OK;
 }
@@ -198,26 +204,73 @@ void ResourceFile::RemoveStaleTemporaries() const
 	DurableIO::RemoveTemporaries(ParentOf(path), DurableIO::TemporaryPrefix(fFd));
 }
 
+std::vector<uint8> ResourceFile::EmptyImage()
+{
+	std::vector<uint8> table = ResourceLayout::BuildInfoTable({});
+	std::vector<uint8> image
+		= ResourceLayout::BuildAdminArea({}, DataStart(0), uint32(table.size()));
+	image.insert(image.end(), table.begin(), table.end());
+	return image;
+}
+
+// The file's name may be as new as its contents (New Resource creates it
+// just before), so the folder is synced too: an empty file reported as made
+// is still there after a power cut.
 status_t ResourceFile::WriteEmpty()
 {
 	fResources.clear();
-	std::vector<uint8> table = ResourceLayout::BuildInfoTable({});
-	uint32 tableOffset = DataStart(0);
-	std::vector<uint8> image = ResourceLayout::BuildAdminArea({}, tableOffset, uint32(table.size()));
-	image.insert(image.end(), table.begin(), table.end());
+	std::vector<uint8> image = EmptyImage();
 	if (status_t status = DurableIO::Write(fFd, 0, image.data(), image.size()); status != B_OK)
 		return status;
 	if (status_t status = DurableIO::Truncate(fFd, image.size()); status != B_OK)
 		return status;
 	if (status_t status = DurableIO::Sync(fFd); status != B_OK)
 		return status;
+	std::string path = CurrentPath();
+	if (path.empty())
+		return B_ENTRY_NOT_FOUND;
+	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
+		return status;
 	fHeaderCount = 0;
-	fTableOffset = tableOffset;
-	fTableSize = uint32(table.size());
+	fTableOffset = DataStart(0);
+	fTableSize = uint32(image.size() - kBase - fTableOffset);
 	fFileSize = image.size();
 	fCompact = true;
 	fAppendable = true;
 	return B_OK;
+}
+
+// The file is made complete without a name, or under a temporary one, and
+// then linked to its name: link never takes a name another gave meanwhile.
+status_t ResourceFile::Create(const char* path)
+{
+	std::string absolute;
+	if (status_t status = ResolvePath(path, &absolute); status != B_OK)
+		return status;
+	std::string folder = ParentOf(absolute);
+	int fd = -1;
+	std::string temporary;
+	if (status_t status = DurableIO::CreateTemporary(folder, ".rsrc-new-", &fd, &temporary);
+		status != B_OK)
+		return status;
+	std::vector<uint8> image = EmptyImage();
+	status_t status = DurableIO::Write(fd, 0, image.data(), image.size());
+	if (status == B_OK && fchmod(fd, DurableIO::CreationMode()) != 0)
+		status = StatusFromErrno(errno);
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	if (status == B_OK)
+		status = DurableIO::LinkNew(fd, temporary, absolute);
+	close(fd);
+	if (status != B_OK) {
+		if (!temporary.empty())
+			unlink(temporary.c_str());
+		return status;
+	}
+	status = DurableIO::SyncFolder(folder);
+	if (status != B_OK)
+		unlink(absolute.c_str());
+	return status;
 }
 
 status_t ResourceFile::Parse()
@@ -225,6 +278,12 @@ status_t ResourceFile::Parse()
 	Layout layout;
 	if (status_t status = ReadLayout(fFd, fFileSize, false, &layout, nullptr); status != B_OK)
 		return status;
+	// Every later change writes the listing, so a writer would drop for
+	// good what the reader passes over.
+	if (fWritable && layout.leftOut > 0) {
+		fLeftOut = layout.leftOut;
+		return B_FILE_DAMAGED;
+	}
 	fResources.clear();
 	for (ResourceEntry& entry : layout.entries)
 		fResources.push_back({std::move(entry), {}});

@@ -65,6 +65,8 @@ enum {
 	B_LINK_LIMIT,
 	B_BUSTED_PIPE,
 	B_UNSUPPORTED_FILE_TYPE,   // not a regular file where one is required
+	B_DANGLING_LINK,   // a symbolic link that leads to nothing
+	B_FILE_DAMAGED,   // a write would drop what the file still holds
 };
 
 enum {

@@ -42,6 +42,12 @@ public:
 	static status_t LinkTemporary(int fd, const std::string& folder, const std::string& prefix,
 		std::string* name);
 	static status_t Rename(const std::string& from, const std::string& to);
+	// Gives the complete temporary CreateTemporary made the name path,
+	// unless something has that name already (B_FILE_EXISTS); a named
+	// temporary loses its own name.
+	static status_t LinkNew(int fd, const std::string& temporary, const std::string& path);
+	// What a new file's mode is: 0666 less the process's file mode mask.
+	static mode_t CreationMode();
 	// The start of the names of the temporaries that replace the open file:
 	// they carry its number, so that its next writer can find those a writer
 	// that died left.

@@ -33,8 +33,17 @@ public:
 	// path. clobber true makes the file an empty resource file. A writer (fd
 	// open for reading and writing) holds an exclusive lock on the file for
 	// as long as this object lives: B_BUSY while another writer holds it.
+	// A writer is refused a file whose index holds resources the listing
+	// leaves out (B_FILE_DAMAGED, their number in *leftOut), since its first
+	// change would drop them.
 	static status_t Open(int fd, const char* path, bool clobber,
-		std::unique_ptr<ResourceFile>* result);
+		std::unique_ptr<ResourceFile>* result, uint32* leftOut = nullptr);
+
+	// Makes path a new, empty resource file: its name appears only once the
+	// file is complete and synced, and lasts once this returns B_OK. Nothing
+	// changes when the name is taken (B_FILE_EXISTS), by a dangling symbolic
+	// link too; a failure leaves no name.
+	static status_t Create(const char* path);
 
 	int32 CountResources() const { return int32(fResources.size()); }
 	const Resource* ResourceAt(int32 index) const;
@@ -96,6 +105,7 @@ private:
 
 	status_t Adopt(int fd, const char* path, bool clobber);
 	status_t WriteEmpty();
+	static std::vector<uint8> EmptyImage();
 	status_t Parse();
 	bool IsCompact() const;
 	bool SpareEntriesClean() const;
@@ -131,6 +141,7 @@ private:
 	uint32 fTableOffset = 0;
 	uint32 fTableSize = 0;
 	uint64 fFileSize = 0;
+	uint32 fLeftOut = 0;
 };
 
 }  // namespace platform::detail
