@@ -32,6 +32,7 @@ constexpr size_t kRandomLength = 6;
 constexpr size_t kMaxPiecesPerWrite = 1024;
 
 std::atomic<int32> sFaultStep{0};
+std::atomic<int32> sPowerStep{0};
 std::atomic<int32> sMutations{0};
 std::atomic<int32> sSyncs{0};
 std::atomic<StorageFault> sFault{StorageFault::kNone};
@@ -114,12 +115,15 @@ std::vector<iovec> Prefix(const std::vector<iovec>& pieces, size_t length)
 
 bool Tracking()
 {
-	return sFault.load() == StorageFault::kPowerLoss && sFaultStep.load() != 0;
+	return (sFault.load() == StorageFault::kPowerLoss && sFaultStep.load() != 0)
+		|| sPowerStep.load() != 0;
 }
 
 StorageFault NextMutation()
 {
 	int32 step = ++sMutations;
+	if (sPowerStep.load() != 0 && step == sPowerStep.load())
+		DurableIO::CutPower();
 	if (sFaultStep.load() == 0 || step != sFaultStep.load())
 		return StorageFault::kNone;
 	StorageFault fault = sFault.load();
@@ -519,6 +523,13 @@ void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 	sFault = fault;
 	sKeptChanges = keptChanges;
 	sFaultStep = fault == StorageFault::kNone ? 0 : step;
+	sPowerStep = 0;
+}
+
+void DurableIO::InjectPowerLoss(int32 step, uint32 keptChanges)
+{
+	sKeptChanges = keptChanges;
+	sPowerStep = step;
 }
 
 int32 DurableIO::MutationCount()

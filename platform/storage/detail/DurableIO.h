@@ -81,6 +81,10 @@ public:
 	// before the others may. MutationCount tells how many changes were made
 	// since arming.
 	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
+	// Besides the fault InjectFault armed (call it first), the power is lost
+	// at the step'th change from that arming on, keeping as kPowerLoss keeps:
+	// a failure and the power cut in the repair that follows it.
+	static void InjectPowerLoss(int32 step, uint32 keptChanges = 0);
 	static int32 MutationCount();
 	// How many syncs of files and folders succeeded since arming.
 	static int32 SyncCount();

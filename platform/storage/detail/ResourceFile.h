@@ -77,6 +77,10 @@ public:
 	{
 		DurableIO::InjectFault(step, fault, keptChanges);
 	}
+	static void InjectPowerLoss(int32 step, uint32 keptChanges = 0)
+	{
+		DurableIO::InjectPowerLoss(step, keptChanges);
+	}
 	static int32 MutationCount() { return DurableIO::MutationCount(); }
 	static int32 SyncCount() { return DurableIO::SyncCount(); }
 	[[noreturn]] static void CutPower() { DurableIO::CutPower(); }
