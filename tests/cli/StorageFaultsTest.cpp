@@ -1,0 +1,160 @@
+// tamsel-res and the files it cannot trust: a damaged file is refused for
+// writing rather than losing what it holds, a new file appears whole even
+// when two adds make it at once, a link to nothing says so.
+#include "CliSupport.h"
+
+using namespace cli;
+
+namespace {
+
+const std::string kImage = "images/png/basn6a08.png";
+constexpr size_t kTablePointerAt = 4 + 0x44 + 30 * 4;
+
+void PutWord(std::string& bytes, size_t at, uint32 value)
+{
+	for (int i = 0; i < 4; i++)
+		bytes[at + size_t(i)] = char(uint8(value >> (8 * i)));
+}
+
+// A file of four resources whose info table is said to be empty: a reader
+// lists none of them, its index still holds all four.
+std::string MakeDamaged(const TempFolder& folder)
+{
+	std::string path = folder / "damaged.rsrc";
+	MakeResourceFile(path, {{'CSTR', 1, "one", "first"}, {'CSTR', 2, "two", "second"},
+		{'RAWT', 3, "three", "third"}, {'RAWT', 4, "four", "fourth"}});
+	std::string bytes = ReadWhole(path);
+	PutWord(bytes, kTablePointerAt + 4, 0);
+	EXPECT_TRUE(WriteWhole(path, bytes));
+	return bytes;
+}
+
+struct Refusal {
+	const char* name;
+	std::vector<std::string> args;
+};
+
+class DamagedFile : public testing::TestWithParam<Refusal> {};
+
+}  // namespace
+
+TEST_P(DamagedFile, IsRefusedForWritingWithWhatWouldBeLost)
+{
+	TempFolder folder;
+	const std::string bytes = MakeDamaged(folder);
+	std::vector<std::string> args = GetParam().args;
+	for (std::string& arg : args) {
+		if (arg == "IMAGE")
+			arg = Fixture(kImage);
+	}
+	Result result = cli::Run(args, {folder.Path()});
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err,
+		"tamsel-res: damaged.rsrc: damaged: 4 resources would be lost; `tamsel-res check` says "
+		"where\n");
+	EXPECT_TRUE(ReadWhole(folder / "damaged.rsrc") == bytes) << "the file was changed";
+}
+
+INSTANTIATE_TEST_SUITE_P(TamselRes, DamagedFile,
+	testing::Values(Refusal{"Add", {"add", "damaged.rsrc", "IMAGE"}},
+		Refusal{"AddMany", {"add", "damaged.rsrc", "IMAGE", "IMAGE", "--id", "10"}},
+		Refusal{"Remove", {"remove", "damaged.rsrc", "--index", "0"}},
+		Refusal{"Rename", {"rename", "damaged.rsrc", "--index", "0", "--new-name", "x"}}),
+	[](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
+
+// check names the first index entry that no info names; list reads what
+// the reader reads.
+TEST(DamagedFileRead, CheckNamesTheUnnamedEntryAndListReadsOn)
+{
+	TempFolder folder;
+	MakeDamaged(folder);
+	Result check = cli::Run({"check", "damaged.rsrc"}, {folder.Path()});
+	EXPECT_EQ(check.status, 1);
+	EXPECT_EQ(check.err, "tamsel-res: damaged.rsrc: an index entry that no info names at offset "
+		+ std::to_string(4 + 0x44 + 132) + "\n");
+	Result list = cli::Run({"list", "damaged.rsrc"}, {folder.Path()});
+	EXPECT_EQ(list.status, 0) << list.err;
+}
+
+TEST(NewFile, ADanglingLinkHasItsOwnReason)
+{
+	TempFolder folder;
+	ASSERT_EQ(symlink((folder / "nowhere.rsrc").c_str(), (folder / "link.rsrc").c_str()), 0);
+	Result result = cli::Run({"add", "link.rsrc", Fixture(kImage)}, {folder.Path()});
+	EXPECT_EQ(result.status, 1);
+	EXPECT_EQ(result.err,
+		"tamsel-res: link.rsrc: a symbolic link to a file that does not exist\n");
+	EXPECT_FALSE(std::filesystem::exists(folder / "nowhere.rsrc"));
+	struct stat st;
+	EXPECT_EQ(lstat((folder / "link.rsrc").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+namespace {
+
+pid_t Start(const std::vector<std::string>& args, const std::string& folder, int err)
+{
+	pid_t child = fork();
+	if (child != 0)
+		return child;
+	dup2(err, 2);
+	int devNull = open("/dev/null", O_RDWR);
+	dup2(devNull, 0);
+	dup2(devNull, 1);
+	if (chdir(folder.c_str()) != 0)
+		_exit(126);
+	std::vector<char*> argv;
+	argv.push_back(const_cast<char*>(kBinary.c_str()));
+	for (const std::string& arg : args)
+		argv.push_back(const_cast<char*>(arg.c_str()));
+	argv.push_back(nullptr);
+	execv(kBinary.c_str(), argv.data());
+	_exit(127);
+}
+
+}  // namespace
+
+// Two adds that both find no file and make it at once: each one's file
+// appears whole, the loser opens the winner's; both images are in it, or
+// the loser found it locked and says so.
+TEST(NewFile, TwoAddsMakingItAtOnceBothLandOrOneIsToldItIsLocked)
+{
+	const std::string image = Fixture(kImage);
+	for (int round = 0; round < 30; round++) {
+		SCOPED_TRACE("round " + std::to_string(round));
+		TempFolder folder;
+		char errName[2][64];
+		int errFd[2];
+		pid_t child[2];
+		for (int i = 0; i < 2; i++) {
+			snprintf(errName[i], sizeof(errName[i]), "/tmp/tamsel-race-err-XXXXXX");
+			errFd[i] = mkstemp(errName[i]);
+			ASSERT_GE(errFd[i], 0);
+		}
+		for (int i = 0; i < 2; i++)
+			child[i] = Start({"add", "race.rsrc", image, "--id", std::to_string(i + 1)},
+				folder.Path(), errFd[i]);
+		int landed = 0;
+		for (int i = 0; i < 2; i++) {
+			int status = 0;
+			ASSERT_EQ(waitpid(child[i], &status, 0), child[i]);
+			lseek(errFd[i], 0, SEEK_SET);
+			std::string err = Slurp(errFd[i]);
+			close(errFd[i]);
+			unlink(errName[i]);
+			ASSERT_TRUE(WIFEXITED(status));
+			if (WEXITSTATUS(status) == 0) {
+				landed++;
+				EXPECT_EQ(err, "");
+			} else {
+				EXPECT_EQ(err, "tamsel-res: race.rsrc: locked by another program\n");
+			}
+		}
+		EXPECT_GE(landed, 1);
+		std::vector<Stored> stored = ReadResources(folder / "race.rsrc");
+		EXPECT_EQ(int(stored.size()), landed);
+		EXPECT_EQ(cli::Run({"check", "race.rsrc"}, {folder.Path()}).status, 0);
+		if (HasFailure())
+			return;
+	}
+}
