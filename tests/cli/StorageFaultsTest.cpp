@@ -34,6 +34,11 @@ struct Refusal {
 	std::vector<std::string> args;
 };
 
+void PrintTo(const Refusal& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
 class DamagedFile : public testing::TestWithParam<Refusal> {};
 
 }  // namespace
@@ -158,3 +163,111 @@ TEST(NewFile, TwoAddsMakingItAtOnceBothLandOrOneIsToldItIsLocked)
 			return;
 	}
 }
+
+namespace {
+
+// A small RGBA icon, different for every seed.
+void MakeIcon(const std::string& path, int seed)
+{
+	const int side = 24 + seed % 9;
+	std::vector<uint8> pixels(size_t(side) * side * 4);
+	for (size_t i = 0; i < pixels.size(); i++)
+		pixels[i] = uint8(i * 7 + size_t(seed) * 13);
+	png_image png;
+	memset(&png, 0, sizeof(png));
+	png.version = PNG_IMAGE_VERSION;
+	png.width = side;
+	png.height = side;
+	png.format = PNG_FORMAT_RGBA;
+	ASSERT_TRUE(png_image_write_to_file(&png, path.c_str(), 0, pixels.data(), 0, nullptr)) << path;
+}
+
+struct Interruption {
+	const char* name;
+	int signal;
+	bool fileThere;
+};
+
+void PrintTo(const Interruption& c, std::ostream* out)
+{
+	*out << c.name;
+}
+
+class InterruptedAdd : public testing::TestWithParam<Interruption> {};
+
+off_t SizeOf(const std::string& path)
+{
+	struct stat st;
+	return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+}  // namespace
+
+// The signal comes while the batch is being written, at several depths into
+// it: the add gives the batch up (or finishes the commit under way) and ends
+// by the signal, leaving the file it found or the whole new one, nothing
+// beside it.
+TEST_P(InterruptedAdd, LeavesTheOldFileOrTheNewOneAndEndsByTheSignal)
+{
+	const Interruption& c = GetParam();
+	TempFolder folder;
+	std::vector<std::string> args = {"add", "f.rsrc"};
+	for (int i = 0; i < 400; i++) {
+		std::string leaf = "icon-" + std::to_string(i) + ".png";
+		MakeIcon(folder / leaf, i);
+		args.push_back(leaf);
+	}
+	ASSERT_FALSE(HasFatalFailure());
+	args.insert(args.end(), {"--id", "100"});
+	if (c.fileThere) {
+		ASSERT_EQ(cli::Run({"add", "f.rsrc", args[2], args[3], "--id", "1"}, {folder.Path()}).status, 0);
+	}
+	const std::string old = c.fileThere ? ReadWhole(folder / "f.rsrc") : "";
+	ASSERT_EQ(cli::Run(args, {folder.Path()}).status, 0);
+	const std::string full = ReadWhole(folder / "f.rsrc");
+	ASSERT_GT(full.size(), old.size() + 200000);
+
+	for (off_t depth : {off_t(2000), off_t(60000), off_t(180000)}) {
+		SCOPED_TRACE("signal once the file grew by " + std::to_string(depth));
+		std::filesystem::remove(folder / "f.rsrc");
+		if (c.fileThere) {
+			ASSERT_TRUE(WriteWhole(folder / "f.rsrc", old));
+		}
+		int err = open("/dev/null", O_WRONLY);
+		pid_t child = Start(args, folder.Path(), err);
+		close(err);
+		int status = 0;
+		bool ended = false;
+		while (!ended && SizeOf(folder / "f.rsrc") < off_t(old.size()) + depth) {
+			ended = waitpid(child, &status, WNOHANG) == child;
+			usleep(200);
+		}
+		if (!ended) {
+			kill(child, c.signal);
+			ASSERT_EQ(waitpid(child, &status, 0), child);
+		}
+		if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0)) {
+			ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+			EXPECT_EQ(WTERMSIG(status), c.signal);
+		}
+		std::string now = std::filesystem::exists(folder / "f.rsrc") ? ReadWhole(folder / "f.rsrc")
+			: "";
+		bool isOld = c.fileThere ? now == old : !std::filesystem::exists(folder / "f.rsrc");
+		EXPECT_TRUE(isOld || now == full) << "the file is neither the old one nor the new one ("
+			<< now.size() << " bytes)";
+		if (!now.empty()) {
+			EXPECT_EQ(cli::Run({"check", "f.rsrc"}, {folder.Path()}).status, 0);
+		}
+		for (const auto& entry : std::filesystem::directory_iterator(folder.Path()))
+			EXPECT_NE(entry.path().filename().string().rfind(".", 0), 0u) << entry.path();
+		if (HasFailure())
+			return;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(TamselRes, InterruptedAdd,
+	testing::Values(Interruption{"SigintInAFileThere", SIGINT, true},
+		Interruption{"SigtermInAFileThere", SIGTERM, true},
+		Interruption{"SigintInANewFile", SIGINT, false},
+		Interruption{"SigtermInANewFile", SIGTERM, false}),
+	[](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
