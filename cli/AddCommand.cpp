@@ -109,7 +109,7 @@ int RunAdd(const Command& command, int argc, char** argv)
 	bool created = false;
 	status_t status = OpenForWriting(path.c_str(), true, &file, &resources, &created);
 	if (status != B_OK)
-		return Fail(path, ReasonFor(status, resources));
+		return Fail(path, ReasonFor(status, resources, path));
 
 	// Everything that can be refused without reading an image is refused
 	// before one is read.

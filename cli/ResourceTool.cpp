@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 const char* const kProgramName = "tamsel-res";
 
@@ -82,6 +83,8 @@ std::string ReasonFor(status_t status)
 			return "not a resource file";
 		case B_IO_ERROR:
 			return "input/output error";
+		case B_FOLDER_NOT_WRITABLE:
+			return "permission denied: its folder may not be written";
 		case B_FILE_DAMAGED:
 			return "damaged: resources would be lost; `tamsel-res check` says where";
 		case B_DANGLING_LINK:
@@ -93,8 +96,12 @@ std::string ReasonFor(status_t status)
 	}
 }
 
-std::string ReasonFor(status_t status, const BResources& resources)
+std::string ReasonFor(status_t status, const BResources& resources, const std::string& path)
 {
+	if (status == B_FOLDER_NOT_WRITABLE) {
+		std::string folder = std::filesystem::absolute(path).parent_path().string();
+		return "permission denied: the folder " + folder + " may not be written";
+	}
 	if (status != B_FILE_DAMAGED || resources.CountLeftOut() <= 0)
 		return ReasonFor(status);
 	int32 lost = resources.CountLeftOut();

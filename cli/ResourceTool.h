@@ -26,7 +26,7 @@ bool Interrupted();
 std::string ReasonFor(status_t status);
 // The same after a failed OpenForWriting, which says how much of a damaged
 // file a write would lose.
-std::string ReasonFor(status_t status, const BResources& resources);
+std::string ReasonFor(status_t status, const BResources& resources, const std::string& path);
 std::string ImageReasonFor(status_t status);
 
 // Reads an ID as the naming dialog does (a decimal number, or up to four

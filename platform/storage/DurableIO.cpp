@@ -378,43 +378,63 @@ status_t DurableIO::LockExclusively(int fd)
 	return StatusFromErrno(errno);
 }
 
-// Owner, mode and the user's extended attributes (the file type among them)
-// go with the file's contents to the new file.
-status_t DurableIO::CopyTraits(int from, int to)
+namespace {
+
+// The extended attributes' names of an open file, or none when it has none
+// or the file system keeps none.
+std::vector<std::string> AttributeNames(int fd)
 {
+	std::vector<std::string> names;
+	ssize_t size = flistxattr(fd, nullptr, 0);
+	if (size <= 0)
+		return names;
+	std::vector<char> list(size_t(size) + 1);
+	size = flistxattr(fd, list.data(), list.size() - 1);
+	for (ssize_t at = 0; at < size; at += ssize_t(strlen(list.data() + at)) + 1)
+		names.emplace_back(list.data() + at);
+	return names;
+}
+
+}  // namespace
+
+// Owner, group, every extended attribute (the file type, the access control
+// list, the security labels among them) and last the mode, which the owner's
+// change may have cut and which says the list's mask. What the new file
+// inherited from its folder and the old one lacks goes.
+status_t DurableIO::CopyTraits(int from, int to, bool* complete)
+{
+	*complete = true;
 	struct stat st;
 	if (fstat(from, &st) != 0)
 		return StatusFromErrno(errno);
-	if (fchown(to, st.st_uid, st.st_gid) != 0) {
-		// Only the superuser may give a file away; the mode still follows.
+	struct stat copy;
+	if (fstat(to, &copy) != 0)
+		return StatusFromErrno(errno);
+	if ((copy.st_uid != st.st_uid || copy.st_gid != st.st_gid)
+		&& fchown(to, st.st_uid, st.st_gid) != 0)
+		*complete = false;
+
+	std::vector<std::string> names = AttributeNames(from);
+	for (const std::string& name : AttributeNames(to)) {
+		if (std::find(names.begin(), names.end(), name) == names.end()
+			&& fremovexattr(to, name.c_str()) != 0)
+			*complete = false;
+	}
+	for (const std::string& name : names) {
+		ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
+		if (size < 0)
+			return StatusFromErrno(errno);
+		std::vector<char> value(size_t(size) + 1);
+		size = fgetxattr(from, name.c_str(), value.data(), value.size() - 1);
+		if (size < 0)
+			return StatusFromErrno(errno);
+		if (fsetxattr(to, name.c_str(), value.data(), size_t(size), 0) != 0)
+			*complete = false;
 	}
 	if (fchmod(to, st.st_mode & 07777) != 0)
 		return StatusFromErrno(errno);
-
-	ssize_t listSize = flistxattr(from, nullptr, 0);
-	if (listSize < 0)
-		return errno == ENOTSUP ? B_OK : StatusFromErrno(errno);
-	std::vector<char> names(size_t(listSize) + 1);
-	listSize = flistxattr(from, names.data(), names.size() - 1);
-	if (listSize < 0)
-		return StatusFromErrno(errno);
-	for (ssize_t at = 0; at < listSize; at += ssize_t(strlen(names.data() + at)) + 1) {
-		const char* name = names.data() + at;
-		if (strncmp(name, "user.", 5) != 0)
-			continue;
-		ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		std::vector<char> value(size_t(valueSize) + 1);
-		valueSize = fgetxattr(from, name, value.data(), value.size() - 1);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		if (fsetxattr(to, name, value.data(), size_t(valueSize), 0) != 0)
-			return StatusFromErrno(errno);
-	}
 	return B_OK;
 }
-
 
 std::string DurableIO::PathOf(int fd, const std::string& known)
 {

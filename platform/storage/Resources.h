@@ -34,7 +34,8 @@ public:
 	// Makes path a new, empty resource file, or nothing: its name appears
 	// only once it holds the whole file, and lasts once this returns B_OK.
 	// B_FILE_EXISTS, with nothing changed, when something (a dangling
-	// symbolic link too) has the name already.
+	// symbolic link too) has the name already; B_FOLDER_NOT_WRITABLE when
+	// the folder takes no new name.
 	static status_t CreateFile(const char* path);
 	void Unset();
 	status_t InitCheck() const;

@@ -59,8 +59,11 @@ public:
 	// An exclusive lock on the open file, refused at once (B_BUSY) when
 	// another holds one; it belongs to this descriptor alone.
 	static status_t LockExclusively(int fd);
-	// Owner, mode and the user's extended attributes go from one file to the other.
-	static status_t CopyTraits(int from, int to);
+	// Owner, group, mode and every extended attribute go from one file to
+	// the other; *complete is false when one of them could not be given
+	// (an owner only the superuser may give, an attribute of a kind this
+	// process may not set).
+	static status_t CopyTraits(int from, int to, bool* complete);
 	// Where the open file is now (it may have moved since known was its
 	// path), or "" when no name leads to it.
 	static std::string PathOf(int fd, const std::string& known);

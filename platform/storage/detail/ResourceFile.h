@@ -42,7 +42,8 @@ public:
 	// Makes path a new, empty resource file: its name appears only once the
 	// file is complete and synced, and lasts once this returns B_OK. Nothing
 	// changes when the name is taken (B_FILE_EXISTS), by a dangling symbolic
-	// link too; a failure leaves no name.
+	// link too; B_FOLDER_NOT_WRITABLE when the folder takes no new name. A
+	// failure leaves no name.
 	static status_t Create(const char* path);
 
 	int32 CountResources() const { return int32(fResources.size()); }
@@ -127,9 +128,16 @@ private:
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);
-	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr);
-	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, const SpoolReader* spool,
-		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	// *changed tells whether the file holds the plan's set, which it may
+	// even when the status is not B_OK (a sync after the commit failed).
+	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr,
+		bool* changed = nullptr);
+	status_t RewriteInPlace(std::vector<Planned>& plan, const SpoolReader* spool, bool* changed);
+	// Writes the compact file for the plan at offset base of fd.
+	status_t WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
+		const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	void TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint32 tableSize,
+		uint64 fileSize);
 	std::string CurrentPath() const;
 	void Release();
 
@@ -146,6 +154,9 @@ private:
 	uint32 fTableSize = 0;
 	uint64 fFileSize = 0;
 	uint32 fLeftOut = 0;
+	// Where the file's image starts: past the old one while a rewrite in
+	// place has not been copied to the start.
+	uint64 fImageAt = 0;
 };
 
 }  // namespace platform::detail
