@@ -3,6 +3,8 @@
 // when two adds make it at once, a link to nothing says so.
 #include "CliSupport.h"
 
+#include <grp.h>
+
 using namespace cli;
 
 namespace {
@@ -271,3 +273,77 @@ INSTANTIATE_TEST_SUITE_P(TamselRes, InterruptedAdd,
 		Interruption{"SigintInANewFile", SIGINT, false},
 		Interruption{"SigtermInANewFile", SIGTERM, false}),
 	[](const testing::TestParamInfo<Interruption>& info) { return info.param.name; });
+
+namespace {
+
+// tamsel-res run as nobody in folder; its status and what it wrote on stderr.
+Result RunAsNobody(const std::vector<std::string>& args, const std::string& folder)
+{
+	char errName[] = "/tmp/tamsel-nobody-err-XXXXXX";
+	int err = mkstemp(errName);
+	Result result;
+	pid_t child = fork();
+	if (child == 0) {
+		if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+			_exit(125);
+		dup2(err, 2);
+		int devNull = open("/dev/null", O_RDWR);
+		dup2(devNull, 0);
+		dup2(devNull, 1);
+		if (chdir(folder.c_str()) != 0)
+			_exit(126);
+		std::vector<char*> argv;
+		argv.push_back(const_cast<char*>(kBinary.c_str()));
+		for (const std::string& arg : args)
+			argv.push_back(const_cast<char*>(arg.c_str()));
+		argv.push_back(nullptr);
+		execv(kBinary.c_str(), argv.data());
+		_exit(127);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+	lseek(err, 0, SEEK_SET);
+	result.err = Slurp(err);
+	close(err);
+	unlink(errName);
+	return result;
+}
+
+}  // namespace
+
+// A user who may write root's file but not its folder: changes go into the
+// file itself, which stays root's; a new file there is refused, naming the
+// folder as the reason.
+TEST(LockedFolder, ChangesGoIntoTheFileAndANewOneNamesTheFolder)
+{
+	ASSERT_EQ(geteuid(), 0u) << "the folder is root's and the writer another user";
+	TempFolder folder;
+	ASSERT_EQ(chmod(folder.Path().c_str(), 0755), 0);
+	std::string locked = folder / "locked";
+	ASSERT_EQ(mkdir(locked.c_str(), 0755), 0);
+	MakeIcon(folder / "icon.png", 3);
+	ASSERT_FALSE(HasFatalFailure());
+	MakeResourceFile(locked + "/root.rsrc", {{'CSTR', 1, "one", "first"}, {'CSTR', 2, "two", "x"}});
+	ASSERT_FALSE(HasFatalFailure());
+	ASSERT_EQ(chmod((locked + "/root.rsrc").c_str(), 0666), 0);
+
+	Result added = RunAsNobody({"add", "locked/root.rsrc", "icon.png", "--id", "5"}, folder.Path());
+	EXPECT_EQ(added.status, 0) << added.err;
+	Result removed = RunAsNobody({"remove", "locked/root.rsrc", "--id", "1"}, folder.Path());
+	EXPECT_EQ(removed.status, 0) << removed.err;
+	std::vector<Stored> stored = ReadResources(locked + "/root.rsrc");
+	ASSERT_EQ(stored.size(), 2u);
+	EXPECT_EQ(stored[0].id, 2);
+	EXPECT_EQ(stored[1].id, 5);
+	struct stat st;
+	ASSERT_EQ(stat((locked + "/root.rsrc").c_str(), &st), 0);
+	EXPECT_EQ(st.st_uid, 0u);
+	EXPECT_EQ(st.st_mode & 07777, 0666u);
+
+	Result created = RunAsNobody({"add", "locked/new.rsrc", "icon.png"}, folder.Path());
+	EXPECT_EQ(created.status, 1);
+	EXPECT_EQ(created.err, "tamsel-res: locked/new.rsrc: permission denied: the folder " + locked
+		+ " may not be written\n");
+	EXPECT_FALSE(std::filesystem::exists(locked + "/new.rsrc"));
+}
