@@ -50,8 +50,9 @@ struct Layout {
 
 // Reads the three parts a listing is made of, each checked before the next
 // is read, so that a hostile header cannot make it read more than the file.
-status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, Layout* layout,
-	LayoutFault* fault)
+// countLeftOut: whether the layout is to say what the listing leaves out.
+status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool countLeftOut,
+	Layout* layout, LayoutFault* fault)
 {
 	uint8 start[ResourceLayout::kHeadSize] = {};
 	if (fileSize >= sizeof(start)) {
@@ -73,7 +74,7 @@ status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, Layout
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
-		fault, &layout->leftOut);
+		fault, countLeftOut ? &layout->leftOut : nullptr);
 }
 
 // ---- the journal of a rewrite in place -------------------------------------------
@@ -384,7 +385,7 @@ status_t ResourceFile::Create(const char* path)
 status_t ResourceFile::Parse()
 {
 	Layout layout;
-	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, &layout, nullptr);
+	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, fWritable, &layout, nullptr);
 		status != B_OK)
 		return status;
 	// Every later change writes the listing, so a writer would drop for
@@ -436,7 +437,7 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 		fileSize = journal.length;
 	}
 	LayoutFault fault{"the file ends early", fileSize};
-	status_t status = ReadLayout(fd, imageAt, fileSize, true, &layout, &fault);
+	status_t status = ReadLayout(fd, imageAt, fileSize, true, false, &layout, &fault);
 	if (status != B_OK) {
 		bool refused = status == B_BAD_DATA;
 		if (reason != nullptr)

@@ -123,12 +123,17 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 	const std::map<uint32, Info>& infos)
 {
 	std::vector<uint32> unnamed;
+	auto named = infos.begin();
 	for (uint32 i = 0; i < head.count; i++) {
+		while (named != infos.end() && named->first < i + 1)
+			++named;
+		if (named != infos.end() && named->first == i + 1)
+			continue;
 		const uint8* entry = entries.data() + kEntrySize * i;
 		uint64 at = ResourceLayout::EntryOffset(i);
 		bool filler = ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
 			&& ReadLE32(entry + 8) == FillerAt(at + 8);
-		if (!filler && infos.count(i + 1) == 0)
+		if (!filler)
 			unnamed.push_back(i);
 	}
 	if (unnamed.empty())
