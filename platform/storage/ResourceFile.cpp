@@ -160,13 +160,17 @@ status_t CopyToStart(int fd, uint64 from, uint64 length)
 	return B_OK;
 }
 
-status_t FinishJournal(int fd, const Journal& journal)
+// *cut tells whether the journal was cut off, the file at its start then
+// being the new one (though perhaps not yet synced).
+status_t FinishJournal(int fd, const Journal& journal, bool* cut = nullptr)
 {
 	status_t status = CopyToStart(fd, journal.at, journal.length);
 	if (status == B_OK)
 		status = DurableIO::Sync(fd);
 	if (status == B_OK)
 		status = DurableIO::Truncate(fd, journal.length);
+	if (cut != nullptr)
+		*cut = status == B_OK;
 	if (status == B_OK)
 		status = DurableIO::Sync(fd);
 	return status;
@@ -552,12 +556,25 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 
 // ---- adding --------------------------------------------------------------------
 
-status_t ResourceFile::CheckWritable() const
+// A rewrite in place whose copy to the start failed is finished before
+// anything else changes the file: a change made past its end would write
+// over the new file the trailer names.
+status_t ResourceFile::CheckWritable()
 {
 	if (fFd < 0)
 		return B_NO_INIT;
 	if (!fWritable)
 		return B_NOT_ALLOWED;
+	if (fImageAt == 0)
+		return B_OK;
+	bool cut = false;
+	status_t status = FinishJournal(fFd, Journal{fImageAt, fFileSize}, &cut);
+	if (cut)
+		fImageAt = 0;
+	if (status != B_OK)
+		return status;
+	fCompact = IsCompact();
+	fAppendable = IsAppendable();
 	return B_OK;
 }
 
@@ -965,9 +982,10 @@ status_t ResourceFile::RewriteInPlace(std::vector<Planned>& plan, const SpoolRea
 
 	// The file holds the new set from here on; a failure to finish the copy
 	// leaves the trailer, and reads and the next change go through it.
-	status = FinishJournal(fFd, journal);
+	bool cut = false;
+	status = FinishJournal(fFd, journal, &cut);
 	TakePlan(plan, tableOffset, tableSize, journal.length);
-	if (status != B_OK) {
+	if (!cut) {
 		fImageAt = journal.at;
 		fCompact = false;
 		fAppendable = false;

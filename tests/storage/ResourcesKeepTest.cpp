@@ -436,12 +436,29 @@ TEST_P(ResourcesInPlaceFaults, AFailureAtEveryStepLeavesTheFileAsItWasOrTheNewSe
 	for (int step = 1; step <= steps; step++) {
 		SCOPED_TRACE("failure at step " + std::to_string(step) + " of " + std::to_string(steps));
 		ASSERT_NO_FATAL_FAILURE(Reset());
-		ResourceFile::InjectFault(step, StorageFault::kFail);
-		status_t status = Change(fPath, GetParam());
-		ResourceFile::InjectFault(0, StorageFault::kNone);
-		EXPECT_NE(B_OK, status) << "a failed step was reported as success";
-		if (ReadBytes(fPath) != fSeed) {
-			ASSERT_NO_FATAL_FAILURE(CheckSurvivor(false));
+		bool changed = false;
+		{
+			BFile file(fPath.c_str(), B_READ_WRITE);
+			BResources resources(&file, false);
+			ASSERT_EQ(B_OK, resources.InitCheck());
+			ResourceFile::InjectFault(step, StorageFault::kFail);
+			status_t status = GetParam().change(resources);
+			ResourceFile::InjectFault(0, StorageFault::kNone);
+			EXPECT_NE(B_OK, status) << "a failed step was reported as success";
+			changed = resources.CountResources() != kSeedCount || ReadBytes(fPath) != fSeed;
+			// Past the commit, the same object lists the new set and takes
+			// the next change, finishing what the failure left first.
+			if (changed) {
+				EXPECT_EQ(int32(GetParam().after().size()), resources.CountResources());
+				ASSERT_EQ(B_OK, Add(resources, Unique(6000)));
+			} else {
+				EXPECT_EQ(fSeed, ReadBytes(fPath));
+			}
+		}
+		if (changed) {
+			std::vector<Expected> expected = GetParam().after();
+			expected.push_back(Unique(6000));
+			ExpectExactLayout(ReadBytes(fPath), expected);
 		}
 		if (HasFailure())
 			return;

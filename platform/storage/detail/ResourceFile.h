@@ -124,7 +124,7 @@ private:
 	status_t SyncPendingName();
 	status_t TakeWriterLock();
 	void RemoveStaleTemporaries() const;
-	status_t CheckWritable() const;
+	status_t CheckWritable();
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);
