@@ -139,7 +139,8 @@ bool FindJournal(int fd, uint64 fileSize, Journal* journal)
 	if (memcmp(trailer, kJournalMagic, 8) != 0 || GetQuad(trailer + 24) != Fnv(trailer, 24))
 		return false;
 	Journal found{GetQuad(trailer + 8), GetQuad(trailer + 16)};
-	if (found.length > found.at || found.at > fileSize || fileSize - found.at != found.length + kTrailerSize)
+	if (found.length > found.at || found.at > fileSize
+		|| fileSize - found.at != found.length + kTrailerSize)
 		return false;
 	*journal = found;
 	return true;

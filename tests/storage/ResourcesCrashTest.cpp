@@ -396,7 +396,8 @@ TEST_P(ResourcesSecondCut, EveryStepOfTheNextAddKeepsTheOldSetOrTheNew)
 	const std::vector<uint8> seed = SeedBytes(folder, kSeedCount);
 	const std::vector<uint8> cut = FirstCut(path, seed);
 	ASSERT_FALSE(cut.empty());
-	ASSERT_GT(Word(cut, kTablePointerAt) + 0ull, Word(seed, kTablePointerAt) + Unique(kSeedCount).data.size())
+	ASSERT_GT(uint64(Word(cut, kTablePointerAt)),
+		Word(seed, kTablePointerAt) + Unique(kSeedCount).data.size())
 		<< "the index should point past the first add's run";
 	const Expected second = SecondResource(GetParam().secondSize);
 	ASSERT_NE(second.data.size(), Unique(kSeedCount).data.size());
@@ -412,7 +413,9 @@ TEST_P(ResourcesSecondCut, EveryStepOfTheNextAddKeepsTheOldSetOrTheNew)
 	const int steps = dry.reported[1];
 	ASSERT_GT(steps, 0);
 
-	for (StorageFault fault : {StorageFault::kKill, StorageFault::kTornKill, StorageFault::kPowerLoss}) {
+	const StorageFault kFaults[] = {StorageFault::kKill, StorageFault::kTornKill,
+		StorageFault::kPowerLoss};
+	for (StorageFault fault : kFaults) {
 		for (int step = 1; step <= steps + 1; step++) {
 			for (uint32 kept = 0; kept < (fault == StorageFault::kPowerLoss ? 8u : 1u); kept++) {
 				if (fault != StorageFault::kPowerLoss && step > steps)

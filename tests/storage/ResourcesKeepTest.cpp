@@ -405,7 +405,9 @@ TEST_P(ResourcesInPlaceFaults, AKillOrAPowerCutAtEveryStepLeavesTheOldSetOrTheNe
 {
 	int steps = CountSteps();
 	ASSERT_GT(steps, 0);
-	for (StorageFault fault : {StorageFault::kKill, StorageFault::kTornKill, StorageFault::kPowerLoss}) {
+	const StorageFault kFaults[] = {StorageFault::kKill, StorageFault::kTornKill,
+		StorageFault::kPowerLoss};
+	for (StorageFault fault : kFaults) {
 		bool power = fault == StorageFault::kPowerLoss;
 		for (int step = 1; step <= steps + (power ? 1 : 0); step++) {
 			for (uint32 kept = 0; kept < (power ? 4u : 1u); kept++) {
