@@ -55,6 +55,8 @@ std::optional<Failure> StoreAll(ImagePipeline* pipeline, BResourceBatch* batch,
 	if (images.size() > 1)
 		progress.emplace(images.size());
 	for (size_t i = 0; i < images.size(); i++) {
+		if (Interrupted())
+			return Failure{path, "interrupted"};
 		std::unique_ptr<ImagePipeline::Image> image = pipeline->Next();
 		if (image == nullptr)
 			return Failure{path, ReasonFor(B_NO_MEMORY)};
@@ -71,6 +73,8 @@ std::optional<Failure> StoreAll(ImagePipeline* pipeline, BResourceBatch* batch,
 		if (progress)
 			progress->Step();
 	}
+	if (Interrupted())
+		return Failure{path, "interrupted"};
 	status_t status = batch->Commit();
 	if (status != B_OK)
 		return Failure{path, ReasonFor(status)};
@@ -105,7 +109,7 @@ int RunAdd(const Command& command, int argc, char** argv)
 	bool created = false;
 	status_t status = OpenForWriting(path.c_str(), true, &file, &resources, &created);
 	if (status != B_OK)
-		return Fail(path, ReasonFor(status));
+		return Fail(path, ReasonFor(status, resources, path));
 
 	// Everything that can be refused without reading an image is refused
 	// before one is read.
@@ -151,5 +155,8 @@ int RunAdd(const Command& command, int argc, char** argv)
 		resources.Unset();
 		unlink(path.c_str());
 	}
+	// An interruption is told by the way the process ends.
+	if (Interrupted())
+		return 1;
 	return Fail(failure->file, failure->reason);
 }

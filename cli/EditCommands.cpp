@@ -23,7 +23,7 @@ int Select(const Command& command, const CommandLine& line, BFile* file,
 	const std::string& path = line.Words()[0];
 	status_t status = OpenForWriting(path.c_str(), false, file, resources);
 	if (status != B_OK)
-		return Fail(path, ReasonFor(status));
+		return Fail(path, ReasonFor(status, *resources, path));
 	std::string reason;
 	if (!FindResource(resources, line, index, &reason))
 		return Fail(path, reason);

@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 const char* const kProgramName = "tamsel-res";
 
@@ -83,9 +84,30 @@ std::string ReasonFor(status_t status)
 			return "not a resource file";
 		case B_IO_ERROR:
 			return "input/output error";
+		case B_FOLDER_NOT_WRITABLE:
+			return "permission denied: its folder may not be written";
+		case B_FILE_DAMAGED:
+			return "damaged: resources would be lost; `tamsel-res check` says where";
+		case B_DANGLING_LINK:
+			return "a symbolic link to a file that does not exist";
+		case B_FILE_EXISTS:
+			return "a file of that name is there already";
 		default:
 			return std::string("failed (") + strerror(errno) + ")";
 	}
+}
+
+std::string ReasonFor(status_t status, const BResources& resources, const std::string& path)
+{
+	if (status == B_FOLDER_NOT_WRITABLE) {
+		std::string folder = std::filesystem::absolute(path).parent_path().string();
+		return "permission denied: the folder " + folder + " may not be written";
+	}
+	if (status != B_FILE_DAMAGED || resources.CountLeftOut() <= 0)
+		return ReasonFor(status);
+	int32 lost = resources.CountLeftOut();
+	return "damaged: " + std::to_string(lost) + (lost == 1 ? " resource" : " resources")
+		+ " would be lost; `tamsel-res check` says where";
 }
 
 namespace {
@@ -185,29 +207,39 @@ status_t OpenForReading(const char* path, BFile* file, BResources* resources)
 	return status;
 }
 
+namespace {
+
+bool IsDanglingLink(const char* path)
+{
+	struct stat st;
+	return lstat(path, &st) == 0 && S_ISLNK(st.st_mode) && stat(path, &st) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
 status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
 	bool* created)
 {
 	if (created != nullptr)
 		*created = false;
 	status_t status = file->SetTo(path, B_READ_WRITE);
-	if (status == B_ENTRY_NOT_FOUND && create) {
-		// Only a file that nobody else made meanwhile starts empty.
-		status = file->SetTo(path, B_READ_WRITE | B_CREATE_FILE | B_FAIL_IF_EXISTS);
-		if (status == B_OK) {
-			status = resources->SetTo(file, true);
-			if (status != B_OK) {
-				unlink(path);
-				return status;
-			}
+	if (status == B_ENTRY_NOT_FOUND && create && !IsDanglingLink(path)) {
+		// The file appears whole or not at all; one that another program
+		// made meanwhile is opened instead.
+		status = BResources::CreateFile(path);
+		bool made = status == B_OK;
+		if (made || status == B_FILE_EXISTS)
+			status = file->SetTo(path, B_READ_WRITE);
+		if (made && status == B_OK) {
 			if (created != nullptr)
 				*created = true;
 			BNodeInfo info;
 			info.SetTo(file);
 			info.SetType(kResourceFileType);
-			return B_OK;
 		}
 	}
+	if (status == B_ENTRY_NOT_FOUND && IsDanglingLink(path))
+		return B_DANGLING_LINK;
 	if (status != B_OK)
 		return status;
 	return resources->SetTo(file, false);

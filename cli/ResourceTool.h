@@ -17,8 +17,16 @@ int Fail(const std::string& file, const std::string& reason);
 // Prints the reason and the usage line on stderr; returns the exit status 2.
 int UsageError(const char* usage, const std::string& reason);
 
+// True once SIGINT or SIGTERM came during a command that changes a file:
+// it then gives up what it has not made last, and the process ends as the
+// signal would have ended it.
+bool Interrupted();
+
 // What a failed storage or translation status means to the user.
 std::string ReasonFor(status_t status);
+// The same after a failed OpenForWriting, which says how much of a damaged
+// file a write would lose.
+std::string ReasonFor(status_t status, const BResources& resources, const std::string& path);
 std::string ImageReasonFor(status_t status);
 
 // Reads an ID as the naming dialog does (a decimal number, or up to four

@@ -69,6 +69,44 @@ const Command kCommands[] = {
 
 const char* const kUsage = "tamsel-res COMMAND ...";
 
+// The commands that change a file, which an interruption must not cut in
+// the middle of a durable step.
+const char* const kChanging[] = {"add", "remove", "rename"};
+
+volatile sig_atomic_t sInterruption = 0;
+
+void NoteInterruption(int signal)
+{
+	sInterruption = signal;
+}
+
+// SIGINT and SIGTERM are only noted: the change under way finishes its
+// durable step, or the command gives it up and puts the file back, and the
+// process then ends as the signal would have ended it.
+void DeferInterruptions()
+{
+	struct sigaction action = {};
+	action.sa_handler = NoteInterruption;
+	sigemptyset(&action.sa_mask);
+	action.sa_flags = SA_RESTART;
+	sigaction(SIGINT, &action, nullptr);
+	sigaction(SIGTERM, &action, nullptr);
+}
+
+int EndAsInterrupted(int status)
+{
+	int signal = sInterruption;
+	if (signal == 0)
+		return status;
+	fflush(nullptr);
+	struct sigaction action = {};
+	action.sa_handler = SIG_DFL;
+	sigemptyset(&action.sa_mask);
+	sigaction(signal, &action, nullptr);
+	raise(signal);
+	return 128 + signal;
+}
+
 void PrintOverview(FILE* out)
 {
 	fprintf(out, "usage: %s\n\nCommands:\n", kUsage);
@@ -78,6 +116,11 @@ void PrintOverview(FILE* out)
 }
 
 }  // namespace
+
+bool Interrupted()
+{
+	return sInterruption != 0;
+}
 
 int ShowHelp(const Command& command)
 {
@@ -110,8 +153,13 @@ int main(int argc, char** argv)
 		return 0;
 	}
 	for (const Command& command : kCommands) {
-		if (strcmp(command.name, name) == 0)
-			return command.run(command, argc - 2, argv + 2);
+		if (strcmp(command.name, name) != 0)
+			continue;
+		for (const char* changing : kChanging) {
+			if (strcmp(changing, name) == 0)
+				DeferInterruptions();
+		}
+		return EndAsInterrupted(command.run(command, argc - 2, argv + 2));
 	}
 	return UsageError(kUsage, std::string("no command named ") + name);
 }

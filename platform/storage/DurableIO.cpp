@@ -32,6 +32,7 @@ constexpr size_t kRandomLength = 6;
 constexpr size_t kMaxPiecesPerWrite = 1024;
 
 std::atomic<int32> sFaultStep{0};
+std::atomic<int32> sPowerStep{0};
 std::atomic<int32> sMutations{0};
 std::atomic<int32> sSyncs{0};
 std::atomic<StorageFault> sFault{StorageFault::kNone};
@@ -114,12 +115,15 @@ std::vector<iovec> Prefix(const std::vector<iovec>& pieces, size_t length)
 
 bool Tracking()
 {
-	return sFault.load() == StorageFault::kPowerLoss && sFaultStep.load() != 0;
+	return (sFault.load() == StorageFault::kPowerLoss && sFaultStep.load() != 0)
+		|| sPowerStep.load() != 0;
 }
 
 StorageFault NextMutation()
 {
 	int32 step = ++sMutations;
+	if (sPowerStep.load() != 0 && step == sPowerStep.load())
+		DurableIO::CutPower();
 	if (sFaultStep.load() == 0 || step != sFaultStep.load())
 		return StorageFault::kNone;
 	StorageFault fault = sFault.load();
@@ -309,6 +313,44 @@ status_t DurableIO::Rename(const std::string& from, const std::string& to)
 	return rename(from.c_str(), to.c_str()) == 0 ? B_OK : StatusFromErrno(errno);
 }
 
+status_t DurableIO::LinkNew(int fd, const std::string& temporary, const std::string& path)
+{
+	if (status_t status = CheckPlainMutation(); status != B_OK)
+		return status;
+	if (Tracking())
+		PowerLossModel::NoteFolderChange(ParentOf(path));
+	if (temporary.empty()) {
+		std::string self = "/proc/self/fd/" + std::to_string(fd);
+		if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+			return StatusFromErrno(errno);
+		return B_OK;
+	}
+	// link, unlike rename, never takes a name that is there already.
+	if (link(temporary.c_str(), path.c_str()) != 0)
+		return StatusFromErrno(errno);
+	unlink(temporary.c_str());
+	return B_OK;
+}
+
+// The mask is read where the kernel shows it: setting it to learn it would
+// change it for every thread meanwhile.
+mode_t DurableIO::CreationMode()
+{
+	mode_t mask = 022;
+	if (FILE* status = fopen("/proc/self/status", "re")) {
+		char line[256];
+		while (fgets(line, sizeof(line), status) != nullptr) {
+			unsigned int value = 0;
+			if (sscanf(line, "Umask: %o", &value) == 1) {
+				mask = mode_t(value);
+				break;
+			}
+		}
+		fclose(status);
+	}
+	return 0666 & ~mask;
+}
+
 // ---- the file around the bytes -------------------------------------------------
 
 // An exclusive lock on the open file, refused at once when another holds
@@ -336,43 +378,63 @@ status_t DurableIO::LockExclusively(int fd)
 	return StatusFromErrno(errno);
 }
 
-// Owner, mode and the user's extended attributes (the file type among them)
-// go with the file's contents to the new file.
-status_t DurableIO::CopyTraits(int from, int to)
+namespace {
+
+// The extended attributes' names of an open file, or none when it has none
+// or the file system keeps none.
+std::vector<std::string> AttributeNames(int fd)
 {
+	std::vector<std::string> names;
+	ssize_t size = flistxattr(fd, nullptr, 0);
+	if (size <= 0)
+		return names;
+	std::vector<char> list(size_t(size) + 1);
+	size = flistxattr(fd, list.data(), list.size() - 1);
+	for (ssize_t at = 0; at < size; at += ssize_t(strlen(list.data() + at)) + 1)
+		names.emplace_back(list.data() + at);
+	return names;
+}
+
+}  // namespace
+
+// Owner, group, every extended attribute (the file type, the access control
+// list, the security labels among them) and last the mode, which the owner's
+// change may have cut and which says the list's mask. What the new file
+// inherited from its folder and the old one lacks goes.
+status_t DurableIO::CopyTraits(int from, int to, bool* complete)
+{
+	*complete = true;
 	struct stat st;
 	if (fstat(from, &st) != 0)
 		return StatusFromErrno(errno);
-	if (fchown(to, st.st_uid, st.st_gid) != 0) {
-		// Only the superuser may give a file away; the mode still follows.
+	struct stat copy;
+	if (fstat(to, &copy) != 0)
+		return StatusFromErrno(errno);
+	if ((copy.st_uid != st.st_uid || copy.st_gid != st.st_gid)
+		&& fchown(to, st.st_uid, st.st_gid) != 0)
+		*complete = false;
+
+	std::vector<std::string> names = AttributeNames(from);
+	for (const std::string& name : AttributeNames(to)) {
+		if (std::find(names.begin(), names.end(), name) == names.end()
+			&& fremovexattr(to, name.c_str()) != 0)
+			*complete = false;
+	}
+	for (const std::string& name : names) {
+		ssize_t size = fgetxattr(from, name.c_str(), nullptr, 0);
+		if (size < 0)
+			return StatusFromErrno(errno);
+		std::vector<char> value(size_t(size) + 1);
+		size = fgetxattr(from, name.c_str(), value.data(), value.size() - 1);
+		if (size < 0)
+			return StatusFromErrno(errno);
+		if (fsetxattr(to, name.c_str(), value.data(), size_t(size), 0) != 0)
+			*complete = false;
 	}
 	if (fchmod(to, st.st_mode & 07777) != 0)
 		return StatusFromErrno(errno);
-
-	ssize_t listSize = flistxattr(from, nullptr, 0);
-	if (listSize < 0)
-		return errno == ENOTSUP ? B_OK : StatusFromErrno(errno);
-	std::vector<char> names(size_t(listSize) + 1);
-	listSize = flistxattr(from, names.data(), names.size() - 1);
-	if (listSize < 0)
-		return StatusFromErrno(errno);
-	for (ssize_t at = 0; at < listSize; at += ssize_t(strlen(names.data() + at)) + 1) {
-		const char* name = names.data() + at;
-		if (strncmp(name, "user.", 5) != 0)
-			continue;
-		ssize_t valueSize = fgetxattr(from, name, nullptr, 0);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		std::vector<char> value(size_t(valueSize) + 1);
-		valueSize = fgetxattr(from, name, value.data(), value.size() - 1);
-		if (valueSize < 0)
-			return StatusFromErrno(errno);
-		if (fsetxattr(to, name, value.data(), size_t(valueSize), 0) != 0)
-			return StatusFromErrno(errno);
-	}
 	return B_OK;
 }
-
 
 std::string DurableIO::PathOf(int fd, const std::string& known)
 {
@@ -481,6 +543,13 @@ void DurableIO::InjectFault(int32 step, StorageFault fault, uint32 keptChanges)
 	sFault = fault;
 	sKeptChanges = keptChanges;
 	sFaultStep = fault == StorageFault::kNone ? 0 : step;
+	sPowerStep = 0;
+}
+
+void DurableIO::InjectPowerLoss(int32 step, uint32 keptChanges)
+{
+	sKeptChanges = keptChanges;
+	sPowerStep = step;
 }
 
 int32 DurableIO::MutationCount()

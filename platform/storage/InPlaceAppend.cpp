@@ -1,6 +1,7 @@
 #include "detail/InPlaceAppend.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "detail/DurableIO.h"
 
@@ -13,11 +14,22 @@ constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
 constexpr uint64 kCountAt = kBase + ResourceLayout::kCountField;
 constexpr uint64 kTablePointerAt = kBase + ResourceLayout::kTablePointer;
 
-status_t WriteWord(int fd, uint64 position, uint32 value)
+// The count and the table pointer lie in the file's first sector, with
+// nothing between them that changes: written in one piece, a reader sees
+// both new or both old, and the file passes the strict check at every
+// moment.
+constexpr size_t kHeadSpan = kTablePointerAt + 8 - kCountAt;
+static_assert(kTablePointerAt + 8 <= 512, "count and table pointer share the first sector");
+
+status_t WriteCountAndTable(int fd, const uint8* head, uint32 count, uint32 tableOffset,
+	uint32 tableSize)
 {
-	uint8 bytes[4];
-	ResourceLayout::PutWord(bytes, value);
-	return DurableIO::Write(fd, position, bytes, 4);
+	uint8 bytes[kHeadSpan];
+	memcpy(bytes, head, kHeadSpan);
+	ResourceLayout::PutWord(bytes, count);
+	ResourceLayout::PutWord(bytes + (kTablePointerAt - kCountAt), tableOffset);
+	ResourceLayout::PutWord(bytes + (kTablePointerAt - kCountAt) + 4, tableSize);
+	return DurableIO::Write(fd, kCountAt, bytes, kHeadSpan);
 }
 
 status_t WritePair(int fd, uint64 position, uint32 first, uint32 second)
@@ -56,6 +68,9 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 	old.table.resize(file->tableSize);
 	if (status_t status
 		= DurableIO::Read(fd, kBase + file->tableOffset, old.table.data(), old.table.size());
+		status != B_OK)
+		return status;
+	if (status_t status = DurableIO::Read(fd, kCountAt, old.head, sizeof(old.head));
 		status != B_OK)
 		return status;
 	uint64 slot = kBase + ResourceLayout::EntryOffset(count);
@@ -127,9 +142,8 @@ status_t InPlaceAppend::Run(File* file, const std::vector<ResourceEntry>& listin
 	if (status == B_OK)
 		status = lastCheck();
 	if (status == B_OK)
-		status = WritePair(fd, kTablePointerAt, newTableOffset, uint32(newTable.size()));
-	if (status == B_OK)
-		status = WriteWord(fd, kCountAt, count + added);
+		status = WriteCountAndTable(fd, old.head, count + added, newTableOffset,
+			uint32(newTable.size()));
 	if (status == B_OK)
 		status = DurableIO::Sync(fd);
 	if (status == B_OK)
@@ -159,8 +173,7 @@ status_t InPlaceAppend::Restore(const File& file, const Span& old, bool copyComp
 			result = status;
 	};
 	if (copyComplete) {
-		keep(WriteWord(fd, kCountAt, file.count));
-		keep(WritePair(fd, kTablePointerAt, uint32(old.copyOffset), file.tableSize));
+		keep(WriteCountAndTable(fd, old.head, file.count, uint32(old.copyOffset), file.tableSize));
 		keep(DurableIO::Sync(fd));
 		keep(DurableIO::Write(fd, kBase + file.dataEnd, old.overwritten.data(),
 			old.overwritten.size()));

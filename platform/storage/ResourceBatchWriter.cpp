@@ -255,10 +255,10 @@ status_t ResourceBatchWriter::CommitByRewrite()
 	ResourceFile::SpoolReader spool = [this](uint64 at, void* into, size_t length) {
 		return ReadSpool(at, into, length);
 	};
-	int oldFd = file.fFd;
-	status_t status = file.Rewrite(plan, &spool);
-	if (file.fFd != oldFd) {
-		// The new file holds the name, whatever the folder sync said.
+	bool changed = false;
+	status_t status = file.Rewrite(plan, &spool, &changed);
+	if (changed) {
+		// The file holds every change, whatever the last sync said.
 		file.fDirty = true;
 		if (status == B_OK)
 			Begin();

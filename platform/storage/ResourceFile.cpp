@@ -45,15 +45,18 @@ uint64 EntryOffset(uint64 index)
 struct Layout {
 	std::vector<ResourceEntry> entries;
 	ResourceLayout::Head head;
+	uint32 leftOut = 0;
 };
 
 // Reads the three parts a listing is made of, each checked before the next
 // is read, so that a hostile header cannot make it read more than the file.
-status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, LayoutFault* fault)
+// countLeftOut: whether the layout is to say what the listing leaves out.
+status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool countLeftOut,
+	Layout* layout, LayoutFault* fault)
 {
 	uint8 start[ResourceLayout::kHeadSize] = {};
 	if (fileSize >= sizeof(start)) {
-		if (status_t status = DurableIO::Read(fd, 0, start, sizeof(start)); status != B_OK)
+		if (status_t status = DurableIO::Read(fd, imageAt, start, sizeof(start)); status != B_OK)
 			return status;
 	}
 	ResourceLayout::Head& head = layout->head;
@@ -61,15 +64,117 @@ status_t ReadLayout(int fd, uint64 fileSize, bool strict, Layout* layout, Layout
 		return status;
 	// Both sizes are now known to fit in the file.
 	std::vector<uint8> entries(kEntrySize * size_t(head.count));
-	if (status_t status = DurableIO::Read(fd, kBase + EntryOffset(0), entries.data(), entries.size());
+	if (status_t status
+		= DurableIO::Read(fd, imageAt + kBase + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
 	std::vector<uint8> table(head.tableSize);
-	if (status_t status = DurableIO::Read(fd, kBase + head.tableOffset, table.data(), table.size());
+	if (status_t status
+		= DurableIO::Read(fd, imageAt + kBase + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
-		fault);
+		fault, countLeftOut ? &layout->leftOut : nullptr);
+}
+
+// ---- the journal of a rewrite in place -------------------------------------------
+
+// A file that cannot be replaced is written again within itself: the whole
+// new file first goes past everything it holds, at a sector boundary, and is
+// synced; then a trailer naming it is written after it and synced, which is
+// the commit point; then it is copied to the start, synced, and the file cut
+// to its length. A reader that finds the trailer reads the new file from
+// where the trailer says, so each moment shows the old file or the new one;
+// the next writer finishes the copy.
+constexpr char kJournalMagic[8] = {'R', 'S', 'J', 'O', 'U', 'R', 'N', 'L'};
+constexpr size_t kTrailerSize = 8 + 8 + 8 + 8;
+constexpr uint64 kJournalAlign = 4096;
+
+struct Journal {
+	uint64 at = 0;   // where the new file lies
+	uint64 length = 0;
+};
+
+uint64 Fnv(const uint8* bytes, size_t length)
+{
+	uint64 hash = 14695981039346656037ull;
+	for (size_t i = 0; i < length; i++)
+		hash = (hash ^ bytes[i]) * 1099511628211ull;
+	return hash;
+}
+
+void PutQuad(uint8* at, uint64 value)
+{
+	for (int i = 0; i < 8; i++)
+		at[i] = uint8(value >> (8 * i));
+}
+
+uint64 GetQuad(const uint8* at)
+{
+	uint64 value = 0;
+	for (int i = 7; i >= 0; i--)
+		value = value << 8 | at[i];
+	return value;
+}
+
+std::vector<uint8> Trailer(const Journal& journal)
+{
+	std::vector<uint8> trailer(kTrailerSize);
+	memcpy(trailer.data(), kJournalMagic, 8);
+	PutQuad(trailer.data() + 8, journal.at);
+	PutQuad(trailer.data() + 16, journal.length);
+	PutQuad(trailer.data() + 24, Fnv(trailer.data(), 24));
+	return trailer;
+}
+
+// True when the file ends in a whole trailer whose new file lies before it,
+// past the place it is copied to.
+bool FindJournal(int fd, uint64 fileSize, Journal* journal)
+{
+	if (fileSize < kTrailerSize)
+		return false;
+	uint8 trailer[kTrailerSize];
+	if (DurableIO::Read(fd, fileSize - kTrailerSize, trailer, sizeof(trailer)) != B_OK)
+		return false;
+	if (memcmp(trailer, kJournalMagic, 8) != 0 || GetQuad(trailer + 24) != Fnv(trailer, 24))
+		return false;
+	Journal found{GetQuad(trailer + 8), GetQuad(trailer + 16)};
+	if (found.length > found.at || found.at > fileSize
+		|| fileSize - found.at != found.length + kTrailerSize)
+		return false;
+	*journal = found;
+	return true;
+}
+
+// Copies length bytes at from to the start of the file.
+status_t CopyToStart(int fd, uint64 from, uint64 length)
+{
+	std::vector<uint8> chunk(size_t(std::min<uint64>(length, kCopyChunk)));
+	for (uint64 done = 0; done < length;) {
+		size_t size = size_t(std::min<uint64>(chunk.size(), length - done));
+		if (status_t status = DurableIO::Read(fd, from + done, chunk.data(), size); status != B_OK)
+			return status;
+		if (status_t status = DurableIO::Write(fd, done, chunk.data(), size); status != B_OK)
+			return status;
+		done += size;
+	}
+	return B_OK;
+}
+
+// *cut tells whether the journal was cut off, the file at its start then
+// being the new one (though perhaps not yet synced).
+status_t FinishJournal(int fd, const Journal& journal, bool* cut = nullptr)
+{
+	status_t status = CopyToStart(fd, journal.at, journal.length);
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	if (status == B_OK)
+		status = DurableIO::Truncate(fd, journal.length);
+	if (cut != nullptr)
+		*cut = status == B_OK;
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	return status;
 }
 
 }  // namespace
@@ -82,14 +187,19 @@ ResourceFile::~ResourceFile()
 }
 
 status_t ResourceFile::Open(int fd, const char* path, bool clobber,
-	std::unique_ptr<ResourceFile>* result)
+	std::unique_ptr<ResourceFile>* result, uint32* leftOut)
 {
+	if (leftOut != nullptr)
+		*leftOut = 0;
 	if (result == nullptr)
 		return B_BAD_VALUE;
 	result->reset();
 	std::unique_ptr<ResourceFile> file(new ResourceFile());
-	if (status_t status = file->Adopt(fd, path, clobber); status != B_OK)
+	if (status_t status = file->Adopt(fd, path, clobber); status != B_OK) {
+		if (leftOut != nullptr)
+			*leftOut = file->fLeftOut;
 		return status;
+	}
 	*result = std::move(file);
 	return B_OK;
 }
@@ -137,6 +247,16 @@ status_t ResourceFile::Adopt(int fd, const char* path, bool clobber)
 		RemoveStaleTemporaries();
 	}
 	fFileSize = uint64(st.st_size);
+
+	Journal journal;
+	if (!clobber && FindJournal(fFd, fFileSize, &journal)) {
+		if (!fWritable) {
+			fImageAt = journal.at;
+		} else if (status_t status = FinishJournal(fFd, journal); status != B_OK) {
+			return status;
+		}
+		fFileSize = journal.length;
+	}
 
 	if (clobber) {
 		if (!fWritable)
@@ -198,33 +318,87 @@ void ResourceFile::RemoveStaleTemporaries() const
 	DurableIO::RemoveTemporaries(ParentOf(path), DurableIO::TemporaryPrefix(fFd));
 }
 
+std::vector<uint8> ResourceFile::EmptyImage()
+{
+	std::vector<uint8> table = ResourceLayout::BuildInfoTable({});
+	std::vector<uint8> image
+		= ResourceLayout::BuildAdminArea({}, DataStart(0), uint32(table.size()));
+	image.insert(image.end(), table.begin(), table.end());
+	return image;
+}
+
+// The file's name may be as new as its contents (New Resource creates it
+// just before), so the folder is synced too: an empty file reported as made
+// is still there after a power cut.
 status_t ResourceFile::WriteEmpty()
 {
 	fResources.clear();
-	std::vector<uint8> table = ResourceLayout::BuildInfoTable({});
-	uint32 tableOffset = DataStart(0);
-	std::vector<uint8> image = ResourceLayout::BuildAdminArea({}, tableOffset, uint32(table.size()));
-	image.insert(image.end(), table.begin(), table.end());
+	std::vector<uint8> image = EmptyImage();
 	if (status_t status = DurableIO::Write(fFd, 0, image.data(), image.size()); status != B_OK)
 		return status;
 	if (status_t status = DurableIO::Truncate(fFd, image.size()); status != B_OK)
 		return status;
 	if (status_t status = DurableIO::Sync(fFd); status != B_OK)
 		return status;
+	std::string path = CurrentPath();
+	if (path.empty())
+		return B_ENTRY_NOT_FOUND;
+	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
+		return status;
 	fHeaderCount = 0;
-	fTableOffset = tableOffset;
-	fTableSize = uint32(table.size());
+	fTableOffset = DataStart(0);
+	fTableSize = uint32(image.size() - kBase - fTableOffset);
 	fFileSize = image.size();
 	fCompact = true;
 	fAppendable = true;
 	return B_OK;
 }
 
+// The file is made complete without a name, or under a temporary one, and
+// then linked to its name: link never takes a name another gave meanwhile.
+status_t ResourceFile::Create(const char* path)
+{
+	std::string absolute;
+	if (status_t status = ResolvePath(path, &absolute); status != B_OK)
+		return status;
+	std::string folder = ParentOf(absolute);
+	int fd = -1;
+	std::string temporary;
+	if (status_t status = DurableIO::CreateTemporary(folder, ".rsrc-new-", &fd, &temporary);
+		status != B_OK)
+		return status == B_PERMISSION_DENIED ? B_FOLDER_NOT_WRITABLE : status;
+	std::vector<uint8> image = EmptyImage();
+	status_t status = DurableIO::Write(fd, 0, image.data(), image.size());
+	if (status == B_OK && fchmod(fd, DurableIO::CreationMode()) != 0)
+		status = StatusFromErrno(errno);
+	if (status == B_OK)
+		status = DurableIO::Sync(fd);
+	if (status == B_OK)
+		status = DurableIO::LinkNew(fd, temporary, absolute);
+	close(fd);
+	if (status != B_OK) {
+		if (!temporary.empty())
+			unlink(temporary.c_str());
+		return status;
+	}
+	status = DurableIO::SyncFolder(folder);
+	if (status != B_OK)
+		unlink(absolute.c_str());
+	return status;
+}
+
 status_t ResourceFile::Parse()
 {
 	Layout layout;
-	if (status_t status = ReadLayout(fFd, fFileSize, false, &layout, nullptr); status != B_OK)
+	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, fWritable, &layout, nullptr);
+		status != B_OK)
 		return status;
+	// Every later change writes the listing, so a writer would drop for
+	// good what the reader passes over.
+	if (fWritable && layout.leftOut > 0) {
+		fLeftOut = layout.leftOut;
+		return B_FILE_DAMAGED;
+	}
 	fResources.clear();
 	for (ResourceEntry& entry : layout.entries)
 		fResources.push_back({std::move(entry), {}});
@@ -260,8 +434,15 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 	if (!S_ISREG(st.st_mode))
 		return B_UNSUPPORTED_FILE_TYPE;
 	Layout layout;
-	LayoutFault fault{"the file ends early", uint64(st.st_size)};
-	status_t status = ReadLayout(fd, uint64(st.st_size), true, &layout, &fault);
+	uint64 imageAt = 0;
+	uint64 fileSize = uint64(st.st_size);
+	Journal journal;
+	if (FindJournal(fd, fileSize, &journal)) {
+		imageAt = journal.at;
+		fileSize = journal.length;
+	}
+	LayoutFault fault{"the file ends early", fileSize};
+	status_t status = ReadLayout(fd, imageAt, fileSize, true, false, &layout, &fault);
 	if (status != B_OK) {
 		bool refused = status == B_BAD_DATA;
 		if (reason != nullptr)
@@ -343,7 +524,8 @@ const void* ResourceFile::LoadResource(int32 index, size_t* size)
 	Resource& resource = fResources[size_t(index)];
 	if (!resource.data) {
 		auto data = std::make_unique<std::vector<uint8>>(resource.size);
-		if (DurableIO::Read(fFd, kBase + resource.offset, data->data(), data->size()) != B_OK)
+		if (DurableIO::Read(fFd, fImageAt + kBase + resource.offset, data->data(), data->size())
+			!= B_OK)
 			return nullptr;
 		resource.data = std::move(data);
 	}
@@ -369,17 +551,31 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
 	}
-	return DurableIO::Read(fFd, kBase + resource->offset + uint64(offset), buffer, length);
+	return DurableIO::Read(fFd, fImageAt + kBase + resource->offset + uint64(offset), buffer,
+		length);
 }
 
 // ---- adding --------------------------------------------------------------------
 
-status_t ResourceFile::CheckWritable() const
+// A rewrite in place whose copy to the start failed is finished before
+// anything else changes the file: a change made past its end would write
+// over the new file the trailer names.
+status_t ResourceFile::CheckWritable()
 {
 	if (fFd < 0)
 		return B_NO_INIT;
 	if (!fWritable)
 		return B_NOT_ALLOWED;
+	if (fImageAt == 0)
+		return B_OK;
+	bool cut = false;
+	status_t status = FinishJournal(fFd, Journal{fImageAt, fFileSize}, &cut);
+	if (cut)
+		fImageAt = 0;
+	if (status != B_OK)
+		return status;
+	fCompact = IsCompact();
+	fAppendable = IsAppendable();
 	return B_OK;
 }
 
@@ -582,7 +778,7 @@ std::string ResourceFile::CurrentPath() const
 	return DurableIO::PathOf(fFd, fPath);
 }
 
-status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
+status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
 	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
 	std::vector<ResourceEntry> layout;
@@ -600,7 +796,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
-		status_t status = DurableIO::Write(fd, pendingAt, pending.data(), pending.size());
+		status_t status = DurableIO::Write(fd, base + pendingAt, pending.data(), pending.size());
 		pendingAt += pending.size();
 		pending.clear();
 		return status;
@@ -615,7 +811,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 		if (source == nullptr && !spooled && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
-			if (status_t status = DurableIO::WriteGathered(fd, pendingAt, planned.data); status != B_OK)
+			if (status_t status = DurableIO::WriteGathered(fd, base + pendingAt, planned.data);
+				status != B_OK)
 				return status;
 			pendingAt += planned.resource.size;
 			continue;
@@ -645,7 +842,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 			} else if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= DurableIO::Read(fFd, kBase + source->offset + done, pending.data() + end, chunk);
+				= DurableIO::Read(fFd, fImageAt + kBase + source->offset + done, pending.data() + end,
+					chunk);
 				status != B_OK) {
 				return status;
 			}
@@ -665,19 +863,35 @@ status_t ResourceFile::WriteCompactCopy(int fd, std::vector<Planned>& plan,
 // the name always leads to one complete file or the other. The copy has no
 // name until it is complete and synced, where the file system allows; it is
 // locked before it can be seen, so the lock passes to it with the name.
-status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* spool)
+// Where a new file would not be the one the user has (other names lead to
+// this one, or its owner or an attribute cannot be given to a new one) or
+// the folder takes no new name, the file is written again within itself.
+status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* spool,
+	bool* changed)
 {
+	bool ignored = false;
+	if (changed == nullptr)
+		changed = &ignored;
+	*changed = false;
 	std::string path = CurrentPath();
 	if (path.empty())
 		return B_ENTRY_NOT_FOUND;
+	struct stat st;
+	if (fstat(fFd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (st.st_nlink > 1)
+		return RewriteInPlace(plan, spool, changed);
 	std::string folder = ParentOf(path);
 	std::string prefix = DurableIO::TemporaryPrefix(fFd);
 
 	int fd = -1;
 	std::string temporary;
 	if (status_t status = DurableIO::CreateTemporary(folder, prefix, &fd, &temporary);
-		status != B_OK)
+		status != B_OK) {
+		if (status == B_PERMISSION_DENIED)
+			return RewriteInPlace(plan, spool, changed);
 		return status;
+	}
 	auto discard = [&](status_t status) {
 		close(fd);
 		if (!temporary.empty())
@@ -685,14 +899,20 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* sp
 		return status;
 	};
 
+	// The traits first: a copy that cannot carry them is given up at once.
+	bool complete = true;
+	status_t status = DurableIO::CopyTraits(fFd, fd, &complete);
+	if (status == B_OK && !complete) {
+		discard(B_OK);
+		return RewriteInPlace(plan, spool, changed);
+	}
 	uint32 tableOffset = 0;
 	uint32 tableSize = 0;
 	uint64 fileSize = 0;
-	status_t status = DurableIO::LockExclusively(fd);
 	if (status == B_OK)
-		status = WriteCompactCopy(fd, plan, spool, &tableOffset, &tableSize, &fileSize);
+		status = DurableIO::LockExclusively(fd);
 	if (status == B_OK)
-		status = DurableIO::CopyTraits(fFd, fd);
+		status = WriteCompactCopy(fd, 0, plan, spool, &tableOffset, &tableSize, &fileSize);
 	if (status == B_OK)
 		status = DurableIO::Sync(fd);
 	if (status == B_OK && CurrentPath() != path)
@@ -703,6 +923,7 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* sp
 		status = DurableIO::Rename(temporary, path);
 	if (status != B_OK)
 		return discard(status);
+	*changed = true;
 
 	// The new file holds the name now: whatever the folder sync says, it is
 	// the file this object reads and changes from here on.
@@ -718,6 +939,65 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* sp
 	close(fFd);
 	fFd = fd;
 	fPath = path;
+	TakePlan(plan, tableOffset, tableSize, fileSize);
+	return lasting;
+}
+
+// The journal's steps (see the journal's note above): the new file past
+// everything, then its trailer, then the copy to the start.
+status_t ResourceFile::RewriteInPlace(std::vector<Planned>& plan, const SpoolReader* spool,
+	bool* changed)
+{
+	struct stat st;
+	if (fstat(fFd, &st) != 0)
+		return StatusFromErrno(errno);
+	const uint64 oldSize = uint64(st.st_size);
+	uint64 bound = kBase + DataStart(plan.size()) + 16;
+	for (const Planned& planned : plan)
+		bound += planned.resource.size + 23 + planned.resource.name.size();
+	Journal journal;
+	journal.at = (std::max(oldSize, bound) + kJournalAlign - 1) / kJournalAlign * kJournalAlign;
+
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+	status_t status = WriteCompactCopy(fFd, journal.at, plan, spool, &tableOffset, &tableSize,
+		&journal.length);
+	if (status == B_OK)
+		status = DurableIO::Sync(fFd);
+	if (status == B_OK && journal.length > journal.at)
+		status = B_ERROR;
+	if (status == B_OK)
+		status = CheckNamed();
+	std::vector<uint8> trailer = Trailer(journal);
+	if (status == B_OK)
+		status = DurableIO::Write(fFd, journal.at + journal.length, trailer.data(), trailer.size());
+	if (status == B_OK)
+		status = DurableIO::Sync(fFd);
+	if (status != B_OK) {
+		// Nothing a reader looks at has changed; the bytes past the old end go.
+		if (DurableIO::Truncate(fFd, oldSize) == B_OK)
+			DurableIO::Sync(fFd);
+		return status;
+	}
+	*changed = true;
+
+	// The file holds the new set from here on; a failure to finish the copy
+	// leaves the trailer, and reads and the next change go through it.
+	bool cut = false;
+	status = FinishJournal(fFd, journal, &cut);
+	TakePlan(plan, tableOffset, tableSize, journal.length);
+	if (!cut) {
+		fImageAt = journal.at;
+		fCompact = false;
+		fAppendable = false;
+	}
+	return status;
+}
+
+// This object follows the file a rewrite made for the plan.
+void ResourceFile::TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint32 tableSize,
+	uint64 fileSize)
+{
 	std::vector<Resource> resources;
 	for (Planned& planned : plan) {
 		Resource resource{planned.resource, {}};
@@ -730,9 +1010,9 @@ status_t ResourceFile::Rewrite(std::vector<Planned>& plan, const SpoolReader* sp
 	fTableOffset = tableOffset;
 	fTableSize = tableSize;
 	fFileSize = fileSize;
+	fImageAt = 0;
 	fCompact = true;
 	fAppendable = true;
-	return lasting;
 }
 
 }  // namespace platform::detail

@@ -110,6 +110,49 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 	return B_OK;
 }
 
+// The resources ParseBody's listing leaves out: index entries that hold
+// something (not filler) and that no info names. An add in place that did
+// not finish may leave the count raised while the index still points at
+// the old table's copy: then the unnamed entries follow every named one,
+// their data back to back after the named data, and the copy lies past it
+// all. Those were never reported as added, and are not counted.
+uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& entries,
+	const std::map<uint32, Info>& infos)
+{
+	std::vector<uint32> unnamed;
+	auto named = infos.begin();
+	for (uint32 i = 0; i < head.count; i++) {
+		while (named != infos.end() && named->first < i + 1)
+			++named;
+		if (named != infos.end() && named->first == i + 1)
+			continue;
+		const uint8* entry = entries.data() + kEntrySize * i;
+		uint64 at = ResourceLayout::EntryOffset(i);
+		bool filler = ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
+			&& ReadLE32(entry + 8) == FillerAt(at + 8);
+		if (!filler)
+			unnamed.push_back(i);
+	}
+	if (unnamed.empty())
+		return 0;
+	uint32 first = unnamed.front();
+	bool trailing = first == infos.size() && unnamed.size() == head.count - first;
+	if (!trailing)
+		return uint32(unnamed.size());
+	uint64 end = ResourceLayout::DataStart(head.count);
+	if (first > 0) {
+		const uint8* last = entries.data() + kEntrySize * (first - 1);
+		end = uint64(ReadLE32(last)) + ReadLE32(last + 4);
+	}
+	for (uint32 i : unnamed) {
+		const uint8* entry = entries.data() + kEntrySize * i;
+		if (ReadLE32(entry) != end)
+			return uint32(unnamed.size());
+		end += ReadLE32(entry + 4);
+	}
+	return head.tableOffset > end ? 0 : uint32(unnamed.size());
+}
+
 }  // namespace
 
 uint32 ResourceLayout::IndexSectionSize(uint64 count)
@@ -281,7 +324,7 @@ status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* res
 
 status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& entries,
 	const std::vector<uint8>& table, uint64 fileSize, bool strict,
-	std::vector<ResourceEntry>* result, LayoutFault* fault)
+	std::vector<ResourceEntry>* result, LayoutFault* fault, uint32* leftOut)
 {
 	if (entries.size() != size_t(kEntrySize) * head.count || table.size() != head.tableSize)
 		return B_BAD_VALUE;
@@ -312,6 +355,9 @@ status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& e
 			unnamed++;
 		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
 	}
+
+	if (leftOut != nullptr)
+		*leftOut = CountLeftOut(head, entries, infos);
 
 	result->clear();
 	for (auto& [position, info] : infos) {

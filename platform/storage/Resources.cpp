@@ -74,17 +74,27 @@ status_t BResources::SetTo(const BFile* file, bool clobber)
 	if (file == nullptr || file->InitCheck() != B_OK)
 		return fStatus = B_BAD_VALUE;
 	std::unique_ptr<ResourceFile> resources;
-	status_t status = ResourceFile::Open(file->Descriptor(), file->PathName(), clobber, &resources);
-	if (status != B_OK)
+	uint32 leftOut = 0;
+	status_t status = ResourceFile::Open(file->Descriptor(), file->PathName(), clobber, &resources,
+		&leftOut);
+	if (status != B_OK) {
+		fLeftOut = int32(leftOut);
 		return fStatus = status;
+	}
 	fFile = std::move(resources);
 	return fStatus = B_OK;
+}
+
+status_t BResources::CreateFile(const char* path)
+{
+	return ResourceFile::Create(path);
 }
 
 void BResources::Unset()
 {
 	fFile.reset();
 	fStatus = B_NO_INIT;
+	fLeftOut = 0;
 }
 
 status_t BResources::InitCheck() const

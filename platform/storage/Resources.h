@@ -31,8 +31,18 @@ public:
 	// another holds it, B_BUSY at once (and nothing is erased). Readers are
 	// never refused for a writer.
 	status_t SetTo(const BFile* file, bool clobber = false);
+	// Makes path a new, empty resource file, or nothing: its name appears
+	// only once it holds the whole file, and lasts once this returns B_OK.
+	// B_FILE_EXISTS, with nothing changed, when something (a dangling
+	// symbolic link too) has the name already; B_FOLDER_NOT_WRITABLE when
+	// the folder takes no new name.
+	static status_t CreateFile(const char* path);
 	void Unset();
 	status_t InitCheck() const;
+	// After SetTo refused a file for writing with B_FILE_DAMAGED: how many
+	// resources its index holds that no reader lists, which the first change
+	// would drop for good (CheckFile tells where the first fault is).
+	int32 CountLeftOut() const { return fLeftOut; }
 
 	// Adds one resource after the others; the data is copied and on disk when
 	// this returns B_OK. A resource with the type and id of another is added
@@ -96,4 +106,5 @@ private:
 
 	std::unique_ptr<platform::detail::ResourceFile> fFile;
 	status_t fStatus = B_NO_INIT;
+	int32 fLeftOut = 0;
 };

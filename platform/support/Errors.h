@@ -65,6 +65,9 @@ enum {
 	B_LINK_LIMIT,
 	B_BUSTED_PIPE,
 	B_UNSUPPORTED_FILE_TYPE,   // not a regular file where one is required
+	B_DANGLING_LINK,   // a symbolic link that leads to nothing
+	B_FILE_DAMAGED,   // a write would drop what the file still holds
+	B_FOLDER_NOT_WRITABLE,   // the folder, not the file, refuses the change
 };
 
 enum {

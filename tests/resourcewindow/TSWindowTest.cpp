@@ -529,3 +529,41 @@ TEST(TSWindow, OtherCommandsSentToTheApplicationNeverReachTheWindow)
 	EXPECT_FALSE(session.PanelShowing("Tamsel: Save"));
 	EXPECT_FALSE(session.PanelShowing("Tamsel: Open"));
 }
+
+namespace {
+
+// A resource file of two resources whose info table is said to be empty:
+// a reader lists nothing, and a writer would drop both.
+std::string DamagedBytes(const std::string& scratch)
+{
+	{
+		BFile file(scratch.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
+		BResources resources(&file, true);
+		resources.AddResource('CSTR', 1, "one", 3, "one");
+		resources.AddResource('CSTR', 2, "two", 3, "two");
+	}
+	std::ifstream in(scratch, std::ios::binary);
+	std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const size_t tableSizeAt = 4 + 0x44 + 30 * 4 + 4;
+	for (size_t i = 0; i < 4; i++)
+		bytes[tableSizeAt + i] = 0;
+	return bytes;
+}
+
+}  // namespace
+
+// Opening is for writing: a file that a change would damage further is
+// refused with the open failure alert, and left as it was.
+TEST(TSWindow, ADamagedFileIsNotOpened)
+{
+	UiSession session;
+	std::string path = session.PathIn("damaged.rsrc");
+	std::string bytes = DamagedBytes(session.PathIn("scratch.rsrc"));
+	ASSERT_TRUE(WriteFile(path, bytes));
+	PostRefs(session, path);
+	EXPECT_EQ(AlertText(session, "FileError"), "The File Named damaged.rsrc Could Not Be Opened");
+	EXPECT_EQ(session.Log(), "");
+	std::ifstream in(path, std::ios::binary);
+	EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>())
+		== bytes);
+}

@@ -43,7 +43,7 @@ std::vector<uint8> Build(std::vector<ResourceEntry>& listing)
 
 // The parts of the file a reader reads, parsed.
 status_t Parse(const std::vector<uint8>& file, bool strict, std::vector<ResourceEntry>* listing,
-	LayoutFault* fault)
+	LayoutFault* fault, uint32* leftOut = nullptr)
 {
 	ResourceLayout::Head head;
 	std::vector<uint8> start(file);
@@ -56,7 +56,8 @@ status_t Parse(const std::vector<uint8>& file, bool strict, std::vector<Resource
 		file.begin() + entriesAt + ResourceLayout::kEntrySize * head.count);
 	size_t tableAt = kBase + head.tableOffset;
 	std::vector<uint8> table(file.begin() + tableAt, file.begin() + tableAt + head.tableSize);
-	return ResourceLayout::ParseBody(head, entries, table, file.size(), strict, listing, fault);
+	return ResourceLayout::ParseBody(head, entries, table, file.size(), strict, listing, fault,
+		leftOut);
 }
 
 void ExpectSame(const std::vector<ResourceEntry>& actual, const std::vector<ResourceEntry>& expected)
@@ -172,7 +173,10 @@ struct Corruption {
 	std::function<size_t(const std::vector<uint8>&)> offset;
 	bool lenientReads = false;   // the reader passes over it
 	size_t lenientCount = 0;
+	// Resources the index holds that the reader's listing leaves out.
+	uint32 leftOut = 0;
 };
+
 
 std::vector<ResourceEntry> Sample()
 {
@@ -182,6 +186,15 @@ std::vector<ResourceEntry> Sample()
 // The info of the second resource: after the type, the first info (10
 // bytes and "one\0").
 constexpr size_t kSecondInfo = 4 + 10 + 4;
+
+// The info table without the info of the second resource.
+void DropSecondInfo(std::vector<uint8>& file)
+{
+	size_t at = TableAt(file) + kSecondInfo;
+	file.erase(file.begin() + std::ptrdiff_t(at), file.begin() + std::ptrdiff_t(at + 10));
+	PutWord(file, kTablePointerAt + 4, Word(file, kTablePointerAt + 4) - 10);
+	Reseal(file);
+}
 
 const Corruption kCorruptions[] = {
 	{"empty", [](auto& f) { f.clear(); }, "the file is empty", [](auto&) { return 0; }},
@@ -225,7 +238,15 @@ const Corruption kCorruptions[] = {
 			Reseal(f);
 		},
 		"an info names no index entry", [](auto& f) { return TableAt(f) + kSecondInfo + 4; }, true,
-		2},
+		2, 1},
+	{"an entry no info names", DropSecondInfo, "an index entry that no info names",
+		[](auto&) { return kBase + ResourceLayout::EntryOffset(1); }, true, 2, 1},
+	{"an info table of no infos",
+		[](auto& f) {
+			PutWord(f, kTablePointerAt + 4, 0);
+		},
+		"an index entry that no info names",
+		[](auto&) { return kBase + ResourceLayout::EntryOffset(0); }, true, 0, 3},
 	{"the index ending before the count",
 		[](auto& f) {
 			size_t at = ResourceLayout::EntryOffset(2);
@@ -257,10 +278,12 @@ TEST_P(ResourceLayoutRefuses, WithTheReasonAndThePlace)
 	EXPECT_EQ(fault.reason, corruption.reason);
 	EXPECT_EQ(fault.offset, corruption.offset(file));
 
-	status_t lenient = Parse(file, false, &read, nullptr);
+	uint32 leftOut = 0;
+	status_t lenient = Parse(file, false, &read, nullptr, &leftOut);
 	if (corruption.lenientReads) {
 		ASSERT_EQ(lenient, B_OK);
 		EXPECT_EQ(read.size(), corruption.lenientCount);
+		EXPECT_EQ(leftOut, corruption.leftOut);
 	} else {
 		EXPECT_EQ(lenient, B_BAD_DATA);
 	}

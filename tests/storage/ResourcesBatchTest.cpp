@@ -469,6 +469,12 @@ protected:
 			BResources resources(&file, false);
 			ASSERT_EQ(B_OK, resources.InitCheck()) << "the file no longer opens";
 			held = resources.CountResources() == int32(fNew.size()) ? fNew : fOld;
+			// What the reader passes over, the strict check refuses: there
+			// is none of it.
+			std::string fault;
+			off_t offset = 0;
+			EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
+				<< fault << " at " << offset;
 		}
 		if (reported) {
 			ASSERT_EQ(fNew.size(), held.size()) << "a reported commit did not last";

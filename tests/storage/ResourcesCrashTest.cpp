@@ -288,3 +288,238 @@ INSTANTIATE_TEST_SUITE_P(Paths, ResourcesPowerLoss,
 		PowerCase{"dead_bytes", 20, 2, Seed::kDeadBytes},
 		PowerCase{"rewrite", 20, 2, Seed::kGap}),
 	[](const ::testing::TestParamInfo<PowerCase>& info) { return std::string(info.param.what); });
+
+// ---- a second cut after the first ------------------------------------------------
+
+namespace {
+
+constexpr size_t kTablePointerAt = 4 + 0x44 + 30 * 4;
+constexpr int kSeedCount = 10;
+
+// The resource the second add brings, of a size of its own.
+Expected SecondResource(size_t size)
+{
+	Expected e;
+	e.type = 'SCND';
+	e.id = 777;
+	e.name = "second";
+	e.named = true;
+	e.data.resize(size);
+	for (size_t b = 0; b < size; b++)
+		e.data[b] = uint8(b * 13 + 5);
+	return e;
+}
+
+// The file opens with the seed's resources, and with the second one after
+// them or not at all; true when it is there.
+bool ExpectOldOrNew(const std::string& path, const Expected& second)
+{
+	BFile file(path.c_str(), B_READ_ONLY);
+	BResources resources(&file, false);
+	EXPECT_EQ(B_OK, resources.InitCheck()) << "the file no longer opens";
+	int32 count = resources.CountResources();
+	EXPECT_TRUE(count == kSeedCount || count == kSeedCount + 1) << count << " resources";
+	for (int i = 0; i < kSeedCount && i < count; i++) {
+		Expected e = Unique(i);
+		size_t size = 0;
+		const void* data = resources.LoadResource(e.type, e.id, &size);
+		EXPECT_TRUE(data != nullptr && size == e.data.size() && SameBytes(data, e.data.data(), size))
+			<< "resource " << i;
+	}
+	if (count != kSeedCount + 1)
+		return false;
+	size_t size = 0;
+	const void* data = resources.LoadResource(second.type, second.id, &size);
+	EXPECT_NE(nullptr, data);
+	EXPECT_EQ(second.data.size(), size);
+	if (data != nullptr && size == second.data.size()) {
+		EXPECT_TRUE(SameBytes(data, second.data.data(), size));
+	}
+	return true;
+}
+
+// Adds the second resource; one byte reported once it succeeded.
+void AddSecond(const std::string& path, const Expected& second, int report)
+{
+	BFile file(path.c_str(), B_READ_WRITE);
+	BResources resources(&file, false);
+	if (resources.InitCheck() != B_OK)
+		_exit(2);
+	if (Add(resources, second) == B_OK)
+		Report(report, 1);
+}
+
+struct SecondCutCase {
+	const char* what;
+	size_t secondSize;
+};
+
+void PrintTo(const SecondCutCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
+class ResourcesSecondCut : public ::testing::TestWithParam<SecondCutCase> {};
+
+// The file a writer killed in the middle of an in-place add of Unique(seed
+// count) leaves once its index points at the old table's copy, past the
+// dead bytes of the run: the first kill point that leaves the pointer moved.
+std::vector<uint8> FirstCut(const std::string& path, const std::vector<uint8>& seed)
+{
+	const uint32 oldPointer = Word(seed, kTablePointerAt);
+	for (int step = 1; step < 64; step++) {
+		WriteBytes(path, seed);
+		ChildRun run = RunChild([&](int report) {
+			ResourceFile::InjectFault(step, StorageFault::kKill);
+			AddAndReport(path, kSeedCount, kSeedCount + 1, report);
+		});
+		if (!run.Killed())
+			break;
+		std::vector<uint8> survivor = ReadBytes(path);
+		if (Word(survivor, kTablePointerAt) != oldPointer)
+			return survivor;
+	}
+	ADD_FAILURE() << "no kill left the index pointing at the copy";
+	return {};
+}
+
+}  // namespace
+
+// A first add killed once its index points at the old table's copy past
+// dead bytes, then an add of another size killed, or cut off by the power,
+// at each of its steps: the copy the second add makes lands elsewhere than
+// the live table, and each moment's file has the old set or the new one.
+TEST_P(ResourcesSecondCut, EveryStepOfTheNextAddKeepsTheOldSetOrTheNew)
+{
+	ScratchFolder folder(true);
+	std::string path = folder.Child("cut.rsrc");
+	const std::vector<uint8> seed = SeedBytes(folder, kSeedCount);
+	const std::vector<uint8> cut = FirstCut(path, seed);
+	ASSERT_FALSE(cut.empty());
+	ASSERT_GT(uint64(Word(cut, kTablePointerAt)),
+		Word(seed, kTablePointerAt) + Unique(kSeedCount).data.size())
+		<< "the index should point past the first add's run";
+	const Expected second = SecondResource(GetParam().secondSize);
+	ASSERT_NE(second.data.size(), Unique(kSeedCount).data.size());
+
+	WriteBytes(path, cut);
+	ChildRun dry = RunChild([&](int report) {
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		AddSecond(path, second, report);
+		Report(report, uint8(ResourceFile::MutationCount()));
+	});
+	ASSERT_EQ(2u, dry.reported.size());
+	ASSERT_TRUE(ExpectOldOrNew(path, second));
+	const int steps = dry.reported[1];
+	ASSERT_GT(steps, 0);
+
+	const StorageFault kFaults[] = {StorageFault::kKill, StorageFault::kTornKill,
+		StorageFault::kPowerLoss};
+	for (StorageFault fault : kFaults) {
+		for (int step = 1; step <= steps + 1; step++) {
+			for (uint32 kept = 0; kept < (fault == StorageFault::kPowerLoss ? 8u : 1u); kept++) {
+				if (fault != StorageFault::kPowerLoss && step > steps)
+					continue;
+				SCOPED_TRACE("fault " + std::to_string(int(fault)) + " at step "
+					+ std::to_string(step) + " of " + std::to_string(steps) + ", kept "
+					+ std::to_string(kept));
+				WriteBytes(path, cut);
+				ChildRun run = RunChild([&](int report) {
+					ResourceFile::InjectFault(step <= steps ? step : INT32_MAX, fault, kept);
+					AddSecond(path, second, report);
+					ResourceFile::CutPower();
+				});
+				ASSERT_TRUE(run.Killed());
+				bool added = ExpectOldOrNew(path, second);
+				if (!run.reported.empty()) {
+					EXPECT_TRUE(added) << "a reported add did not last";
+				}
+				if (HasFailure())
+					return;
+			}
+		}
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ResourcesSecondCut,
+	::testing::Values(SecondCutCase{"smaller", 3}, SecondCutCase{"larger", 9000}),
+	[](const ::testing::TestParamInfo<SecondCutCase>& info) { return std::string(info.param.what); });
+
+// ---- the repair after a failed add, cut by the power ---------------------------
+
+namespace {
+
+struct RepairCase {
+	const char* what;
+	Seed seed;
+};
+
+void PrintTo(const RepairCase& c, std::ostream* out)
+{
+	*out << c.what;
+}
+
+class ResourcesRepairCut : public ::testing::TestWithParam<RepairCase> {};
+
+}  // namespace
+
+// An in-place add that fails at any step puts back what it changed; the
+// power lost at each step of that repair (and once after it) leaves the old
+// set or the new one, never a file that does not open.
+TEST_P(ResourcesRepairCut, APowerCutAtEveryStepOfTheRepairKeepsTheOldSetOrTheNew)
+{
+	ScratchFolder folder(true);
+	std::string path = folder.Child("repair.rsrc");
+	const std::vector<uint8> seed = MakeSeed(folder, kSeedCount, GetParam().seed);
+	const Expected added = Unique(kSeedCount);
+
+	// Steps of the add alone, and, for each failing step, of add and repair.
+	auto failedRun = [&](int failAt) {
+		WriteBytes(path, seed);
+		BFile file(path.c_str(), B_READ_WRITE);
+		BResources resources(&file, false);
+		EXPECT_EQ(B_OK, resources.InitCheck());
+		ResourceFile::InjectFault(failAt, failAt == 0 ? StorageFault::kNone : StorageFault::kFail);
+		status_t status = Add(resources, added);
+		int steps = ResourceFile::MutationCount();
+		ResourceFile::InjectFault(0, StorageFault::kNone);
+		EXPECT_EQ(failAt == 0, status == B_OK);
+		return steps;
+	};
+	const int addSteps = failedRun(0);
+	ASSERT_GT(addSteps, 0);
+	int repairs = 0;
+	for (int failAt = 1; failAt <= addSteps; failAt++) {
+		const int end = failedRun(failAt);
+		if (end > failAt)
+			repairs++;
+		for (int step = failAt + 1; step <= end + 1; step++) {
+			for (uint32 kept = 0; kept < 8; kept++) {
+				SCOPED_TRACE("failure at step " + std::to_string(failAt) + ", power lost at step "
+					+ std::to_string(step) + " of " + std::to_string(end) + ", kept "
+					+ std::to_string(kept));
+				WriteBytes(path, seed);
+				ChildRun run = RunChild([&](int report) {
+					BFile file(path.c_str(), B_READ_WRITE);
+					BResources resources(&file, false);
+					ResourceFile::InjectFault(failAt, StorageFault::kFail);
+					ResourceFile::InjectPowerLoss(step <= end ? step : INT32_MAX, kept);
+					if (Add(resources, added) == B_OK)
+						Report(report, 1);
+					ResourceFile::CutPower();
+				});
+				ASSERT_TRUE(run.Killed());
+				EXPECT_TRUE(run.reported.empty()) << "a failed add was reported";
+				ASSERT_GE(CheckPrefix(path, kSeedCount, kSeedCount + 1), kSeedCount);
+				if (HasFailure())
+					return;
+			}
+		}
+	}
+	EXPECT_GT(repairs, 0) << "no failure led to a repair";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, ResourcesRepairCut,
+	::testing::Values(RepairCase{"compact", Seed::kCompact},
+		RepairCase{"dead_bytes", Seed::kDeadBytes}),
+	[](const ::testing::TestParamInfo<RepairCase>& info) { return std::string(info.param.what); });

@@ -179,6 +179,11 @@ inline int CheckPrefix(const std::string& path, int least, int most)
 	EXPECT_EQ(B_OK, resources.SetTo(&file, false)) << "the file no longer opens";
 	if (resources.InitCheck() != B_OK)
 		return -1;
+	// Every moment of a change leaves what the strict check passes too.
+	std::string fault;
+	off_t offset = 0;
+	EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
+		<< fault << " at " << offset;
 	int count = resources.CountResources();
 	EXPECT_GE(count, least);
 	EXPECT_LE(count, most);

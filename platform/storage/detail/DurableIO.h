@@ -42,6 +42,12 @@ public:
 	static status_t LinkTemporary(int fd, const std::string& folder, const std::string& prefix,
 		std::string* name);
 	static status_t Rename(const std::string& from, const std::string& to);
+	// Gives the complete temporary CreateTemporary made the name path,
+	// unless something has that name already (B_FILE_EXISTS); a named
+	// temporary loses its own name.
+	static status_t LinkNew(int fd, const std::string& temporary, const std::string& path);
+	// What a new file's mode is: 0666 less the process's file mode mask.
+	static mode_t CreationMode();
 	// The start of the names of the temporaries that replace the open file:
 	// they carry its number, so that its next writer can find those a writer
 	// that died left.
@@ -53,8 +59,11 @@ public:
 	// An exclusive lock on the open file, refused at once (B_BUSY) when
 	// another holds one; it belongs to this descriptor alone.
 	static status_t LockExclusively(int fd);
-	// Owner, mode and the user's extended attributes go from one file to the other.
-	static status_t CopyTraits(int from, int to);
+	// Owner, group, mode and every extended attribute go from one file to
+	// the other; *complete is false when one of them could not be given
+	// (an owner only the superuser may give, an attribute of a kind this
+	// process may not set).
+	static status_t CopyTraits(int from, int to, bool* complete);
 	// Where the open file is now (it may have moved since known was its
 	// path), or "" when no name leads to it.
 	static std::string PathOf(int fd, const std::string& known);
@@ -75,6 +84,10 @@ public:
 	// before the others may. MutationCount tells how many changes were made
 	// since arming.
 	static void InjectFault(int32 step, StorageFault fault, uint32 keptChanges = 0);
+	// Besides the fault InjectFault armed (call it first), the power is lost
+	// at the step'th change from that arming on, keeping as kPowerLoss keeps:
+	// a failure and the power cut in the repair that follows it.
+	static void InjectPowerLoss(int32 step, uint32 keptChanges = 0);
 	static int32 MutationCount();
 	// How many syncs of files and folders succeeded since arming.
 	static int32 SyncCount();

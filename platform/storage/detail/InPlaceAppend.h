@@ -7,11 +7,13 @@
 //      old table and the new index entries (beyond the count, so unread); sync
 //   2. point the index at the copy; sync
 //   3. write the rest of the run, over the old table; sync
-//   4. point the index at the new table, then raise the count; sync
+//   4. point the index at the new table and raise the count, in one write
+//      within the first sector; sync
 //   5. cut the copy off.
-// Either order of the two small writes in step 4 is readable: a table that
-// names an index past the count is skipped, and an index entry that no info
-// names is dropped.
+// Each moment's file passes the strict check. (Files an older writer left
+// between the two halves of step 4 stay readable: a table that names an
+// index past the count is skipped, and a trailing index entry that no info
+// names is dropped.)
 #pragma once
 
 #include <sys/uio.h>
@@ -62,6 +64,8 @@ private:
 		std::vector<uint8> table;
 		std::vector<uint8> overwritten;   // the run's bytes inside the old file
 		std::vector<uint8> slots;   // the index entries' room, before the adds
+		// The file's bytes from the count to the end of the table pointer.
+		uint8 head[ResourceLayout::kTablePointer + 8 - ResourceLayout::kCountField] = {};
 		uint64 copyOffset = 0;
 	};
 

@@ -33,8 +33,18 @@ public:
 	// path. clobber true makes the file an empty resource file. A writer (fd
 	// open for reading and writing) holds an exclusive lock on the file for
 	// as long as this object lives: B_BUSY while another writer holds it.
+	// A writer is refused a file whose index holds resources the listing
+	// leaves out (B_FILE_DAMAGED, their number in *leftOut), since its first
+	// change would drop them.
 	static status_t Open(int fd, const char* path, bool clobber,
-		std::unique_ptr<ResourceFile>* result);
+		std::unique_ptr<ResourceFile>* result, uint32* leftOut = nullptr);
+
+	// Makes path a new, empty resource file: its name appears only once the
+	// file is complete and synced, and lasts once this returns B_OK. Nothing
+	// changes when the name is taken (B_FILE_EXISTS), by a dangling symbolic
+	// link too; B_FOLDER_NOT_WRITABLE when the folder takes no new name. A
+	// failure leaves no name.
+	static status_t Create(const char* path);
 
 	int32 CountResources() const { return int32(fResources.size()); }
 	const Resource* ResourceAt(int32 index) const;
@@ -68,6 +78,10 @@ public:
 	{
 		DurableIO::InjectFault(step, fault, keptChanges);
 	}
+	static void InjectPowerLoss(int32 step, uint32 keptChanges = 0)
+	{
+		DurableIO::InjectPowerLoss(step, keptChanges);
+	}
 	static int32 MutationCount() { return DurableIO::MutationCount(); }
 	static int32 SyncCount() { return DurableIO::SyncCount(); }
 	[[noreturn]] static void CutPower() { DurableIO::CutPower(); }
@@ -96,6 +110,7 @@ private:
 
 	status_t Adopt(int fd, const char* path, bool clobber);
 	status_t WriteEmpty();
+	static std::vector<uint8> EmptyImage();
 	status_t Parse();
 	bool IsCompact() const;
 	bool SpareEntriesClean() const;
@@ -109,13 +124,20 @@ private:
 	status_t SyncPendingName();
 	status_t TakeWriterLock();
 	void RemoveStaleTemporaries() const;
-	status_t CheckWritable() const;
+	status_t CheckWritable();
 	static bool Addressable(const std::vector<Planned>& plan);
 	std::vector<Planned> CurrentPlan() const;
 	status_t Change(std::vector<Planned>& plan);
-	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr);
-	status_t WriteCompactCopy(int fd, std::vector<Planned>& plan, const SpoolReader* spool,
-		uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	// *changed tells whether the file holds the plan's set, which it may
+	// even when the status is not B_OK (a sync after the commit failed).
+	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr,
+		bool* changed = nullptr);
+	status_t RewriteInPlace(std::vector<Planned>& plan, const SpoolReader* spool, bool* changed);
+	// Writes the compact file for the plan at offset base of fd.
+	status_t WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
+		const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	void TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint32 tableSize,
+		uint64 fileSize);
 	std::string CurrentPath() const;
 	void Release();
 
@@ -131,6 +153,10 @@ private:
 	uint32 fTableOffset = 0;
 	uint32 fTableSize = 0;
 	uint64 fFileSize = 0;
+	uint32 fLeftOut = 0;
+	// Where the file's image starts: past the old one while a rewrite in
+	// place has not been copied to the start.
+	uint64 fImageAt = 0;
 };
 
 }  // namespace platform::detail

@@ -79,9 +79,14 @@ public:
 	// EntryOffset(0)) and the info table (head.tableSize bytes from
 	// head.tableOffset). strict also refuses what the reader passes over: an
 	// info that names no index entry, an index entry that no info names.
+	// *leftOut, when given, is set to the number of resources the index holds
+	// that the listing leaves out (none in strict mode, which refuses them),
+	// but for those an add that did not finish left: index entries after
+	// every listed one, back to back after their data, with the info table
+	// past them all, where an add in place keeps the old table's copy.
 	static status_t ParseBody(const Head& head, const std::vector<uint8>& entries,
 		const std::vector<uint8>& table, uint64 fileSize, bool strict,
-		std::vector<ResourceEntry>* result, LayoutFault* fault);
+		std::vector<ResourceEntry>* result, LayoutFault* fault, uint32* leftOut = nullptr);
 
 };
 
