@@ -16,6 +16,7 @@ constexpr uint32 kResourcesMagic = 0x444F1000;
 constexpr uint32 kHeaderSize = 0x44;
 constexpr uint32 kIndexOffset = 0x44;
 constexpr uint32 kIndexHeaderSize = 132;
+constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
 constexpr uint32 kSectionAlign = 0x600;
 constexpr uint32 kUnknownSize = 0x168;
 constexpr uint32 kSeparator = 0xFFFFFFFF;
