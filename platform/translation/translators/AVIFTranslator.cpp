@@ -181,9 +181,6 @@ status_t AVIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	// The bitmap and what the decoder holds beside it, within the limit.
 	if (!WithinImportLimit(width, height, bytesNeeded))
 		return RefuseTooLarge(width, height);
-	if (status_t refused = CheckDecoderHolds(width, height, bytesNeeded - width * height * 4);
-			refused != B_OK)
-		return refused;
 
 	// The bitmap first, so that its pages are faulted in while the picture
 	// decodes.

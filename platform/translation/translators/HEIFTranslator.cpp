@@ -178,9 +178,6 @@ status_t HEIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	// The bitmap and what the decoder holds beside it, within the limit.
 	if (!WithinImportLimit(uint64(width), uint64(height), bytesNeeded))
 		return RefuseTooLarge(uint64(width), uint64(height));
-	if (status_t refused = CheckDecoderHolds(uint64(width), uint64(height), bytesNeeded - pixels * 4);
-			refused != B_OK)
-		return refused;
 
 	std::unique_ptr<heif_decoding_options, OptionsDeleter> options(heif_decoding_options_alloc());
 	if (options == nullptr)

@@ -133,9 +133,6 @@ status_t JXLTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 				// The bitmap and what the decoder holds beside it, within the limit.
 				if (!WithinImportLimit(width, height, bytesNeeded))
 					return RefuseTooLarge(width, height);
-				if (status_t refused = CheckDecoderHolds(width, height, bytesNeeded - width * height * 4);
-						refused != B_OK)
-					return refused;
 				status = sink.Begin(static_cast<uint32>(width), static_cast<uint32>(height),
 					info.alpha_bits > 0 ? B_RGBA32 : B_RGB32);
 				if (status != B_OK)
