@@ -197,13 +197,7 @@ Result RunOnTerminal(const std::vector<std::string>& args, const std::string& fo
 		dup2(devNull, 1);
 		if (chdir(folder.c_str()) != 0)
 			_exit(126);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(kBinary.c_str()));
-		for (const std::string& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(kBinary.c_str(), argv.data());
-		_exit(127);
+		ExecBinary(args);
 	}
 	// Read until the child's side closes (EIO), which is after it exits.
 	result.err = Slurp(master);

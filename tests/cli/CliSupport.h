@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <grp.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,7 +48,20 @@ struct Result {
 struct RunOptions {
 	std::string folder;   // the working folder, or the test's own
 	rlim_t fileSizeLimit = RLIM_INFINITY;
+	bool asNobody = false;   // run as the user nobody, as a stranger to root's files
 };
+
+// In a child: becomes tamsel-res with these arguments.
+[[noreturn]] inline void ExecBinary(const std::vector<std::string>& args)
+{
+	std::vector<char*> argv;
+	argv.push_back(const_cast<char*>(kBinary.c_str()));
+	for (const std::string& arg : args)
+		argv.push_back(const_cast<char*>(arg.c_str()));
+	argv.push_back(nullptr);
+	execv(kBinary.c_str(), argv.data());
+	_exit(127);
+}
 
 inline std::string Slurp(int fd)
 {
@@ -80,13 +94,10 @@ inline Result Run(const std::vector<std::string>& args, const RunOptions& option
 			struct rlimit limit = {options.fileSizeLimit, options.fileSizeLimit};
 			setrlimit(RLIMIT_FSIZE, &limit);
 		}
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(kBinary.c_str()));
-		for (const std::string& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(kBinary.c_str(), argv.data());
-		_exit(127);
+		if (options.asNobody
+			&& (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(125);
+		ExecBinary(args);
 	}
 	int status = 0;
 	waitpid(child, &status, 0);

@@ -110,13 +110,7 @@ pid_t Start(const std::vector<std::string>& args, const std::string& folder, int
 	dup2(devNull, 1);
 	if (chdir(folder.c_str()) != 0)
 		_exit(126);
-	std::vector<char*> argv;
-	argv.push_back(const_cast<char*>(kBinary.c_str()));
-	for (const std::string& arg : args)
-		argv.push_back(const_cast<char*>(arg.c_str()));
-	argv.push_back(nullptr);
-	execv(kBinary.c_str(), argv.data());
-	_exit(127);
+	ExecBinary(args);
 }
 
 }  // namespace
@@ -279,35 +273,10 @@ namespace {
 // tamsel-res run as nobody in folder; its status and what it wrote on stderr.
 Result RunAsNobody(const std::vector<std::string>& args, const std::string& folder)
 {
-	char errName[] = "/tmp/tamsel-nobody-err-XXXXXX";
-	int err = mkstemp(errName);
-	Result result;
-	pid_t child = fork();
-	if (child == 0) {
-		if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
-			_exit(125);
-		dup2(err, 2);
-		int devNull = open("/dev/null", O_RDWR);
-		dup2(devNull, 0);
-		dup2(devNull, 1);
-		if (chdir(folder.c_str()) != 0)
-			_exit(126);
-		std::vector<char*> argv;
-		argv.push_back(const_cast<char*>(kBinary.c_str()));
-		for (const std::string& arg : args)
-			argv.push_back(const_cast<char*>(arg.c_str()));
-		argv.push_back(nullptr);
-		execv(kBinary.c_str(), argv.data());
-		_exit(127);
-	}
-	int status = 0;
-	waitpid(child, &status, 0);
-	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-	lseek(err, 0, SEEK_SET);
-	result.err = Slurp(err);
-	close(err);
-	unlink(errName);
-	return result;
+	RunOptions options;
+	options.folder = folder;
+	options.asNobody = true;
+	return Run(args, options);
 }
 
 }  // namespace

@@ -370,7 +370,12 @@ TEST(Pixbuf, LargeImagesTakeLittleMoreThanTheirBitmap)
 			}
 		});
 		ASSERT_GE(growth, 0) << "the image was not taken";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+		// The bound is the shipped allocator's: a sanitizer's keeps freed
+		// blocks back for a while and adds shadow memory beside every page,
+		// so under one only the decode itself is checked.
 		EXPECT_LE(growth, bitmapKiB * 1.25 + double(B_IMPORT_DECODER_ALLOWANCE >> 11));
+#endif
 	}
 	rmdir(folder);
 }
