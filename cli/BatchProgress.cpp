@@ -1,6 +1,6 @@
 #include "BatchProgress.h"
 
-#include <unistd.h>
+#include "Progress.h"
 
 #include <cstdio>
 
@@ -12,7 +12,7 @@ constexpr auto kRedrawEvery = std::chrono::milliseconds(100);
 
 BatchProgress::BatchProgress(size_t total)
 	: fTotal(total),
-	  fTerminal(isatty(STDERR_FILENO) == 1)
+	  fTerminal(Progress::Wanted())
 {
 	if (fTerminal)
 		Show();

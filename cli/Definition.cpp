@@ -147,14 +147,26 @@ bool TypeForName(const std::string& name, type_code* type)
 	return false;
 }
 
-std::string NameForType(type_code type)
+namespace {
+
+// The whole of a regular file in *bytes; otherwise why not, in a few words.
+const char* ReadWholeFile(const std::string& path, std::string* bytes)
 {
-	for (const TypeName& entry : kTypeNames) {
-		if (entry.type == type)
-			return entry.name;
-	}
-	return "";
+	struct stat info;
+	if (stat(path.c_str(), &info) != 0)
+		return "no such file";
+	if (!S_ISREG(info.st_mode))
+		return "not a regular file";
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream whole;
+	whole << in.rdbuf();
+	if (!in.good() && !in.eof())
+		return "cannot be read";
+	*bytes = whole.str();
+	return nullptr;
 }
+
+}  // namespace
 
 class DefinitionReader {
 public:
@@ -241,17 +253,8 @@ private:
 				return true;
 			}
 		}
-		struct stat info;
-		if (stat(path.c_str(), &info) != 0)
-			return Refuse(node, "no such file: " + text->get());
-		if (!S_ISREG(info.st_mode))
-			return Refuse(node, "not a regular file: " + text->get());
-		std::ifstream in(path, std::ios::binary);
-		std::stringstream whole;
-		whole << in.rdbuf();
-		if (!in.good() && !in.eof())
-			return Refuse(node, "cannot be read: " + text->get());
-		*bytes = whole.str();
+		if (const char* reason = ReadWholeFile(path, bytes))
+			return Refuse(node, reason + (": " + text->get()));
 		return true;
 	}
 
@@ -793,24 +796,13 @@ bool Definition::ReadFile(const std::string& path)
 	fResources.clear();
 	fFiles.clear();
 	fError.clear();
-	struct stat info;
-	if (stat(path.c_str(), &info) != 0) {
-		fError = path + ": no such file";
-		return false;
-	}
-	if (!S_ISREG(info.st_mode)) {
-		fError = path + ": not a regular file";
-		return false;
-	}
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream text;
-	text << in.rdbuf();
-	if (!in.good() && !in.eof()) {
-		fError = path + ": cannot be read";
+	std::string text;
+	if (const char* reason = ReadWholeFile(path, &text)) {
+		fError = path + ": " + reason;
 		return false;
 	}
 	std::string folder = std::filesystem::path(path).parent_path().string();
-	return ReadText(text.str(), path, folder, nullptr);
+	return ReadText(text, path, folder, nullptr);
 }
 
 bool Definition::ReadText(const std::string& text, const std::string& source,

@@ -53,7 +53,5 @@ private:
 	std::string fError;
 };
 
-// The names a type may be given by in a definition (B_RAW_TYPE ...), and
-// the one a dump writes for a type, or "" when it has none.
+// The names a type may be given by in a definition (B_RAW_TYPE ...).
 bool TypeForName(const std::string& name, type_code* type);
-std::string NameForType(type_code type);
