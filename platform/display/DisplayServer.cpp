@@ -289,7 +289,8 @@ void DisplayServer::ShowWindow(int32 id, bool show)
 		if (!show)
 			fRouter.Forget(id);
 		ApplyLocked(fStack.Show(id, show));
-		if (show)
+		// Only a modal window coming up can leave a menu behind it.
+		if (show && fStack.TopModal() == id)
 			menusToClose = BlockedMenuOwnersLocked();
 	}
 	// A menu left open behind a modal window could still be chosen from.
