@@ -1,6 +1,7 @@
 #include "HEIFTranslator.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -8,6 +9,8 @@
 
 #include "../../interface/BitmapLimits.h"
 #include "../detail/ImportRefusal.h"
+#include "../detail/SwapRedBlue.h"
+#include "PNGTruecolourReader.h"
 #include "../../support/ByteOrder.h"
 #include "../detail/BitmapSink.h"
 #include "../TranslatorFormats.h"
@@ -75,17 +78,10 @@ status_t CopyRows(heif_image* image, bool alpha, int bits, BitmapSink& sink)
 		if (bits <= 8 && !premultiplied) {
 			// The common rows, in one quick pass each.
 			if (alpha) {
-				for (uint32 x = 0; x < sink.Width(); x++) {
-					uint32 pixel = ReadLE32(in + x * 4);
-					WriteLE32(row + x * 4, (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu)
-						| ((pixel & 0xffu) << 16));
-				}
+				memcpy(row, in, size_t(sink.Width()) * 4);
+				SwapRedBlue(row, sink.Width());
 			} else {
-				for (uint32 x = 0; x < sink.Width(); x++) {
-					const uint8* p = in + x * 3;
-					WriteLE32(row + x * 4, 0xff000000u | (uint32(p[0]) << 16) | (uint32(p[1]) << 8)
-						| p[2]);
-				}
+				SpreadRGB(in, row, sink.Width());
 			}
 			status_t status = sink.CommitRow(y);
 			if (status != B_OK)

@@ -9,6 +9,7 @@
 
 #include "../../interface/BitmapLimits.h"
 #include "../detail/ImportRefusal.h"
+#include "../detail/SwapRedBlue.h"
 #include "../../support/ByteOrder.h"
 #include "../detail/BitmapSink.h"
 #include "../TranslatorFormats.h"
@@ -36,15 +37,6 @@ struct Output {
 	uint32 height = 0;
 	bool swapLater = false;
 };
-
-void SwapRedBlue(uint8* row, size_t count)
-{
-	for (size_t i = 0; i < count; i++) {
-		uint32 pixel = ReadLE32(row + i * 4);
-		WriteLE32(row + i * 4,
-			(pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16));
-	}
-}
 
 constexpr uint32 kBandRows = 64;
 

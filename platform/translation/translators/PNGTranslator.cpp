@@ -11,6 +11,7 @@
 #include "../../support/PositionIO.h"
 #include "../detail/BitmapSink.h"
 #include "../detail/ImportRefusal.h"
+#include "../detail/SwapRedBlue.h"
 #include "../../interface/BitmapLimits.h"
 #include "../TranslatorFormats.h"
 #include "PNGTruecolourReader.h"
@@ -57,14 +58,6 @@ void OnError(png_structp png, png_const_charp /*message*/)
 
 void OnWarning(png_structp, png_const_charp)
 {
-}
-
-void SwapRedBlue(uint8* row, uint32 width)
-{
-	for (uint32 x = 0; x < width; x++) {
-		uint32 pixel = ReadLE32(row + x * 4);
-		WriteLE32(row + x * 4, (pixel & 0xff00ff00u) | ((pixel >> 16) & 0xffu) | ((pixel & 0xffu) << 16));
-	}
 }
 
 // Where libpng can hand over rows that one pass of ours finishes.
