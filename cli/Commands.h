@@ -9,6 +9,9 @@ struct Command {
 	const char* usage;
 	const char* help;
 	int (*run)(const Command& command, int argc, char** argv);
+	// It changes a file, which an interruption must not cut in the middle of
+	// a durable step.
+	bool changesFile = false;
 };
 
 int RunList(const Command& command, int argc, char** argv);

@@ -27,7 +27,7 @@ const Command kCommands[] = {
 		"  --name NAME  the resource name; default the image's file name\n"
 		"  --picture    store pictures instead of bitmaps\n"
 		"  --replace    replace a resource of the same type and ID\n",
-		RunAdd},
+		RunAdd, true},
 	{"extract",
 		"tamsel-res extract FILE (--id ID | --name NAME | --index N) [--type TYPE] [--raw] "
 		"[-o OUT]",
@@ -38,11 +38,11 @@ const Command kCommands[] = {
 		"  -o OUT       the file to write\n",
 		RunExtract},
 	{"remove", "tamsel-res remove FILE (--id ID | --name NAME | --index N) [--type TYPE]",
-		"Removes one resource from FILE.\n", RunRemove},
+		"Removes one resource from FILE.\n", RunRemove, true},
 	{"rename",
 		"tamsel-res rename FILE (--id ID | --name NAME | --index N) [--type TYPE] "
 		"[--new-id ID] [--new-name NAME]",
-		"Gives one resource of FILE a new ID, a new name, or both.\n", RunRename},
+		"Gives one resource of FILE a new ID, a new name, or both.\n", RunRename, true},
 	{"check", "tamsel-res check FILE",
 		"Reads FILE with every check of the reader: \"ok: N resources\", or the first\n"
 		"fault and its offset and exit status 1.\n",
@@ -68,10 +68,6 @@ const Command kCommands[] = {
 };
 
 const char* const kUsage = "tamsel-res COMMAND ...";
-
-// The commands that change a file, which an interruption must not cut in
-// the middle of a durable step.
-const char* const kChanging[] = {"add", "remove", "rename"};
 
 volatile sig_atomic_t sInterruption = 0;
 
@@ -155,10 +151,8 @@ int main(int argc, char** argv)
 	for (const Command& command : kCommands) {
 		if (strcmp(command.name, name) != 0)
 			continue;
-		for (const char* changing : kChanging) {
-			if (strcmp(changing, name) == 0)
-				DeferInterruptions();
-		}
+		if (command.changesFile)
+			DeferInterruptions();
 		return EndAsInterrupted(command.run(command, argc - 2, argv + 2));
 	}
 	return UsageError(kUsage, std::string("no command named ") + name);

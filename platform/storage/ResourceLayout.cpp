@@ -129,9 +129,7 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 			continue;
 		const uint8* entry = entries.data() + kEntrySize * i;
 		uint64 at = ResourceLayout::EntryOffset(i);
-		bool filler = ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
-			&& ReadLE32(entry + 8) == FillerAt(at + 8);
-		if (!filler)
+		if (!ResourceLayout::IsFiller(entry, at, kEntrySize))
 			unnamed.push_back(i);
 	}
 	if (unnamed.empty())
@@ -334,8 +332,7 @@ status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& e
 	for (uint32 i = 0; i < head.count; i++) {
 		const uint8* entry = entries.data() + kEntrySize * i;
 		uint64 at = EntryOffset(i);
-		if (ReadLE32(entry) == FillerAt(at) && ReadLE32(entry + 4) == FillerAt(at + 4)
-			&& ReadLE32(entry + 8) == FillerAt(at + 8)) {
+		if (IsFiller(entry, at, kEntrySize)) {
 			if (strict)
 				return Refuse(fault, "the index ends before the count", kBase + at);
 			entryCount = i;
