@@ -64,7 +64,7 @@ constexpr unsigned long kMotifMaximize = 1 << 4;
 constexpr unsigned long kMotifClose = 1 << 5;
 constexpr unsigned long kMotifAllDecorations = 1 << 0;
 
-// The Xlib calls that ask the window manager about frames, looked up once.
+// The Xlib calls this file makes, looked up once.
 struct Xlib {
 	Atom (*internAtom)(Display*, const char*, Bool) = nullptr;
 	int (*getProperty)(Display*, ::Window, Atom, long, long, Bool, Atom, Atom*, int*,
@@ -82,6 +82,9 @@ struct Xlib {
 	Status (*sendEvent)(Display*, ::Window, Bool, long, XEvent*) = nullptr;
 	int (*pending)(Display*) = nullptr;
 	int (*nextEvent)(Display*, XEvent*) = nullptr;
+	int (*close)(Display*) = nullptr;
+	char* (*resourceManagerString)(Display*) = nullptr;
+	int (*setTransientForHint)(Display*, ::Window, ::Window) = nullptr;
 	bool loaded = false;
 };
 
@@ -106,10 +109,16 @@ const Xlib& X()
 		table.sendEvent = Symbol<decltype(table.sendEvent)>(x11, "XSendEvent");
 		table.pending = Symbol<decltype(table.pending)>(x11, "XPending");
 		table.nextEvent = Symbol<decltype(table.nextEvent)>(x11, "XNextEvent");
+		table.close = Symbol<decltype(table.close)>(x11, "XCloseDisplay");
+		table.resourceManagerString = Symbol<decltype(table.resourceManagerString)>(x11,
+			"XResourceManagerString");
+		table.setTransientForHint = Symbol<decltype(table.setTransientForHint)>(x11,
+			"XSetTransientForHint");
 		table.loaded = table.internAtom && table.getProperty && table.changeProperty
 			&& table.free && table.flush && table.sync && table.open && table.displayString
 			&& table.connection && table.root && table.selectInput && table.sendEvent
-			&& table.pending && table.nextEvent;
+			&& table.pending && table.nextEvent && table.close && table.resourceManagerString
+			&& table.setTransientForHint;
 		return table;
 	}();
 	return xlib;
@@ -229,44 +238,28 @@ bool RequestFrameExtents(Display* own, ::Window window, FrameExtents* extents)
 DesktopTraits ReadDesktopTraits()
 {
 	DesktopTraits traits;
-	void* x11 = LibX11();
-	if (x11 == nullptr)
+	const Xlib& x = X();
+	if (!x.loaded)
 		return traits;
-	using OpenFn = void* (*)(const char*);
-	using StringFn = char* (*)(void*);
-	using CloseFn = int (*)(void*);
-	using RootFn = unsigned long (*)(void*);
-	using AtomFn = unsigned long (*)(void*, const char*, int);
-	using PropertyFn = int (*)(void*, unsigned long, unsigned long, long, long, int,
-		unsigned long, unsigned long*, int*, unsigned long*, unsigned long*, unsigned char**);
-	using FreeFn = int (*)(void*);
-	auto open = Symbol<OpenFn>(x11, "XOpenDisplay");
-	auto resources = Symbol<StringFn>(x11, "XResourceManagerString");
-	auto close = Symbol<CloseFn>(x11, "XCloseDisplay");
-	auto root = Symbol<RootFn>(x11, "XDefaultRootWindow");
-	auto atom = Symbol<AtomFn>(x11, "XInternAtom");
-	auto property = Symbol<PropertyFn>(x11, "XGetWindowProperty");
-	auto release = Symbol<FreeFn>(x11, "XFree");
-	void* display = open != nullptr && close != nullptr ? open(nullptr) : nullptr;
-	if (display != nullptr) {
-		if (const char* text = resources != nullptr ? resources(display) : nullptr)
-			traits.resources = text;
-		if (root != nullptr && atom != nullptr && property != nullptr && release != nullptr) {
-			// Only looked up, never created: no atom means no manager ever ran.
-			unsigned long check = atom(display, "_NET_SUPPORTING_WM_CHECK", 1);
-			unsigned long type = 0, count = 0, after = 0;
-			int format = 0;
-			unsigned char* data = nullptr;
-			constexpr unsigned long kWindowType = 33;   // XA_WINDOW
-			traits.windowManager = check != 0
-				&& property(display, root(display), check, 0, 1, 0, kWindowType, &type, &format,
-					   &count, &after, &data) == 0
-				&& count == 1;
-			if (data != nullptr)
-				release(data);
-		}
-		close(display);
-	}
+	Display* display = x.open(nullptr);
+	if (display == nullptr)
+		return traits;
+	if (const char* text = x.resourceManagerString(display))
+		traits.resources = text;
+	// Only looked up, never created: no atom means no manager ever ran.
+	Atom check = x.internAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+	Atom type = 0;
+	unsigned long count = 0, after = 0;
+	int format = 0;
+	unsigned char* data = nullptr;
+	constexpr Atom kWindowType = 33;   // XA_WINDOW
+	traits.windowManager = check != 0
+		&& x.getProperty(display, x.root(display), check, 0, 1, False, kWindowType, &type,
+			   &format, &count, &after, &data) == 0
+		&& count == 1;
+	if (data != nullptr)
+		x.free(data);
+	x.close(display);
 	return traits;
 }
 
@@ -304,20 +297,11 @@ void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 	SDL_SysWMinfo info;
 	if (!X11Info(window, &info))
 		return;
-	void* x11 = LibX11();
-	if (x11 == nullptr)
+	const Xlib& x = X();
+	if (!x.loaded)
 		return;
-	using AtomFn = unsigned long (*)(void*, const char*, int);
-	using ChangeFn = int (*)(void*, unsigned long, unsigned long, unsigned long, int, int,
-		const unsigned char*, int);
-	using FlushFn = int (*)(void*);
-	auto atom = Symbol<AtomFn>(x11, "XInternAtom");
-	auto change = Symbol<ChangeFn>(x11, "XChangeProperty");
-	auto flush = Symbol<FlushFn>(x11, "XFlush");
-	if (atom == nullptr || change == nullptr || flush == nullptr)
-		return;
-	void* display = info.info.x11.display;
-	const unsigned long hintsAtom = atom(display, "_MOTIF_WM_HINTS", 0);
+	Display* display = info.info.x11.display;
+	const Atom hintsAtom = x.internAtom(display, "_MOTIF_WM_HINTS", False);
 	if (hintsAtom == 0)
 		return;
 	unsigned long functions = kMotifMove;
@@ -340,9 +324,9 @@ void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 		static_cast<long>(functions), borderless ? 0L : static_cast<long>(kMotifAllDecorations),
 		0L, 0L};
 	constexpr int kReplace = 0;   // PropModeReplace
-	change(display, info.info.x11.window, hintsAtom, hintsAtom, 32, kReplace,
+	x.changeProperty(display, info.info.x11.window, hintsAtom, hintsAtom, 32, kReplace,
 		reinterpret_cast<const unsigned char*>(hints), 5);
-	flush(display);
+	x.flush(display);
 }
 
 // Tells the window manager that the window belongs to parent, without the
@@ -353,17 +337,12 @@ bool SetTransientHint(SDL_Window* window, SDL_Window* parent)
 	SDL_SysWMinfo info, parentInfo;
 	if (!X11Info(window, &info) || !X11Info(parent, &parentInfo))
 		return false;
-	void* x11 = LibX11();
-	if (x11 == nullptr)
+	const Xlib& x = X();
+	if (!x.loaded)
 		return false;
-	using TransientFn = int (*)(void*, unsigned long, unsigned long);
-	using FlushFn = int (*)(void*);
-	auto transient = Symbol<TransientFn>(x11, "XSetTransientForHint");
-	auto flush = Symbol<FlushFn>(x11, "XFlush");
-	if (transient == nullptr || flush == nullptr)
-		return false;
-	transient(info.info.x11.display, info.info.x11.window, parentInfo.info.x11.window);
-	flush(info.info.x11.display);
+	x.setTransientForHint(info.info.x11.display, info.info.x11.window,
+		parentInfo.info.x11.window);
+	x.flush(info.info.x11.display);
 	return true;
 }
 
@@ -423,11 +402,8 @@ bool FrameExtentsOf(SDL_Window* window, SDL_Window* framed, FrameExtents* extent
 
 void CloseWindowManager()
 {
-	using CloseFn = int (*)(Display*);
-	if (sOwn.display != nullptr) {
-		if (auto close = Symbol<CloseFn>(LibX11(), "XCloseDisplay"))
-			close(sOwn.display);
-	}
+	if (sOwn.display != nullptr && X().loaded)
+		X().close(sOwn.display);
 	sOwn = OwnConnection();
 }
 
