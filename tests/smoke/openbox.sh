@@ -245,6 +245,9 @@ wait_active "$main" || fail "the main window lost the keyboard on moving"
 xdotool key F10 Return
 panel=$(wait_window '^Tamsel: Save$') || fail "the save panel did not appear"
 wait_frame "$panel" || fail "the save panel drew nothing"
+# Shown again, over the main window at its new place, with the frame it
+# was measured with.
+check_on_screen "the save panel shown again" "$panel" "$main"
 wait_active "$panel" || fail "the save panel did not get the keyboard"
 xdotool key Escape
 wait_gone "$panel" || fail "Escape did not close the save panel"

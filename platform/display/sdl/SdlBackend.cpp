@@ -226,11 +226,9 @@ void SdlBackend::ShowWindow(int32 id, bool show)
 		return;
 	}
 	if (!mapped && Managed(entry)) {
-		if (!entry.measured) {
-			MarkDialog(entry, false);
+		MarkDialog(entry, false);
+		if (!entry.measured)
 			Measure(entry, FramedWindow());
-		}
-		entry.measured = false;
 		SDL_SetWindowPosition(window, entry.contentX - entry.extents.left,
 			entry.contentY - entry.extents.top);
 	}
@@ -306,8 +304,11 @@ void SdlBackend::SetFlags(int32 id, uint32 flags)
 		return;
 	const bool hinted = NeedsMotifHints(it->second.spec);
 	it->second.spec.flags = flags;
-	if (hinted || NeedsMotifHints(it->second.spec))
+	if (hinted || NeedsMotifHints(it->second.spec)) {
 		SetMotifHints(it->second.window, it->second.spec);
+		// Other decorations may make another frame.
+		it->second.measured = false;
+	}
 }
 
 void SdlBackend::Raise(int32 id)
@@ -369,7 +370,8 @@ void SdlBackend::PlaceTransient(int32 id, int32 parent)
 	FrameExtents frame;
 	if (Managed(entry)) {
 		MarkDialog(entry, true);
-		Measure(entry, owner);
+		if (!entry.measured)
+			Measure(entry, owner);
 		frame = entry.extents;
 	}
 	// Centred, and on the screen where the screen is known.

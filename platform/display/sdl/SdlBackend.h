@@ -70,8 +70,9 @@ private:
 		Frame frame;    // a popup's frame, or its window's last one
 		// On X under a window manager a window is mapped with its frame's
 		// top left where the window's position says: while it is hidden its
-		// content's place is kept here, and the frame measured for its next
-		// mapping, so that the content stands where it was put.
+		// content's place is kept here, and its frame, measured before its
+		// first mapping (and again once its decorations may have changed),
+		// so that the content stands where it was put.
 		int contentX = 0;
 		int contentY = 0;
 		bool measured = false;
