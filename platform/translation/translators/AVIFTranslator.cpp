@@ -176,8 +176,6 @@ status_t AVIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		|| placement.crop.height != height;
 	if (cut || placement.Moves())
 		bytesNeeded += width * height * 4;
-	if (width == 0 || height == 0)
-		return B_NO_TRANSLATOR;
 	// The bitmap and what the decoder holds beside it, within the limit.
 	if (!WithinImportLimit(width, height, bytesNeeded))
 		return RefuseTooLarge(width, height);

@@ -139,8 +139,8 @@ status_t PAMTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 	PAMHeader header;
 	if (ReadHeader(source, &header) != B_OK)
 		return B_ILLEGAL_DATA;
-	if (CheckImportSize(header.width, header.height) != B_OK)
-		return B_IMAGE_TOO_LARGE;
+	if (status_t refused = CheckImportSize(header.width, header.height); refused != B_OK)
+		return refused;
 
 	bool alpha = header.depth == 2 || header.depth == 4;
 	BitmapSink sink(destination);
