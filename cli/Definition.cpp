@@ -44,17 +44,14 @@ const TypeName kTypeNames[] = {
 	{"B_UINT8_TYPE", B_UINT8_TYPE}, {"B_ASCII_TYPE", B_ASCII_TYPE},
 };
 
-// The application resources, as the platform's tools name them.
-constexpr type_code kSignatureType = 'MIMS';
-constexpr type_code kFlagsType = 'APPF';
-constexpr type_code kVersionType = 'APPV';
-constexpr size_t kShortInfoSize = 64;
-constexpr size_t kLongInfoSize = 256;
+using app_resource::kFlagsType;
+using app_resource::kLongInfoSize;
+using app_resource::kShortInfoSize;
+using app_resource::kSignatureType;
+using app_resource::kVarieties;
+using app_resource::kVersionType;
 constexpr size_t kSignatureSize = 256;   // with its NUL, as a MIME type
 constexpr int kDeepest = 32;             // messages within messages
-
-const char* const kVarieties[] = {"development", "alpha", "beta", "gamma", "golden_master",
-	"final"};
 
 // One number kind: its name in a definition, its type and size, its range.
 struct NumberKind {
@@ -715,10 +712,10 @@ private:
 			: kind == "app_version" ? kVersionType
 			: type_code(B_RAW_TYPE);
 		if (shorthand) {
-			resource.id = 1;
+			resource.id = app_resource::kId;
 			resource.named = true;
-			resource.name = kind == "app_signature" ? "BEOS:APP_SIG"
-				: kind == "app_flags" ? "BEOS:APP_FLAGS" : "BEOS:APP_VERSION";
+			resource.name = kind == "app_signature" ? app_resource::kSignatureName
+				: kind == "app_flags" ? app_resource::kFlagsName : app_resource::kVersionName;
 		}
 		if (typeNode != nullptr && !ReadType(*typeNode, &resource.type))
 			return false;

@@ -12,6 +12,27 @@
 #include <string>
 #include <vector>
 
+// The application's own resources, which a definition names by shorthands
+// (app_signature, app_flags, app_version): their types, ID and names, and
+// the version's layout, five 32-bit numbers and two NUL-padded texts.
+namespace app_resource {
+inline constexpr type_code kSignatureType = 'MIMS';
+inline constexpr type_code kFlagsType = 'APPF';
+inline constexpr type_code kVersionType = 'APPV';
+inline constexpr int32 kId = 1;
+inline constexpr const char* kSignatureName = "BEOS:APP_SIG";
+inline constexpr const char* kFlagsName = "BEOS:APP_FLAGS";
+inline constexpr const char* kVersionName = "BEOS:APP_VERSION";
+inline constexpr size_t kShortInfoOffset = 20;
+inline constexpr size_t kShortInfoSize = 64;
+inline constexpr size_t kLongInfoOffset = kShortInfoOffset + kShortInfoSize;
+inline constexpr size_t kLongInfoSize = 256;
+inline constexpr size_t kVersionSize = kLongInfoOffset + kLongInfoSize;
+// The version's variety, by its number.
+inline constexpr const char* kVarieties[] = {"development", "alpha", "beta", "gamma",
+	"golden_master", "final"};
+}  // namespace app_resource
+
 struct DefinedResource {
 	type_code type = 0;
 	int32 id = 0;

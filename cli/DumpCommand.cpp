@@ -34,9 +34,6 @@ namespace {
 
 using Pending = Definition::Pending;
 
-const char* const kVarieties[] = {"development", "alpha", "beta", "gamma", "golden_master",
-	"final"};
-
 bool IsUtf8(const std::string& text)
 {
 	size_t i = 0;
@@ -470,34 +467,37 @@ std::vector<std::pair<std::string, Pending>> Candidates(const Resource& resource
 	std::string text;
 	bool isText = AsText(data.data(), data.size(), &text);
 
-	if (resource.type == 'MIMS' && isText && resource.id == 1
-		&& resource.name == "BEOS:APP_SIG") {
-		candidates.push_back({Heading(resource, 'MIMS', 1, "BEOS:APP_SIG")
-			+ "app_signature = " + Quoted(text) + "\n", {}});
+	namespace app = app_resource;
+	if (resource.type == app::kSignatureType && isText && resource.id == app::kId
+		&& resource.name == app::kSignatureName) {
+		candidates.push_back({Heading(resource, app::kSignatureType, app::kId,
+			app::kSignatureName) + "app_signature = " + Quoted(text) + "\n", {}});
 	}
-	if (resource.type == 'APPF' && data.size() == 4) {
+	if (resource.type == app::kFlagsType && data.size() == 4) {
 		char hex[16];
 		snprintf(hex, sizeof hex, "0x%08X", Read<uint32>(data.data()));
-		candidates.push_back({Heading(resource, 'APPF', 1, "BEOS:APP_FLAGS")
+		candidates.push_back({Heading(resource, app::kFlagsType, app::kId, app::kFlagsName)
 			+ "app_flags = " + hex + "\n", {}});
 	}
-	if (resource.type == 'APPV' && data.size() == 340) {
+	if (resource.type == app::kVersionType && data.size() == app::kVersionSize) {
 		const char* bytes = data.data();
 		uint32 variety = Read<uint32>(bytes + 12);
-		std::string shortInfo(bytes + 20, strnlen(bytes + 20, 64));
-		std::string longInfo(bytes + 84, strnlen(bytes + 84, 256));
+		const char* shortStart = bytes + app::kShortInfoOffset;
+		const char* longStart = bytes + app::kLongInfoOffset;
+		std::string shortInfo(shortStart, strnlen(shortStart, app::kShortInfoSize));
+		std::string longInfo(longStart, strnlen(longStart, app::kLongInfoSize));
 		if (IsUtf8(shortInfo) && IsUtf8(longInfo)) {
 			std::string version = "app_version = { major = "
 				+ std::to_string(Read<uint32>(bytes)) + ", middle = "
 				+ std::to_string(Read<uint32>(bytes + 4)) + ", minor = "
 				+ std::to_string(Read<uint32>(bytes + 8)) + ", variety = "
-				+ (variety < std::size(kVarieties) ? Quoted(kVarieties[variety])
+				+ (variety < std::size(app::kVarieties) ? Quoted(app::kVarieties[variety])
 					: std::to_string(variety))
 				+ ", internal = " + std::to_string(Read<uint32>(bytes + 16))
 				+ ", short_info = " + Quoted(shortInfo)
 				+ ", long_info = " + Quoted(longInfo) + " }\n";
-			candidates.push_back({Heading(resource, 'APPV', 1, "BEOS:APP_VERSION") + version,
-				{}});
+			candidates.push_back({Heading(resource, app::kVersionType, app::kId,
+				app::kVersionName) + version, {}});
 		}
 	}
 
@@ -528,7 +528,7 @@ std::vector<std::pair<std::string, Pending>> Candidates(const Resource& resource
 		}
 	}
 
-	if (isText && (resource.type == B_STRING_TYPE || resource.type == 'MIMS'
+	if (isText && (resource.type == B_STRING_TYPE || resource.type == app_resource::kSignatureType
 			|| resource.type == B_MIME_TYPE)) {
 		candidates.push_back({Heading(resource, B_STRING_TYPE, 0, nullptr) + "string = "
 			+ Quoted(text) + "\n", {}});
