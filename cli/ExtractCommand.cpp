@@ -2,6 +2,7 @@
 // image of a file, small, for file managers.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "OutputFile.h"
 #include "ResourceTool.h"
 #include "RgbaImage.h"
 
@@ -33,66 +34,21 @@ bool ReadArchive(const void* data, size_t size, BMessage* archive)
 		&& (strcmp(className, "BBitmap") == 0 || strcmp(className, "BPicture") == 0);
 }
 
-// Writes OUT whole or not at all: into a temporary file beside it, renamed
-// over it when complete. "-" is standard output.
-class Output {
-public:
-	explicit Output(const std::string& path) : fPath(path) {}
-	~Output()
-	{
-		if (fFile != nullptr && fFile != stdout) {
-			fclose(fFile);
-			unlink(fTemporary.c_str());
-		}
-	}
-
-	FILE* Open()
-	{
-		if (fPath == "-")
-			return fFile = stdout;
-		std::filesystem::path target(fPath);
-		std::string folder = target.has_parent_path() ? target.parent_path().string() : ".";
-		fTemporary = folder + "/." + target.filename().string() + ".XXXXXX";
-		int fd = mkstemp(fTemporary.data());
-		if (fd < 0)
-			return nullptr;
-		fFile = fdopen(fd, "wb");
-		return fFile;
-	}
-
-	bool Commit()
-	{
-		if (fFile == stdout)
-			return fflush(stdout) == 0 && !ferror(stdout);
-		bool ok = fflush(fFile) == 0 && !ferror(fFile) && fsync(fileno(fFile)) == 0;
-		// The file gets the mode a new file would have.
-		mode_t mask = umask(0);
-		umask(mask);
-		ok = ok && fchmod(fileno(fFile), 0666 & ~mask) == 0;
-		ok = fclose(fFile) == 0 && ok;
-		fFile = nullptr;
-		if (ok && rename(fTemporary.c_str(), fPath.c_str()) == 0)
-			return true;
-		unlink(fTemporary.c_str());
-		return false;
-	}
-
-private:
-	std::string fPath;
-	std::string fTemporary;
-	FILE* fFile = nullptr;
-};
-
 int WriteOut(const std::string& path, const std::string& target, const RgbaImage* image,
 	const void* bytes, size_t size)
 {
-	Output output(target);
-	FILE* out = output.Open();
+	OutputFile output(target);
+	std::string reason;
+	FILE* out = output.Open(&reason);
 	if (out == nullptr)
-		return Fail(target, std::string("cannot be written: ") + strerror(errno));
+		return Fail(target, reason);
 	bool ok = image != nullptr ? image->WritePng(out) : fwrite(bytes, 1, size, out) == size;
-	if (!ok || !output.Commit())
-		return Fail(target, errno == ENOSPC || errno == EFBIG ? "disk full" : "cannot be written");
+	if (!ok) {
+		reason = errno == ENOSPC || errno == EFBIG ? "disk full" : "cannot be written";
+		return Fail(target, reason);
+	}
+	if (!output.Commit(&reason))
+		return Fail(target, reason);
 	(void)path;
 	return 0;
 }

@@ -92,6 +92,8 @@ std::string ReasonFor(status_t status)
 			return "a symbolic link to a file that does not exist";
 		case B_FILE_EXISTS:
 			return "a file of that name is there already";
+		case B_LEGACY_RESOURCE_FILE:
+			return "a resource file of the PowerPC era: convert it first";
 		default:
 			return std::string("failed (") + strerror(errno) + ")";
 	}

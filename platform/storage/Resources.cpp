@@ -165,6 +165,34 @@ status_t BResources::CheckFile(const BFile* file, int32* count, std::string* fau
 	return ResourceFile::Check(file->Descriptor(), count, fault, faultOffset);
 }
 
+status_t BResources::CheckFile(const BFile* file, check_level level, int32* count,
+	std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings)
+{
+	// TODO: every finding, and the strict level; for now the first fault.
+	(void)level;
+	if (warnings != nullptr)
+		warnings->clear();
+	if (faults != nullptr)
+		faults->clear();
+	std::string reason;
+	off_t offset = 0;
+	status_t status = CheckFile(file, count, &reason, &offset);
+	if (status == B_BAD_DATA && faults != nullptr)
+		faults->push_back({reason, offset});
+	return status;
+}
+
+bool BResources::IsLegacyFormat() const
+{
+	return false;
+}
+
+status_t BResources::WriteCopyTo(int fd)
+{
+	(void)fd;
+	return fFile ? B_ERROR : B_NO_INIT;
+}
+
 bool BResources::HasResource(type_code type, int32 id)
 {
 	return GetResourceInfo(type, id, nullptr, nullptr);
@@ -229,6 +257,12 @@ const void* BResources::LoadResource(type_code type, const char* name, size_t* o
 {
 	int32 index = IndexOf(fFile.get(), type, name);
 	return index < 0 ? nullptr : fFile->LoadResource(index, outSize);
+}
+
+const void* BResources::LoadResourceAt(int32 index, size_t* outSize)
+{
+	return fFile && index >= 0 && index < fFile->CountResources()
+		? fFile->LoadResource(index, outSize) : nullptr;
 }
 
 status_t BResources::ReadResource(type_code type, int32 id, void* data, off_t offset,

@@ -80,6 +80,37 @@ public:
 	static status_t CheckFile(const BFile* file, int32* count, std::string* fault,
 		off_t* faultOffset);
 
+	// One finding of a check: what is wrong and the file offset where.
+	struct CheckFinding {
+		std::string reason;
+		off_t offset = 0;
+	};
+	enum check_level {
+		// Would a reader read the file, and see every resource where it is?
+		// A fault loses or misplaces data; what a reader passes over unharmed
+		// (count and entries disagreeing, leftover bytes in pads) is a warning.
+		B_CHECK_READABLE,
+		// Also laid out exactly as a writer lays it out: every departure is a
+		// fault.
+		B_CHECK_STRICT,
+	};
+	// Every finding, in file order. B_OK when there is no fault (warnings
+	// may be there), B_BAD_DATA when there is one; another status when the
+	// file cannot be read. *count: the resources a reader lists. Any of the
+	// out arguments may be null.
+	static status_t CheckFile(const BFile* file, check_level level, int32* count,
+		std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings);
+
+	// True for a file of the PowerPC era ("Joy!resf" header), which is read
+	// but not written: SetTo refuses one open for writing with
+	// B_LEGACY_RESOURCE_FILE.
+	bool IsLegacyFormat() const;
+	// Writes every resource, in order and with its data unchanged, as a
+	// compact resource file in the layout this object writes, to fd from
+	// its current position and front to back (fd may be a pipe). For a file
+	// of either layout, open for reading only or not.
+	status_t WriteCopyTo(int fd);
+
 	bool HasResource(type_code type, int32 id);
 	bool HasResource(type_code type, const char* name);
 
@@ -94,6 +125,9 @@ public:
 	// The data of a resource, owned by this object and valid until it changes.
 	const void* LoadResource(type_code type, int32 id, size_t* outSize);
 	const void* LoadResource(type_code type, const char* name, size_t* outSize);
+	// The same by position (0 to CountResources() - 1): reaches every
+	// resource, those that share type, id and name with an earlier one too.
+	const void* LoadResourceAt(int32 index, size_t* outSize);
 	// Copies up to length bytes from offset into the data of the resource.
 	status_t ReadResource(type_code type, int32 id, void* data, off_t offset, size_t length);
 

@@ -68,6 +68,7 @@ enum {
 	B_DANGLING_LINK,   // a symbolic link that leads to nothing
 	B_FILE_DAMAGED,   // a write would drop what the file still holds
 	B_FOLDER_NOT_WRITABLE,   // the folder, not the file, refuses the change
+	B_LEGACY_RESOURCE_FILE,   // a resource file of the PowerPC era, which is only read
 };
 
 enum {
