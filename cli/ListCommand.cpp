@@ -268,34 +268,38 @@ int RunList(const Command& command, int argc, char** argv)
 	if (line.Words().empty())
 		return UsageError(command.usage, "no file given");
 
-	// Every file is read before anything is printed: a listing is whole or absent.
-	std::vector<std::vector<Entry>> listings;
-	for (const std::string& path : line.Words()) {
-		listings.emplace_back();
-		status_t status = ReadEntries(path.c_str(), &listings.back());
-		if (status != B_OK)
-			return Fail(path, ReasonFor(status));
-	}
-
+	// Each file is read whole before its listing is printed: a listing is
+	// whole or absent. A file that cannot be read is said so, and the
+	// others are listed all the same.
 	bool json = line.Has("--json");
 	bool several = line.Words().size() > 1;
 	bool first = true;
+	bool listed = false;
+	int status = 0;
 	if (json)
 		printf("[");
-	for (size_t f = 0; f < listings.size(); f++) {
-		const std::string& path = line.Words()[f];
+	for (const std::string& path : line.Words()) {
+		std::vector<Entry> entries;
+		status_t read = ReadEntries(path.c_str(), &entries);
+		if (read != B_OK) {
+			fflush(stdout);
+			status = Fail(path, ReasonFor(read));
+			continue;
+		}
 		if (json) {
-			for (const Entry& entry : listings[f]) {
+			for (const Entry& entry : entries) {
 				PrintJson(path, entry, first);
 				first = false;
 			}
 			continue;
 		}
 		if (several)
-			printf("%s%s:\n", f > 0 ? "\n" : "", path.c_str());
-		PrintText(listings[f]);
+			printf("%s%s:\n", listed ? "\n" : "", path == "-" ? "standard input" : path.c_str());
+		listed = true;
+		PrintText(entries);
 	}
 	if (json)
 		printf("]\n");
-	return fflush(stdout) == 0 ? 0 : Fail("standard output", "cannot be written");
+	// A failure to write is said as the process ends.
+	return status;
 }

@@ -3,6 +3,7 @@
 // and images take the same road into them.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "OutputFile.h"
 #include "ResourceTool.h"
 
 #include <csignal>
@@ -133,7 +134,9 @@ int ReadArguments(const Command& command, CommandLine& line, int argc, char** ar
 	return -1;
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int RunCommandLine(int argc, char** argv)
 {
 	// A file size limit should end a write with an error, not the process.
 	signal(SIGXFSZ, SIG_IGN);
@@ -156,4 +159,15 @@ int main(int argc, char** argv)
 		return EndAsInterrupted(command.run(command, argc - 2, argv + 2));
 	}
 	return UsageError(kUsage, std::string("no command named ") + name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	int status = RunCommandLine(argc, argv);
+	// Output that did not get out is a failure, whatever printed it.
+	if (!FinishStandardOutput() && status == 0)
+		return 1;
+	return status;
 }
