@@ -25,7 +25,7 @@ const Command kCommands[] = {
 		"that cannot be read, or a full disk, leaves FILE as it was.\n"
 		"  --id ID      decimal, or up to four characters ('ICON'); default 0; with\n"
 		"               several images, decimal IDs count up from ID\n"
-		"  --name NAME  the resource name; default the image's file name\n"
+		"  --name NAME  the resource name; default the image's file name (stdin for -)\n"
 		"  --picture    store pictures instead of bitmaps\n"
 		"  --replace    replace a resource of the same type and ID\n",
 		RunAdd, true},
@@ -36,7 +36,7 @@ const Command kCommands[] = {
 		"picture as a PNG with its alpha, anything else as its bytes.\n"
 		"  --type TYPE  only resources of this type (four characters)\n"
 		"  --raw        the resource's bytes, whatever it holds\n"
-		"  -o OUT       the file to write\n",
+		"  -o OUT       the file to write; - for standard output even if a terminal\n",
 		RunExtract},
 	{"remove", "tamsel-res remove FILE (--id ID | --name NAME | --index N) [--type TYPE]",
 		"Removes one resource from FILE.\n", RunRemove, true},

@@ -914,6 +914,14 @@ std::vector<Case> Cases()
 				ExpectOne(f, "new.rsrc", 0, "icon", "BBitmap");
 			},
 			.input = "@images/png/basn6a08.png"},
+		{.name = "DumpReadsStandardInputAsStdin", .setup = CopyBegadu,
+			.args = {"dump", "-", "-o", "out"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				Result built = Run({"build", "out/stdin.toml", "-o", "back.rsrc"}, {f.Path()});
+				ASSERT_EQ(built.status, 0) << built.err;
+				EXPECT_EQ(ReadWhole(f / "back.rsrc"), ReadWhole(f / "b.rsrc"));
+			},
+			.input = "b.rsrc"},
 		// Each file that cannot be listed is said so; the others are listed.
 		{.name = "ListOfSeveralFilesListsEveryReadableOne",
 			.setup = [](const TempFolder& f) {
