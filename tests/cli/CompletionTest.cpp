@@ -3,6 +3,8 @@
 // bash-completion package's functions and in one that has not.
 #include "CliSupport.h"
 
+#include <algorithm>
+
 using namespace cli;
 
 namespace {
@@ -99,6 +101,9 @@ TEST_P(BashCompletion, OffersWhatTheLineCanTake)
 	MakeResourceFile(folder / "c.rsrc", {{'ICON', 101, "app icon", "x"},
 		{'MICN', 101, "logo", "y"}, {B_RAW_TYPE, 'ABCD', "list", "z"}});
 	ASSERT_FALSE(HasFatalFailure());
+	ASSERT_TRUE(WriteWhole(folder / "pic.png", ""));
+	ASSERT_TRUE(WriteWhole(folder / "notes.txt", ""));
+	std::filesystem::create_directory(folder / "sub");
 	if (std::string(mode) == "with") {
 		ASSERT_TRUE(std::filesystem::exists(kBashCompletion)) << "scripts/setup.sh --test installs it";
 	}
@@ -106,7 +111,12 @@ TEST_P(BashCompletion, OffersWhatTheLineCanTake)
 	EXPECT_EQ(result.status, 0) << result.err;
 	// Nothing on the terminal but the line being completed.
 	EXPECT_EQ(result.err, "");
-	EXPECT_EQ(Lines(result.out), c.offered) << c.line;
+	// Readline sorts what it shows.
+	std::vector<std::string> offered = Lines(result.out);
+	std::sort(offered.begin(), offered.end());
+	std::vector<std::string> expected = c.offered;
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(offered, expected) << c.line;
 }
 
 INSTANTIATE_TEST_SUITE_P(TamselRes, BashCompletion,
@@ -114,6 +124,8 @@ INSTANTIATE_TEST_SUITE_P(TamselRes, BashCompletion,
 		Completion{"Commands", "tamsel-res ex", {"extract"}},
 		Completion{"Options", "tamsel-res extract c.rsrc --r", {"--raw"}},
 		Completion{"TheResourceFile", "tamsel-res list c.", {"c.rsrc"}},
+		Completion{"ImagesAndFoldersForAdd", "tamsel-res add c.rsrc ", {"pic.png", "sub"}},
+		Completion{"FoldersForDump", "tamsel-res dump c.rsrc -o ", {"sub"}},
 		Completion{"IdsOfTheFile", "tamsel-res extract c.rsrc --id ",
 			{"101", "1094861636", "ABCD"}},
 		Completion{"IdsByTheirCharacters", "tamsel-res remove c.rsrc --id A", {"ABCD"}},
