@@ -343,6 +343,9 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 		*created = false;
 	if (wasEmpty != nullptr)
 		*wasEmpty = false;
+	// "-" is standard input elsewhere; no file of that name is made here.
+	if (strcmp(path, "-") == 0)
+		return B_NOT_ALLOWED;
 	status_t status = file->SetTo(path, B_READ_WRITE);
 	if (status == B_ENTRY_NOT_FOUND && create && !IsDanglingLink(path)) {
 		// The file appears whole or not at all; one that another program

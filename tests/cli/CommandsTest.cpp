@@ -922,6 +922,10 @@ std::vector<Case> Cases()
 				EXPECT_EQ(ReadWhole(f / "back.rsrc"), ReadWhole(f / "b.rsrc"));
 			},
 			.input = "b.rsrc"},
+		{.name = "AChangeToStandardInputIsRefused", .setup = Nothing,
+			.args = {"add", "-", "@" + std::string(kImage)}, .status = 1, .out = "",
+			.err = "tamsel-res: standard input: not open for writing\n",
+			.after = [](const TempFolder& f, const Result&) { ExpectNoFile(f, "-"); }},
 		// Each file that cannot be listed is said so; the others are listed.
 		{.name = "ListOfSeveralFilesListsEveryReadableOne",
 			.setup = [](const TempFolder& f) {
