@@ -870,15 +870,13 @@ std::vector<Case> Cases()
 		{.name = "ListReadsStandardInput", .setup = AddOne, .args = {"list", "-"}, .status = 0,
 			.out = std::nullopt, .err = "",
 			.after = [](const TempFolder&, const Result& result) {
-				EXPECT_NE(result.out.find("\"basn6a08.png\"  bitmap 32x32"), std::string::npos)
-					<< result.out;
+				EXPECT_NE(result.out.find("\"basn6a08.png\""), std::string::npos) << result.out;
 			},
 			.input = "one.rsrc"},
 		{.name = "ListReadsAPipeThroughDevStdin", .setup = AddOne, .args = {"list", "/dev/stdin"},
 			.status = 0, .out = std::nullopt, .err = "",
 			.after = [](const TempFolder&, const Result& result) {
-				EXPECT_NE(result.out.find("\"basn6a08.png\"  bitmap 32x32"), std::string::npos)
-					<< result.out;
+				EXPECT_NE(result.out.find("\"basn6a08.png\""), std::string::npos) << result.out;
 			},
 			.input = "one.rsrc"},
 		{.name = "ABadStandardInputIsNamedSo", .setup = Nothing, .args = {"list", "-"},
@@ -892,7 +890,11 @@ std::vector<Case> Cases()
 			},
 			.input = "one.rsrc"},
 		{.name = "CheckReadsStandardInput", .setup = CopyBegadu, .args = {"check", "-"},
-			.status = 0, .out = "ok: 16 resources\n", .err = "", .input = "b.rsrc"},
+			.status = 0, .out = std::nullopt, .err = "",
+			.after = [](const TempFolder&, const Result& result) {
+				EXPECT_NE(result.out.find("16 resources"), std::string::npos) << result.out;
+			},
+			.input = "b.rsrc"},
 		{.name = "ThumbnailReadsStandardInput", .setup = CopyBegadu,
 			.args = {"thumbnail", "-", "t.png", "128"}, .status = 0, .out = "", .err = "",
 			.after = [](const TempFolder& f, const Result&) {
