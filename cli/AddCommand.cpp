@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -63,7 +64,7 @@ std::optional<Failure> StoreAll(ImagePipeline* pipeline, BResourceBatch* batch,
 		if (image->status != B_OK)
 			return Failure{images[i], image->reason};
 		std::string name = givenName != nullptr ? givenName
-			: std::filesystem::path(images[i]).filename().string();
+			: images[i] == "-" ? "stdin" : std::filesystem::path(images[i]).filename().string();
 		status_t status = existing[i] >= 0
 			? ReplaceWithArchive(batch, existing[i], &image->flattened, name.c_str())
 			: StoreArchive(batch, &image->flattened, firstId + static_cast<int32>(i), name.c_str());
@@ -104,10 +105,36 @@ int RunAdd(const Command& command, int argc, char** argv)
 	if (static_cast<int64>(firstId) + static_cast<int64>(count - 1) > INT32_MAX)
 		return Fail(path, "ID not valid: the IDs would pass 2147483647");
 
+	// Standard input, and a FIFO, are read once, whole, before the file is
+	// touched; the pipeline reads the copies.
+	if (std::count(images.begin(), images.end(), "-") > 1)
+		return UsageError(command.usage, "standard input (-) can be read only once");
+	std::vector<std::string> sources = images;
+	std::vector<int> spooled;
+	struct Closer {
+		std::vector<int>& fds;
+		~Closer()
+		{
+			for (int fd : fds)
+				close(fd);
+		}
+	} closer{spooled};
+	for (size_t i = 0; i < count; i++) {
+		int fd = -1;
+		status_t status = SpoolInput(images[i].c_str(), &fd);
+		if (status != B_OK)
+			return Fail(images[i], ImageReasonFor(status));
+		if (fd >= 0) {
+			spooled.push_back(fd);
+			sources[i] = SpooledPath(fd);
+		}
+	}
+
 	BFile file;
 	BResources resources;
 	bool created = false;
-	status_t status = OpenForWriting(path.c_str(), true, &file, &resources, &created);
+	bool wasEmpty = false;
+	status_t status = OpenForWriting(path.c_str(), true, &file, &resources, &created, &wasEmpty);
 	if (status != B_OK)
 		return Fail(path, ReasonFor(status, resources, path));
 
@@ -139,7 +166,7 @@ int RunAdd(const Command& command, int argc, char** argv)
 			failure = Failure{path, ReasonFor(status)};
 		} else {
 			bool progress = count == 1 && Progress::Wanted();
-			ImagePipeline pipeline(images, line.Has("--picture"), progress,
+			ImagePipeline pipeline(sources, line.Has("--picture"), progress,
 				ImagePipeline::ThreadsFor(count));
 			failure = StoreAll(&pipeline, &batch, images, path, existing, firstId,
 				line.Has("--name") ? line.Value("--name") : nullptr);
@@ -154,6 +181,10 @@ int RunAdd(const Command& command, int argc, char** argv)
 	if (created) {
 		resources.Unset();
 		unlink(path.c_str());
+	} else if (wasEmpty) {
+		// It was empty, and is so again before another writer may come.
+		file.SetSize(0);
+		resources.Unset();
 	}
 	// An interruption is told by the way the process ends.
 	if (Interrupted())

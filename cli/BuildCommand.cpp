@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Definition.h"
 #include "ImagePipeline.h"
+#include "OutputFile.h"
 #include "ResourceTool.h"
 
 #include <storage/File.h>
@@ -17,8 +18,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -93,29 +96,33 @@ status_t PutInPlace(const std::string& temporary, const std::string& path)
 	return synced == 0 ? B_OK : StatusOfErrno();
 }
 
-// Writes bytes to path as one step: complete, or not at all.
-status_t WriteWhole(const std::string& path, const std::string& bytes)
+// Writes bytes to path as OutputFile writes: a regular file complete or
+// not at all, anything else directly. One line on failure.
+int WriteWhole(const std::string& path, const std::string& bytes)
 {
-	std::string temporary;
-	int fd = CreateBeside(path, &temporary);
-	if (fd < 0)
-		return StatusOfErrno();
-	size_t done = 0;
-	while (done < bytes.size()) {
-		ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		if (n <= 0)
-			break;
-		done += size_t(n);
-	}
-	status_t status = done == bytes.size() && fsync(fd) == 0 ? B_OK : StatusOfErrno();
-	close(fd);
-	if (status == B_OK)
-		status = PutInPlace(temporary, path);
-	if (status != B_OK)
-		unlink(temporary.c_str());
-	return status;
+	OutputFile output(path);
+	std::string reason;
+	FILE* out = output.Open(&reason);
+	if (out == nullptr)
+		return output.Report(reason);
+	errno = 0;
+	if (fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size())
+		return output.Report(OutputFile::WriteFailure(errno));
+	if (!output.Commit(&reason))
+		return output.Report(reason);
+	return 0;
+}
+
+// Copies a finished file to an output written directly (standard output,
+// a device, a FIFO).
+int CopyOut(const std::string& from, const std::string& path)
+{
+	std::ifstream in(from, std::ios::binary);
+	std::stringstream bytes;
+	bytes << in.rdbuf();
+	if (!in && !in.eof())
+		return Fail(path, "cannot be written: the built file cannot be read back");
+	return WriteWhole(path, bytes.str());
 }
 
 // A name as make reads it in a rule.
@@ -228,6 +235,15 @@ std::optional<Failure> Build(const std::vector<DefinedResource>& resources,
 	return failure;
 }
 
+int WriteDependencies(const CommandLine& line, const std::string& output,
+	const std::string& definitionPath, const Definition& definition)
+{
+	if (!line.Has("--deps"))
+		return 0;
+	return WriteWhole(line.Value("--deps"),
+		Dependencies(output, definitionPath, definition.Files()));
+}
+
 }  // namespace
 
 int RunBuild(const Command& command, int argc, char** argv)
@@ -261,14 +277,33 @@ int RunBuild(const Command& command, int argc, char** argv)
 			return Fail(output, "is read by the build (" + input + ") and cannot be its output");
 	}
 
+	// The file is made beside the one it replaces (where links lead), or,
+	// for an output that is no regular file, among the temporary files and
+	// copied there: nothing is renamed over a device or a FIFO.
+	bool direct = false;
+	std::string reason;
+	std::string place = OutputFile::ReplacedFile(output, &direct, &reason);
+	if (place.empty() && !direct)
+		return Fail(output, reason);
+	if (direct)
+		place = (std::filesystem::temp_directory_path() / "tamsel-res-build").string();
 	std::string temporary;
-	int fd = CreateBeside(output, &temporary);
+	int fd = CreateBeside(place, &temporary);
 	if (fd < 0)
 		return Fail(output, ReasonFor(StatusOfErrno()));
 	close(fd);
 	std::optional<Failure> failure = Build(definition.Resources(), temporary, output);
+	if (!failure && direct) {
+		int copied = CopyOut(temporary, output);
+		unlink(temporary.c_str());
+		return copied != 0 ? copied : WriteDependencies(line, output, definitionPath, definition);
+	}
+	// A file replaced keeps its mode.
+	struct stat replaced;
+	if (!failure && stat(place.c_str(), &replaced) == 0)
+		chmod(temporary.c_str(), replaced.st_mode & 0777);
 	if (!failure) {
-		status_t status = PutInPlace(temporary, output);
+		status_t status = PutInPlace(temporary, place);
 		if (status != B_OK)
 			failure = Failure{output, ReasonFor(status)};
 	}
@@ -281,12 +316,5 @@ int RunBuild(const Command& command, int argc, char** argv)
 			failure->reason.c_str());
 		return 1;
 	}
-	if (line.Has("--deps")) {
-		std::string depfile = line.Value("--deps");
-		status_t status = WriteWhole(depfile,
-			Dependencies(output, definitionPath, definition.Files()));
-		if (status != B_OK)
-			return Fail(depfile, ReasonFor(status));
-	}
-	return 0;
+	return WriteDependencies(line, output, definitionPath, definition);
 }

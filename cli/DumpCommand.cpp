@@ -575,7 +575,8 @@ int RunDump(const Command& command, int argc, char** argv)
 	status_t status = OpenForReading(path.c_str(), &file, &resources);
 	if (status != B_OK)
 		return Fail(path, ReasonFor(status));
-	std::string stem = std::filesystem::path(path).stem().string();
+	// Standard input is named as add names an image read from it.
+	std::string stem = path == "-" ? "stdin" : std::filesystem::path(path).stem().string();
 	if (stem.empty())
 		stem = "resources";
 
@@ -605,7 +606,8 @@ int RunDump(const Command& command, int argc, char** argv)
 		all.push_back(std::move(resource));
 	}
 
-	std::string leaf = std::filesystem::path(path).filename().string();
+	std::string leaf = path == "-" ? "standard input"
+		: std::filesystem::path(path).filename().string();
 	std::string text = "# " + leaf + " as text; tamsel-res build " + stem
 		+ ".toml makes it again.\n";
 	Pending files;

@@ -90,8 +90,8 @@ int RunCheck(const Command& command, int argc, char** argv)
 	if (line.Words().size() != 1)
 		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
 	const std::string& path = line.Words()[0];
-	BFile file(path.c_str(), B_READ_ONLY);
-	status_t status = file.InitCheck();
+	BFile file;
+	status_t status = OpenInput(path.c_str(), &file);
 	if (status != B_OK)
 		return Fail(path, ReasonFor(status));
 	int32 count = 0;

@@ -34,23 +34,40 @@ bool ReadArchive(const void* data, size_t size, BMessage* archive)
 		&& (strcmp(className, "BBitmap") == 0 || strcmp(className, "BPicture") == 0);
 }
 
-int WriteOut(const std::string& path, const std::string& target, const RgbaImage* image,
-	const void* bytes, size_t size)
+// One line on failure, naming OUT ("standard output" for "-").
+int WriteOut(const std::string& target, const RgbaImage* image, const void* bytes, size_t size)
 {
 	OutputFile output(target);
 	std::string reason;
 	FILE* out = output.Open(&reason);
 	if (out == nullptr)
-		return Fail(target, reason);
-	bool ok = image != nullptr ? image->WritePng(out) : fwrite(bytes, 1, size, out) == size;
-	if (!ok) {
-		reason = errno == ENOSPC || errno == EFBIG ? "disk full" : "cannot be written";
-		return Fail(target, reason);
+		return output.Report(reason);
+	int error = 0;
+	bool ok;
+	if (image != nullptr) {
+		ok = image->WritePng(out, &reason, &error);
+		if (!ok && error == 0)
+			reason = "cannot be made a PNG: " + reason;
+	} else {
+		errno = 0;
+		ok = fwrite(bytes, 1, size, out) == size;
+		if (!ok)
+			error = errno != 0 ? errno : EIO;
 	}
+	if (!ok)
+		return output.Report(error != 0 ? OutputFile::WriteFailure(error) : reason);
 	if (!output.Commit(&reason))
-		return Fail(target, reason);
-	(void)path;
+		return output.Report(reason);
 	return 0;
+}
+
+// Binary data is not poured onto a terminal unless asked for by name.
+bool RefusedForTerminal(const std::string& target, bool named)
+{
+	if (named || target != "-" || !isatty(STDOUT_FILENO))
+		return false;
+	Fail("standard output", "is a terminal: binary data is written to one only with -o -");
+	return true;
 }
 
 }  // namespace
@@ -84,13 +101,15 @@ int RunExtract(const Command& command, int argc, char** argv)
 		return Fail(path, reason);
 
 	std::string target = line.Has("-o") ? line.Value("-o") : "-";
+	if (RefusedForTerminal(target, line.Has("-o")))
+		return 1;
 	BMessage archive;
 	if (line.Has("--raw") || !ReadArchive(data, size, &archive))
-		return WriteOut(path, target, nullptr, data, size);
+		return WriteOut(target, nullptr, data, size);
 	RgbaImage image;
 	if (!RgbaImage::FromArchive(archive, &image, &reason))
 		return Fail(path, reason);
-	return WriteOut(path, target, &image, nullptr, 0);
+	return WriteOut(target, &image, nullptr, 0);
 }
 
 int RunThumbnail(const Command& command, int argc, char** argv)
@@ -126,7 +145,7 @@ int RunThumbnail(const Command& command, int argc, char** argv)
 			|| !RgbaImage::FromArchive(archive, &image, &reason))
 			continue;
 		RgbaImage thumbnail = image.ScaledToFit(static_cast<int32>(size));
-		return WriteOut(path, target, &thumbnail, nullptr, 0);
+		return WriteOut(target, &thumbnail, nullptr, 0);
 	}
 	return Fail(path, "no bitmap or picture resource");
 }

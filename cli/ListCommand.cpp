@@ -258,44 +258,91 @@ void PrintJson(const std::string& file, const Entry& entry, bool first)
 		entry.holds == "message" ? JsonString(Bare(CodeText(entry.what))).c_str() : "null");
 }
 
+// The values --id, --name or --type may take in these files, one a line,
+// for the shell's completion: not shown in the help, and no listing.
+int PrintValues(const Command& command, const std::string& kind,
+	const std::vector<std::string>& paths)
+{
+	if (kind != "id" && kind != "name" && kind != "type")
+		return UsageError(command.usage, "--complete takes id, name or type");
+	std::vector<std::string> values;
+	for (const std::string& path : paths) {
+		BFile file;
+		BResources resources;
+		if (OpenForReading(path.c_str(), &file, &resources) != B_OK)
+			continue;
+		type_code type;
+		int32 id;
+		const char* name;
+		size_t length;
+		for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
+			if (kind == "id") {
+				values.push_back(std::to_string(id));
+				if (!IdChars(id).empty())
+					values.push_back(IdChars(id));
+			} else if (kind == "type") {
+				std::string code = CodeText(type);
+				values.push_back(code[0] == '\'' ? code.substr(1, 4)
+					: std::to_string(static_cast<int32>(type)));
+			} else if (name != nullptr && name[0] != '\0' && strchr(name, '\n') == nullptr) {
+				values.push_back(name);
+			}
+		}
+	}
+	std::vector<std::string> printed;
+	for (const std::string& value : values) {
+		if (std::find(printed.begin(), printed.end(), value) != printed.end())
+			continue;
+		printf("%s\n", value.c_str());
+		printed.push_back(value);
+	}
+	return 0;
+}
+
 }  // namespace
 
 int RunList(const Command& command, int argc, char** argv)
 {
-	CommandLine line({}, {"--json"});
+	CommandLine line({"--complete"}, {"--json"});
 	if (int status = ReadArguments(command, line, argc, argv); status != -1)
 		return status;
 	if (line.Words().empty())
 		return UsageError(command.usage, "no file given");
+	if (line.Has("--complete"))
+		return PrintValues(command, line.Value("--complete"), line.Words());
 
-	// Every file is read before anything is printed: a listing is whole or absent.
-	std::vector<std::vector<Entry>> listings;
-	for (const std::string& path : line.Words()) {
-		listings.emplace_back();
-		status_t status = ReadEntries(path.c_str(), &listings.back());
-		if (status != B_OK)
-			return Fail(path, ReasonFor(status));
-	}
-
+	// Each file is read whole before its listing is printed: a listing is
+	// whole or absent. A file that cannot be read is said so, and the
+	// others are listed all the same.
 	bool json = line.Has("--json");
 	bool several = line.Words().size() > 1;
 	bool first = true;
+	bool listed = false;
+	int status = 0;
 	if (json)
 		printf("[");
-	for (size_t f = 0; f < listings.size(); f++) {
-		const std::string& path = line.Words()[f];
+	for (const std::string& path : line.Words()) {
+		std::vector<Entry> entries;
+		status_t read = ReadEntries(path.c_str(), &entries);
+		if (read != B_OK) {
+			fflush(stdout);
+			status = Fail(path, ReasonFor(read));
+			continue;
+		}
 		if (json) {
-			for (const Entry& entry : listings[f]) {
+			for (const Entry& entry : entries) {
 				PrintJson(path, entry, first);
 				first = false;
 			}
 			continue;
 		}
 		if (several)
-			printf("%s%s:\n", f > 0 ? "\n" : "", path.c_str());
-		PrintText(listings[f]);
+			printf("%s%s:\n", listed ? "\n" : "", path == "-" ? "standard input" : path.c_str());
+		listed = true;
+		PrintText(entries);
 	}
 	if (json)
 		printf("]\n");
-	return fflush(stdout) == 0 ? 0 : Fail("standard output", "cannot be written");
+	// A failure to write is said as the process ends.
+	return status;
 }

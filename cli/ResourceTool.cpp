@@ -9,6 +9,8 @@
 #include <support/Errors.h>
 #include <translation/ImportLimit.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -43,7 +45,8 @@ bool IsDecimal(const char* text)
 
 int Fail(const std::string& file, const std::string& reason)
 {
-	fprintf(stderr, "%s: %s: %s\n", kProgramName, file.c_str(), reason.c_str());
+	fprintf(stderr, "%s: %s: %s\n", kProgramName, file == "-" ? "standard input" : file.c_str(),
+		reason.c_str());
 	return 1;
 }
 
@@ -199,9 +202,123 @@ bool ReadId(const char* text, int32* id, bool* isCode)
 	return true;
 }
 
+namespace {
+
+// A resource file's offsets are 32-bit: more than that is no resource file.
+constexpr uint64 kMostSpooled = uint64(UINT32_MAX) + 1;
+
+bool SameNode(const struct stat& a, const struct stat& b)
+{
+	return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+status_t StatusOfRead(int error)
+{
+	switch (error) {
+		case ENOENT:
+			return B_ENTRY_NOT_FOUND;
+		case EACCES:
+		case EPERM:
+			return B_PERMISSION_DENIED;
+		case ENOMEM:
+		case ENOSPC:
+			return B_NO_MEMORY;
+		case EISDIR:
+			return B_IS_A_DIRECTORY;
+		default:
+			return B_IO_ERROR;
+	}
+}
+
+// Copies what fd gives, to its end, into an anonymous file in memory.
+status_t CopyIntoMemory(int fd, int* copy)
+{
+	int memory = memfd_create("tamsel-res-input", MFD_CLOEXEC);
+	if (memory < 0)
+		return StatusOfRead(errno);
+	char buffer[65536];
+	uint64 total = 0;
+	while (total <= kMostSpooled) {
+		ssize_t n = read(fd, buffer, sizeof(buffer));
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n < 0) {
+			status_t status = StatusOfRead(errno);
+			close(memory);
+			return status;
+		}
+		if (n == 0)
+			break;
+		for (ssize_t done = 0; done < n;) {
+			ssize_t written = write(memory, buffer + done, size_t(n - done));
+			if (written < 0 && errno == EINTR)
+				continue;
+			if (written <= 0) {
+				close(memory);
+				return B_NO_MEMORY;
+			}
+			done += written;
+		}
+		total += uint64(n);
+	}
+	*copy = memory;
+	return B_OK;
+}
+
+}  // namespace
+
+status_t SpoolInput(const char* path, int* fd)
+{
+	*fd = -1;
+	struct stat in;
+	bool isStandardInput = strcmp(path, "-") == 0;
+	if (!isStandardInput) {
+		struct stat named;
+		if (stat(path, &named) != 0)
+			return B_OK;   // the open says why
+		isStandardInput = fstat(STDIN_FILENO, &in) == 0 && SameNode(named, in);
+		if (!isStandardInput && !S_ISFIFO(named.st_mode))
+			return B_OK;
+	}
+	if (isStandardInput) {
+		if (fstat(STDIN_FILENO, &in) != 0)
+			return B_FILE_NOT_FOUND;
+		// A file given as standard input is read where it is.
+		if (S_ISREG(in.st_mode)) {
+			*fd = fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+			return *fd >= 0 ? B_OK : StatusOfRead(errno);
+		}
+		return CopyIntoMemory(STDIN_FILENO, fd);
+	}
+	int pipe = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY);
+	if (pipe < 0)
+		return StatusOfRead(errno);
+	status_t status = CopyIntoMemory(pipe, fd);
+	close(pipe);
+	return status;
+}
+
+std::string SpooledPath(int fd)
+{
+	return "/proc/self/fd/" + std::to_string(fd);
+}
+
+status_t OpenInput(const char* path, BFile* file)
+{
+	int spooled = -1;
+	status_t status = SpoolInput(path, &spooled);
+	if (status != B_OK)
+		return status;
+	if (spooled < 0)
+		return file->SetTo(path, B_READ_ONLY);
+	status = file->SetTo(SpooledPath(spooled).c_str(), B_READ_ONLY);
+	close(spooled);
+	return status;
+}
+
 status_t OpenForReading(const char* path, BFile* file, BResources* resources)
 {
-	status_t status = file->SetTo(path, B_READ_ONLY);
+	status_t status = OpenInput(path, file);
 	if (status == B_OK)
 		status = file->InitCheck();
 	if (status == B_OK)
@@ -220,10 +337,15 @@ bool IsDanglingLink(const char* path)
 }  // namespace
 
 status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
-	bool* created)
+	bool* created, bool* wasEmpty)
 {
 	if (created != nullptr)
 		*created = false;
+	if (wasEmpty != nullptr)
+		*wasEmpty = false;
+	// "-" is standard input elsewhere; no file of that name is made here.
+	if (strcmp(path, "-") == 0)
+		return B_NOT_ALLOWED;
 	status_t status = file->SetTo(path, B_READ_WRITE);
 	if (status == B_ENTRY_NOT_FOUND && create && !IsDanglingLink(path)) {
 		// The file appears whole or not at all; one that another program
@@ -244,7 +366,21 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 		return B_DANGLING_LINK;
 	if (status != B_OK)
 		return status;
-	return resources->SetTo(file, false);
+	status = resources->SetTo(file, false);
+	// An empty file (touch x.rsrc) holds nothing to lose: it becomes an
+	// empty resource file, as a missing one would be made.
+	off_t size = -1;
+	if (status == B_BAD_DATA && create && file->GetSize(&size) == B_OK && size == 0) {
+		status = resources->SetTo(file, true);
+		if (status == B_OK) {
+			if (wasEmpty != nullptr)
+				*wasEmpty = true;
+			BNodeInfo info;
+			info.SetTo(file);
+			info.SetType(kResourceFileType);
+		}
+	}
+	return status;
 }
 
 const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason)

@@ -12,7 +12,8 @@ class CommandLine;
 
 extern const char* const kProgramName;
 
-// Prints "tamsel-res: FILE: reason" on stderr; returns the exit status 1.
+// Prints "tamsel-res: FILE: reason" on stderr ("standard input" for the
+// FILE "-"); returns the exit status 1.
 int Fail(const std::string& file, const std::string& reason);
 // Prints the reason and the usage line on stderr; returns the exit status 2.
 int UsageError(const char* usage, const std::string& reason);
@@ -34,12 +35,22 @@ std::string ImageReasonFor(status_t status);
 // would read only in part or that gives no value. isCode tells which form.
 bool ReadId(const char* text, int32* id, bool* isCode = nullptr);
 
-// Opens a resource file; for writing it is created, as "New Resource"
+// What is read from path where it cannot be read as a file: "-" (or a name
+// of standard input) and a FIFO are read to their end into memory, and *fd
+// is then an open descriptor of the copy, readable at SpooledPath(*fd). -1
+// for a file read where it is.
+status_t SpoolInput(const char* path, int* fd);
+std::string SpooledPath(int fd);
+// Opens a file for reading, "-" being standard input (see SpoolInput).
+status_t OpenInput(const char* path, BFile* file);
+
+// Opens a resource file, "-" being standard input; for writing it is created, as "New Resource"
 // creates one, when create is true and nothing is there. *created tells
-// whether it was.
+// whether it was. An empty file opened for writing with create becomes an
+// empty resource file; *wasEmpty tells whether it was one.
 status_t OpenForReading(const char* path, BFile* file, BResources* resources);
 status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
-	bool* created = nullptr);
+	bool* created = nullptr, bool* wasEmpty = nullptr);
 
 // The position of the one resource that --id, --name or --index (with
 // --type) names. On failure *reason says why: no such resource, or several.

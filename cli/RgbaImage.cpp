@@ -7,6 +7,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 
@@ -335,17 +336,72 @@ RgbaImage RgbaImage::ScaledToFit(int32 size) const
 	return scaled;
 }
 
-bool RgbaImage::WritePng(FILE* out) const
+namespace {
+
+// What went wrong while a PNG was written, for the one line tamsel-res
+// prints: libpng's own messages never reach stderr.
+struct PngWriting {
+	FILE* out;
+	int error = 0;            // errno of the write that failed
+	std::string message;      // libpng's, when it gave up for another reason
+};
+
+void WritePngBytes(png_structp png, png_bytep data, png_size_t length)
 {
-	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-	if (png == nullptr)
-		return false;
-	png_infop info = png_create_info_struct(png);
-	if (info == nullptr || setjmp(png_jmpbuf(png))) {
-		png_destroy_write_struct(&png, &info);
-		return false;
+	PngWriting* writing = static_cast<PngWriting*>(png_get_io_ptr(png));
+	errno = 0;
+	if (fwrite(data, 1, length, writing->out) != length) {
+		writing->error = errno != 0 ? errno : EIO;
+		png_error(png, "write failed");
 	}
-	png_init_io(png, out);
+}
+
+void FlushPng(png_structp)
+{
+	// The caller flushes once the whole image is written.
+}
+
+[[noreturn]] void PngFailed(png_structp png, png_const_charp message)
+{
+	PngWriting* writing = static_cast<PngWriting*>(png_get_error_ptr(png));
+	if (writing->message.empty())
+		writing->message = message != nullptr ? message : "";
+	png_longjmp(png, 1);
+}
+
+void PngWarned(png_structp, png_const_charp)
+{
+}
+
+}  // namespace
+
+bool RgbaImage::WritePng(FILE* out, std::string* reason, int* error) const
+{
+	PngWriting writing{out, 0, {}};
+	auto failed = [&]() {
+		if (error != nullptr)
+			*error = writing.error;
+		if (reason != nullptr)
+			*reason = writing.message;
+		return false;
+	};
+	png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writing, PngFailed,
+		PngWarned);
+	if (png == nullptr) {
+		writing.error = ENOMEM;
+		return failed();
+	}
+	png_infop info = png_create_info_struct(png);
+	if (info == nullptr) {
+		png_destroy_write_struct(&png, nullptr);
+		writing.error = ENOMEM;
+		return failed();
+	}
+	if (setjmp(png_jmpbuf(png))) {
+		png_destroy_write_struct(&png, &info);
+		return failed();
+	}
+	png_set_write_fn(png, &writing, WritePngBytes, FlushPng);
 	png_set_IHDR(png, info, uint32(fWidth), uint32(fHeight), 8, PNG_COLOR_TYPE_RGB_ALPHA,
 		PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
 	png_write_info(png, info);
@@ -353,5 +409,9 @@ bool RgbaImage::WritePng(FILE* out) const
 		png_write_row(png, const_cast<png_bytep>(Row(y)));
 	png_write_end(png, info);
 	png_destroy_write_struct(&png, &info);
-	return fflush(out) == 0 && !ferror(out);
+	errno = 0;
+	if (fflush(out) == 0 && !ferror(out))
+		return true;
+	writing.error = errno != 0 ? errno : EIO;
+	return failed();
 }

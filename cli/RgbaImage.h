@@ -38,8 +38,9 @@ public:
 	// At most size x size, the shape kept; smaller images stay as they are.
 	RgbaImage ScaledToFit(int32 size) const;
 
-	// Writes a PNG with alpha.
-	bool WritePng(FILE* out) const;
+	// Writes a PNG with alpha. On failure, *error is the errno of the write
+	// that failed, or 0 with libpng's reason in *reason.
+	bool WritePng(FILE* out, std::string* reason = nullptr, int* error = nullptr) const;
 
 private:
 	// Copies what a recorded bitmap drawing puts at dst.

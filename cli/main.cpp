@@ -3,6 +3,7 @@
 // and images take the same road into them.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "OutputFile.h"
 #include "ResourceTool.h"
 
 #include <csignal>
@@ -24,7 +25,7 @@ const Command kCommands[] = {
 		"that cannot be read, or a full disk, leaves FILE as it was.\n"
 		"  --id ID      decimal, or up to four characters ('ICON'); default 0; with\n"
 		"               several images, decimal IDs count up from ID\n"
-		"  --name NAME  the resource name; default the image's file name\n"
+		"  --name NAME  the resource name; default the image's file name (stdin for -)\n"
 		"  --picture    store pictures instead of bitmaps\n"
 		"  --replace    replace a resource of the same type and ID\n",
 		RunAdd, true},
@@ -35,7 +36,7 @@ const Command kCommands[] = {
 		"picture as a PNG with its alpha, anything else as its bytes.\n"
 		"  --type TYPE  only resources of this type (four characters)\n"
 		"  --raw        the resource's bytes, whatever it holds\n"
-		"  -o OUT       the file to write\n",
+		"  -o OUT       the file to write; - for standard output even if a terminal\n",
 		RunExtract},
 	{"remove", "tamsel-res remove FILE (--id ID | --name NAME | --index N) [--type TYPE]",
 		"Removes one resource from FILE.\n", RunRemove, true},
@@ -133,7 +134,9 @@ int ReadArguments(const Command& command, CommandLine& line, int argc, char** ar
 	return -1;
 }
 
-int main(int argc, char** argv)
+namespace {
+
+int RunCommandLine(int argc, char** argv)
 {
 	// A file size limit should end a write with an error, not the process.
 	signal(SIGXFSZ, SIG_IGN);
@@ -156,4 +159,15 @@ int main(int argc, char** argv)
 		return EndAsInterrupted(command.run(command, argc - 2, argv + 2));
 	}
 	return UsageError(kUsage, std::string("no command named ") + name);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	int status = RunCommandLine(argc, argv);
+	// Output that did not get out is a failure, whatever printed it.
+	if (!FinishStandardOutput() && status == 0)
+		return 1;
+	return status;
 }

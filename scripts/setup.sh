@@ -31,6 +31,8 @@ test_packages=(
   lintian
   # A JSON parser other than ours, to read the JSON listing back.
   python3
+  # tamsel-res's completion is tested with its functions loaded and without.
+  bash-completion
   # The reference decoders (and encoders) of AVIF, HEIF and JPEG XL.
   libavif-bin libheif-examples libjxl-tools
 )

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <fcntl.h>
+#include <termios.h>
 #include <signal.h>
 #include <grp.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,11 +47,48 @@ struct Result {
 	int status = -1;
 };
 
+// Where standard output goes: a file read back, /dev/full, or a
+// pseudo-terminal (raw, so that its bytes come back as written).
+enum class Stdout { kFile, kFull, kTerminal };
+
 struct RunOptions {
 	std::string folder;   // the working folder, or the test's own
 	rlim_t fileSizeLimit = RLIM_INFINITY;
 	bool asNobody = false;   // run as the user nobody, as a stranger to root's files
+	// Bytes given on standard input through a pipe; /dev/null when absent.
+	std::optional<std::string> input = std::nullopt;
+	Stdout output = Stdout::kFile;
 };
+
+// Writes all of bytes to fd, and closes it; a reader that stops early ends it.
+inline void Feed(int fd, const std::string& bytes)
+{
+	struct sigaction ignore = {};
+	struct sigaction before;
+	ignore.sa_handler = SIG_IGN;
+	sigaction(SIGPIPE, &ignore, &before);
+	size_t done = 0;
+	while (done < bytes.size()) {
+		ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		if (n <= 0)
+			break;
+		done += size_t(n);
+	}
+	close(fd);
+	sigaction(SIGPIPE, &before, nullptr);
+}
+
+// A pseudo-terminal's controlling side, and the name of the other.
+inline int OpenTerminal(std::string* name)
+{
+	int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+	if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+		return -1;
+	*name = ptsname(master);
+	return master;
+}
 
 // In a child: becomes tamsel-res with these arguments.
 [[noreturn]] inline void ExecBinary(const std::vector<std::string>& args)
@@ -82,12 +121,33 @@ inline Result Run(const std::vector<std::string>& args, const RunOptions& option
 	int outFd = mkstemp(outName);
 	int errFd = mkstemp(errName);
 	Result result;
+	int input[2] = {-1, -1};
+	if (options.input && pipe2(input, O_CLOEXEC) != 0)
+		return result;
+	std::string terminal;
+	int master = options.output == Stdout::kTerminal ? OpenTerminal(&terminal) : -1;
+	if (options.output == Stdout::kTerminal && master < 0)
+		return result;
 	pid_t child = fork();
 	if (child == 0) {
-		dup2(outFd, 1);
+		if (options.output == Stdout::kFull) {
+			dup2(open("/dev/full", O_WRONLY), 1);
+		} else if (options.output == Stdout::kTerminal) {
+			int slave = open(terminal.c_str(), O_RDWR | O_NOCTTY);
+			struct termios raw;
+			if (slave < 0 || tcgetattr(slave, &raw) != 0)
+				_exit(124);
+			cfmakeraw(&raw);
+			tcsetattr(slave, TCSANOW, &raw);
+			dup2(slave, 1);
+		} else {
+			dup2(outFd, 1);
+		}
 		dup2(errFd, 2);
-		int devNull = open("/dev/null", O_RDONLY);
-		dup2(devNull, 0);
+		if (options.input)
+			dup2(input[0], 0);
+		else
+			dup2(open("/dev/null", O_RDONLY), 0);
 		if (!options.folder.empty() && chdir(options.folder.c_str()) != 0)
 			_exit(126);
 		if (options.fileSizeLimit != RLIM_INFINITY) {
@@ -99,12 +159,22 @@ inline Result Run(const std::vector<std::string>& args, const RunOptions& option
 			_exit(125);
 		ExecBinary(args);
 	}
+	if (options.input) {
+		close(input[0]);
+		Feed(input[1], *options.input);
+	}
 	int status = 0;
 	waitpid(child, &status, 0);
 	result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 	lseek(outFd, 0, SEEK_SET);
 	lseek(errFd, 0, SEEK_SET);
 	result.out = Slurp(outFd);
+	if (master >= 0) {
+		// What the command wrote is still in the terminal; once read, the
+		// closed other side ends the reading.
+		result.out = Slurp(master);
+		close(master);
+	}
 	result.err = Slurp(errFd);
 	close(outFd);
 	close(errFd);

@@ -3,6 +3,7 @@
 // file it leaves.
 #include "CliSupport.h"
 
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 
 #include <algorithm>
@@ -36,11 +37,15 @@ struct Case {
 	std::optional<std::string> out;   // exact; unchecked when absent
 	std::string err;                  // exact, or a pattern when errIsPattern
 	// Checks the folder afterwards.
-	std::function<void(const TempFolder&, const Result&)> after;
+	std::function<void(const TempFolder&, const Result&)> after = nullptr;
 	rlim_t fileSizeLimit = RLIM_INFINITY;
 	bool errIsPattern = false;
 	// A file that another process holds open for writing while the command runs.
 	const char* lockedFile = nullptr;
+	// Standard input: the bytes of this file of the folder ("@" + a fixture
+	// path: of that fixture) through a pipe; /dev/null when absent.
+	const char* input = nullptr;
+	Stdout output = Stdout::kFile;
 };
 
 // Another process with a file open for writing, until the object goes.
@@ -227,6 +232,130 @@ bool ParsedName(const std::string& jsonPath, std::string* hexOrProblem)
 		hexOrProblem->append(buffer, n);
 	return pclose(pipe) == 0;
 }
+
+// Output to what is no regular file: a device node made in the folder, a
+// FIFO with a reader at its other end, links.
+
+void MakeDevice(const TempFolder& f, const char* leaf, unsigned major, unsigned minor)
+{
+	ASSERT_EQ(mknod((f / leaf).c_str(), S_IFCHR | 0644, makedev(major, minor)), 0)
+		<< "mknod needs root: " << strerror(errno);
+}
+
+void ExpectDevice(const TempFolder& f, const char* leaf, unsigned major, unsigned minor)
+{
+	struct stat st;
+	ASSERT_EQ(lstat((f / leaf).c_str(), &st), 0) << leaf;
+	EXPECT_TRUE(S_ISCHR(st.st_mode)) << leaf << " is no longer a character device";
+	EXPECT_EQ(st.st_rdev, makedev(major, minor));
+	ExpectNoFile(f, "none");
+}
+
+void AddOneAndDevice(const TempFolder& f, const char* leaf, unsigned major, unsigned minor)
+{
+	AddOne(f);
+	MakeDevice(f, leaf, major, minor);
+}
+
+// The reader at the FIFO's other end, another program: what it reads
+// lands in fifo-got beside it.
+pid_t sFifoReader = -1;
+
+void MakeFifoWithReader(const TempFolder& f, const char* leaf)
+{
+	std::string fifo = f / leaf;
+	ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+	std::string got = f / "fifo-got";
+	sFifoReader = fork();
+	if (sFifoReader == 0) {
+		int in = open(fifo.c_str(), O_RDONLY);
+		std::string bytes = Slurp(in);
+		int out = open(got.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+		(void)!write(out, bytes.data(), bytes.size());
+		close(out);
+		_exit(0);
+	}
+}
+
+// What the reader got; the FIFO must still be one.
+std::string FifoGot(const TempFolder& f, const char* leaf)
+{
+	struct stat st;
+	bool still = lstat((f / leaf).c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+	EXPECT_TRUE(still) << leaf << " is no longer a FIFO";
+	// A reader still waiting for a writer is let go.
+	int release = open((f / leaf).c_str(), O_WRONLY | O_NONBLOCK);
+	if (release >= 0)
+		close(release);
+	if (!still)
+		kill(sFifoReader, SIGKILL);
+	waitpid(sFifoReader, nullptr, 0);
+	sFifoReader = -1;
+	return ReadWhole(f / "fifo-got");
+}
+
+void ExpectPng(const std::string& bytes, int32 width, int32 height)
+{
+	Rgba png;
+	ASSERT_TRUE(DecodePng(bytes, &png)) << bytes.size() << " bytes that are no PNG";
+	EXPECT_EQ(png.width, width);
+	EXPECT_EQ(png.height, height);
+}
+
+// A link to a file of another mode: the link stays, the file is replaced.
+void AddOneAndLink(const TempFolder& f)
+{
+	AddOne(f);
+	ASSERT_TRUE(WriteWhole(f / "real.png", "old"));
+	ASSERT_EQ(chmod((f / "real.png").c_str(), 0640), 0);
+	ASSERT_EQ(symlink("real.png", (f / "link.png").c_str()), 0);
+}
+
+void ExpectLinkedPng(const TempFolder& f)
+{
+	struct stat st;
+	ASSERT_EQ(lstat((f / "link.png").c_str(), &st), 0);
+	EXPECT_TRUE(S_ISLNK(st.st_mode)) << "link.png is no longer a link";
+	ASSERT_EQ(stat((f / "real.png").c_str(), &st), 0);
+	EXPECT_EQ(st.st_mode & 07777, 0640u);
+	ExpectPng(ReadWhole(f / "real.png"), 32, 32);
+	ExpectNoFile(f, "none");
+}
+
+// A bitmap of noise, whose PNG is larger than a stdio buffer.
+void AddNoise(const TempFolder& f)
+{
+	BBitmap bitmap(BRect(0, 0, 127, 127), B_RGBA32);
+	ASSERT_TRUE(bitmap.IsValid());
+	uint32 state = 12345;
+	uint8* bits = static_cast<uint8*>(bitmap.Bits());
+	for (int32 i = 0; i < bitmap.BitsLength(); i++) {
+		state = state * 1103515245u + 12345u;
+		bits[i] = uint8(state >> 24);
+	}
+	BMessage archive('ARCV');
+	ASSERT_EQ(bitmap.Archive(&archive), B_OK);
+	MakeResourceFile(f / "noise.rsrc", {{B_RAW_TYPE, 1, "noise", Flattened(archive)}});
+}
+
+void WriteDefinition(const TempFolder& f)
+{
+	ASSERT_TRUE(WriteWhole(f / "d.toml", "[[resource]]\nid = 2\nstring = \"hi\"\n"));
+}
+
+// The listing of the text of several files holds each one's heading and line.
+void ExpectListed(const Result& result, const std::vector<std::string>& files)
+{
+	for (const std::string& file : files) {
+		EXPECT_NE(result.out.find(file + ":\n"), std::string::npos) << file << "\n" << result.out;
+	}
+	size_t lines = 0;
+	for (size_t at = 0; (at = result.out.find("\"basn6a08.png\"", at)) != std::string::npos; at++)
+		lines++;
+	EXPECT_EQ(lines, files.size()) << result.out;
+}
+
+const char* const kFullOutput = "tamsel-res: standard output: disk full\n";
 
 std::vector<Case> Cases()
 {
@@ -609,6 +738,240 @@ std::vector<Case> Cases()
 				EXPECT_EQ(result.out.rfind(kAddUsage, 0), 0u) << result.out;
 			}},
 		{"VersionIsOneLine", Nothing, {"--version"}, 0, "tamsel-res 1.0.0\n", "", nullptr},
+		// Outputs that are no regular file are written to, never replaced.
+		{.name = "ExtractToACharacterDeviceWritesThroughIt",
+			.setup = [](const TempFolder& f) { AddOneAndDevice(f, "null", 1, 3); },
+			.args = {"extract", "one.rsrc", "--id", "128", "-o", "null"}, .status = 0, .out = "",
+			.err = "",
+			.after = [](const TempFolder& f, const Result&) { ExpectDevice(f, "null", 1, 3); }},
+		{.name = "ExtractToAFullDeviceSaysDiskFull",
+			.setup = [](const TempFolder& f) { AddOneAndDevice(f, "full", 1, 7); },
+			.args = {"extract", "one.rsrc", "--id", "128", "-o", "full"}, .status = 1, .out = "",
+			.err = "tamsel-res: full: disk full\n",
+			.after = [](const TempFolder& f, const Result&) { ExpectDevice(f, "full", 1, 7); }},
+		{.name = "ExtractToAFifoWritesIntoIt",
+			.setup = [](const TempFolder& f) {
+				AddOne(f);
+				MakeFifoWithReader(f, "pipe");
+			},
+			.args = {"extract", "one.rsrc", "--id", "128", "-o", "pipe"}, .status = 0, .out = "",
+			.err = "",
+			.after = [](const TempFolder& f, const Result&) { ExpectPng(FifoGot(f, "pipe"), 32, 32); }},
+		{.name = "ExtractThroughALinkReplacesWhatItLeadsTo", .setup = AddOneAndLink,
+			.args = {"extract", "one.rsrc", "--id", "128", "-o", "link.png"}, .status = 0,
+			.out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) { ExpectLinkedPng(f); }},
+		{.name = "ExtractThroughALinkToNothingMakesWhatItLeadsTo",
+			.setup = [](const TempFolder& f) {
+				AddOne(f);
+				ASSERT_EQ(symlink("made.png", (f / "link.png").c_str()), 0);
+			},
+			.args = {"extract", "one.rsrc", "--id", "128", "-o", "link.png"}, .status = 0,
+			.out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				struct stat st;
+				ASSERT_EQ(lstat((f / "link.png").c_str(), &st), 0);
+				EXPECT_TRUE(S_ISLNK(st.st_mode)) << "link.png is no longer a link";
+				ExpectPng(ReadWhole(f / "made.png"), 32, 32);
+			}},
+		// A link to standard output, as /dev/stdout is one.
+		{.name = "ExtractToALinkToStandardOutputWritesThere",
+			.setup = [](const TempFolder& f) {
+				AddOne(f);
+				ASSERT_EQ(symlink("/proc/self/fd/1", (f / "stdout").c_str()), 0);
+			},
+			.args = {"extract", "one.rsrc", "--id", "128", "-o", "stdout"}, .status = 0,
+			.out = std::nullopt, .err = "",
+			.after = [](const TempFolder& f, const Result& result) {
+				ExpectPng(result.out, 32, 32);
+				struct stat st;
+				ASSERT_EQ(lstat((f / "stdout").c_str(), &st), 0);
+				EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is no longer a link";
+			}},
+		{.name = "ThumbnailToACharacterDeviceWritesThroughIt",
+			.setup = [](const TempFolder& f) {
+				CopyBegadu(f);
+				MakeDevice(f, "null", 1, 3);
+			},
+			.args = {"thumbnail", "b.rsrc", "null", "64"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) { ExpectDevice(f, "null", 1, 3); }},
+		{.name = "BuildToACharacterDeviceWritesThroughIt",
+			.setup = [](const TempFolder& f) {
+				WriteDefinition(f);
+				MakeDevice(f, "null", 1, 3);
+			},
+			.args = {"build", "d.toml", "-o", "null"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) { ExpectDevice(f, "null", 1, 3); }},
+		{.name = "BuildThroughALinkKeepsTheLink",
+			.setup = [](const TempFolder& f) {
+				WriteDefinition(f);
+				ASSERT_TRUE(WriteWhole(f / "real.rsrc", ""));
+				ASSERT_EQ(chmod((f / "real.rsrc").c_str(), 0600), 0);
+				ASSERT_EQ(symlink("real.rsrc", (f / "link.rsrc").c_str()), 0);
+			},
+			.args = {"build", "d.toml", "-o", "link.rsrc"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				struct stat st;
+				ASSERT_EQ(lstat((f / "link.rsrc").c_str(), &st), 0);
+				EXPECT_TRUE(S_ISLNK(st.st_mode)) << "link.rsrc is no longer a link";
+				ASSERT_EQ(stat((f / "real.rsrc").c_str(), &st), 0);
+				EXPECT_EQ(st.st_mode & 07777, 0600u);
+				std::vector<Stored> stored = ReadResources(f / "real.rsrc");
+				ASSERT_EQ(stored.size(), 1u);
+				EXPECT_EQ(stored[0].id, 2);
+			}},
+		{.name = "BuildDependenciesToACharacterDeviceWriteThroughIt",
+			.setup = [](const TempFolder& f) {
+				WriteDefinition(f);
+				MakeDevice(f, "null", 1, 3);
+			},
+			.args = {"build", "d.toml", "-o", "d.rsrc", "--deps", "null"}, .status = 0, .out = "",
+			.err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				ExpectDevice(f, "null", 1, 3);
+				EXPECT_EQ(ReadResources(f / "d.rsrc").size(), 1u);
+			}},
+		// libpng's own "libpng error: Write Error" is not printed beside the
+		// reason.
+		{.name = "AWriteThatFailsInsideThePngSaysSoInOneLine", .setup = AddNoise,
+			.args = {"extract", "noise.rsrc", "--id", "1", "-o", "noise.png"}, .status = 1,
+			.out = "", .err = "tamsel-res: noise.png: disk full\n",
+			.after = [](const TempFolder& f, const Result&) { ExpectNoFile(f, "noise.png"); },
+			.fileSizeLimit = 8192},
+		// Standard output that cannot be written fails every command.
+		{.name = "ListToAFullStandardOutputFails", .setup = AddOne, .args = {"list", "one.rsrc"},
+			.status = 1, .out = "", .err = kFullOutput, .output = Stdout::kFull},
+		{.name = "ExtractToAFullStandardOutputFails", .setup = AddOne,
+			.args = {"extract", "one.rsrc", "--id", "128"}, .status = 1, .out = "",
+			.err = kFullOutput, .output = Stdout::kFull},
+		{.name = "CheckToAFullStandardOutputFails", .setup = CopyBegadu, .args = {"check", "b.rsrc"},
+			.status = 1, .out = "", .err = kFullOutput, .output = Stdout::kFull},
+		{.name = "HelpToAFullStandardOutputFails", .setup = Nothing, .args = {"add", "--help"},
+			.status = 1, .out = "", .err = kFullOutput, .output = Stdout::kFull},
+		{.name = "TheOverviewToAFullStandardOutputFails", .setup = Nothing, .args = {"--help"},
+			.status = 1, .out = "", .err = kFullOutput, .output = Stdout::kFull},
+		{.name = "VersionToAFullStandardOutputFails", .setup = Nothing, .args = {"--version"},
+			.status = 1, .out = "", .err = kFullOutput, .output = Stdout::kFull},
+		// Binary data goes to a terminal only when -o - asks for it.
+		{.name = "ExtractToATerminalIsRefused", .setup = AddOne,
+			.args = {"extract", "one.rsrc", "--id", "128"}, .status = 1, .out = "",
+			.err = "tamsel-res: standard output: is a terminal: binary data is written to one "
+				"only with -o -\n",
+			.after = [](const TempFolder& f, const Result&) {
+				RunOptions options;
+				options.folder = f.Path();
+				options.output = Stdout::kTerminal;
+				Result forced = Run({"extract", "one.rsrc", "--id", "128", "-o", "-"}, options);
+				EXPECT_EQ(forced.status, 0) << forced.err;
+				ExpectPng(forced.out, 32, 32);
+			},
+			.output = Stdout::kTerminal},
+		// "-" is standard input, and a pipe is read as a file is.
+		{.name = "ListReadsStandardInput", .setup = AddOne, .args = {"list", "-"}, .status = 0,
+			.out = std::nullopt, .err = "",
+			.after = [](const TempFolder&, const Result& result) {
+				EXPECT_NE(result.out.find("\"basn6a08.png\""), std::string::npos) << result.out;
+			},
+			.input = "one.rsrc"},
+		{.name = "ListReadsAPipeThroughDevStdin", .setup = AddOne, .args = {"list", "/dev/stdin"},
+			.status = 0, .out = std::nullopt, .err = "",
+			.after = [](const TempFolder&, const Result& result) {
+				EXPECT_NE(result.out.find("\"basn6a08.png\""), std::string::npos) << result.out;
+			},
+			.input = "one.rsrc"},
+		{.name = "ABadStandardInputIsNamedSo", .setup = Nothing, .args = {"list", "-"},
+			.status = 1, .out = "", .err = "tamsel-res: standard input: not a resource file\n",
+			.input = "@README.md"},
+		{.name = "ExtractReadsStandardInput", .setup = AddOne,
+			.args = {"extract", "-", "--id", "128", "-o", "out.png"}, .status = 0, .out = "",
+			.err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				ExpectPng(ReadWhole(f / "out.png"), 32, 32);
+			},
+			.input = "one.rsrc"},
+		{.name = "CheckReadsStandardInput", .setup = CopyBegadu, .args = {"check", "-"},
+			.status = 0, .out = std::nullopt, .err = "",
+			.after = [](const TempFolder&, const Result& result) {
+				EXPECT_NE(result.out.find("16 resources"), std::string::npos) << result.out;
+			},
+			.input = "b.rsrc"},
+		{.name = "ThumbnailReadsStandardInput", .setup = CopyBegadu,
+			.args = {"thumbnail", "-", "t.png", "128"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				ExpectPng(ReadWhole(f / "t.png"), 18, 16);
+			},
+			.input = "b.rsrc"},
+		{.name = "AddReadsAnImageFromStandardInputNamedStdin", .setup = Nothing,
+			.args = {"add", "new.rsrc", "-", "--id", "3"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				ExpectOne(f, "new.rsrc", 3, "stdin", "BBitmap");
+				std::vector<Stored> stored = ReadResources(f / "new.rsrc");
+				ASSERT_FALSE(stored.empty());
+				EXPECT_EQ(stored[0].data, DataFor(f, kImage, false));
+			},
+			.input = "@images/png/basn6a08.png"},
+		{.name = "AnImageFromStandardInputTakesTheNameGiven", .setup = Nothing,
+			.args = {"add", "new.rsrc", "-", "--name", "icon"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				ExpectOne(f, "new.rsrc", 0, "icon", "BBitmap");
+			},
+			.input = "@images/png/basn6a08.png"},
+		{.name = "DumpReadsStandardInputAsStdin", .setup = CopyBegadu,
+			.args = {"dump", "-", "-o", "out"}, .status = 0, .out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				Result built = Run({"build", "out/stdin.toml", "-o", "back.rsrc"}, {f.Path()});
+				ASSERT_EQ(built.status, 0) << built.err;
+				EXPECT_EQ(ReadWhole(f / "back.rsrc"), ReadWhole(f / "b.rsrc"));
+			},
+			.input = "b.rsrc"},
+		{.name = "AChangeToStandardInputIsRefused", .setup = Nothing,
+			.args = {"add", "-", "@" + std::string(kImage)}, .status = 1, .out = "",
+			.err = "tamsel-res: standard input: not open for writing\n",
+			.after = [](const TempFolder& f, const Result&) { ExpectNoFile(f, "-"); }},
+		// Each file that cannot be listed is said so; the others are listed.
+		{.name = "ListOfSeveralFilesListsEveryReadableOne",
+			.setup = [](const TempFolder& f) {
+				AddOne(f);
+				std::filesystem::copy_file(f / "one.rsrc", f / "two.rsrc");
+				ASSERT_TRUE(WriteWhole(f / "text.rsrc", "hello\n"));
+			},
+			.args = {"list", "one.rsrc", "gone.rsrc", "two.rsrc", "text.rsrc"}, .status = 1,
+			.out = std::nullopt,
+			.err = "tamsel-res: gone.rsrc: no such file\n"
+				"tamsel-res: text.rsrc: not a resource file\n",
+			.after = [](const TempFolder&, const Result& result) {
+				ExpectListed(result, {"one.rsrc", "two.rsrc"});
+				EXPECT_EQ(result.out.find("gone.rsrc"), std::string::npos) << result.out;
+			}},
+		{.name = "ListJsonOfSeveralFilesHoldsEveryReadableOne",
+			.setup = [](const TempFolder& f) {
+				AddOne(f);
+				std::filesystem::copy_file(f / "one.rsrc", f / "two.rsrc");
+			},
+			.args = {"list", "--json", "gone.rsrc", "one.rsrc", "two.rsrc"}, .status = 1,
+			.out = std::nullopt, .err = "tamsel-res: gone.rsrc: no such file\n",
+			.after = [](const TempFolder&, const Result& result) {
+				for (const char* file : {"one", "two"}) {
+					EXPECT_TRUE(std::regex_search(result.out,
+						std::regex(std::string("\"file\": ?\"") + file + "\\.rsrc\"")))
+						<< result.out;
+				}
+			}},
+		// An empty file holds nothing add could lose.
+		{.name = "AddToAnEmptyFileMakesItAResourceFile",
+			.setup = [](const TempFolder& f) { ASSERT_TRUE(WriteWhole(f / "x.rsrc", "")); },
+			.args = {"add", "x.rsrc", "@" + std::string(kImage), "--id", "128"}, .status = 0,
+			.out = "", .err = "",
+			.after = [](const TempFolder& f, const Result&) {
+				ExpectOne(f, "x.rsrc", 128, "basn6a08.png", "BBitmap");
+			}},
+		{.name = "AFailedAddToAnEmptyFileLeavesItEmpty",
+			.setup = [](const TempFolder& f) { ASSERT_TRUE(WriteWhole(f / "x.rsrc", "")); },
+			.args = {"add", "x.rsrc", "@README.md"}, .status = 1, .out = "",
+			.err = "tamsel-res: " + fixtures::Path("README.md") + ": " + kNoImage + "\n",
+			.after = [](const TempFolder& f, const Result&) {
+				EXPECT_EQ(ReadWhole(f / "x.rsrc"), "");
+			}},
 	};
 }
 
@@ -632,6 +995,11 @@ TEST_P(Commands, RunsAsTheCaseSays)
 	RunOptions options;
 	options.folder = folder.Path();
 	options.fileSizeLimit = c.fileSizeLimit;
+	options.output = c.output;
+	if (c.input != nullptr) {
+		std::string input = c.input;
+		options.input = ReadWhole(input.rfind("@", 0) == 0 ? Fixture(input.substr(1)) : folder / input);
+	}
 	Result result = cli::Run(args, options);
 	EXPECT_EQ(result.status, c.status) << result.err;
 	if (c.out) {
