@@ -108,7 +108,7 @@ void PrintOverview(FILE* out)
 	fprintf(out, "usage: %s\n\nCommands:\n", kUsage);
 	for (const Command& command : kCommands)
 		fprintf(out, "  %s\n", command.usage);
-	fprintf(out, "\n'tamsel-res COMMAND --help' tells more of each; --version the version.\n");
+	fprintf(out, "\n'tamsel-res help COMMAND' tells more of each; -V (--version) the version.\n");
 }
 
 }  // namespace
@@ -140,13 +140,26 @@ int main(int argc, char** argv)
 	if (argc < 2)
 		return UsageError(kUsage, "no command given");
 	const char* name = argv[1];
-	if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0 || strcmp(name, "help") == 0) {
+	if (strcmp(name, "--version") == 0 || strcmp(name, "-V") == 0) {
+		printf("tamsel-res %s\n", TAMSEL_VERSION);
+		return 0;
+	}
+	bool help = strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0
+		|| strcmp(name, "help") == 0;
+	if (help && argc < 3) {
 		PrintOverview(stdout);
 		return 0;
 	}
-	if (strcmp(name, "--version") == 0) {
-		printf("tamsel-res %s\n", TAMSEL_VERSION);
-		return 0;
+	// "help COMMAND" is "COMMAND --help".
+	if (help) {
+		if (argc > 3)
+			return UsageError(kUsage, "help tells of one command");
+		name = argv[2];
+		for (const Command& command : kCommands) {
+			if (strcmp(command.name, name) == 0)
+				return ShowHelp(command);
+		}
+		return UsageError(kUsage, std::string("no command named ") + name);
 	}
 	for (const Command& command : kCommands) {
 		if (strcmp(command.name, name) != 0)
