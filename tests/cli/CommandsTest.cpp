@@ -337,16 +337,16 @@ std::vector<Case> Cases()
 			"tamsel-res: gone.png: no such file\n",
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); }},
 		{"AnIdTheDialogWouldReadInPartIsNotValid", Nothing,
-			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "ICONS"}, 1, "",
-			"tamsel-res: new.rsrc: ID not valid: ICONS\n",
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "ICONS"}, 2, "",
+			std::string("tamsel-res: ID not valid: ICONS (a decimal number, or one to four characters)\n") + kAddUsage,
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"DigitsFollowedByLettersAreNotAValidId", Nothing,
-			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "12ab"}, 1, "",
-			"tamsel-res: new.rsrc: ID not valid: 12ab\n",
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "12ab"}, 2, "",
+			std::string("tamsel-res: ID not valid: 12ab (a decimal number, or one to four characters)\n") + kAddUsage,
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"ANonAsciiCharacterIsNotAValidId", Nothing,
-			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "a\xC3\xA9"}, 1, "",
-			"tamsel-res: new.rsrc: ID not valid: a\xC3\xA9\n",
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "a\xC3\xA9"}, 2, "",
+			std::string("tamsel-res: ID not valid: a\xC3\xA9 (a decimal number, or one to four characters)\n") + kAddUsage,
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"ANegativeIdIsReadAsTheDialogReadsIt", Nothing,
 			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "-5"}, 0, "", "",
@@ -396,10 +396,10 @@ std::vector<Case> Cases()
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); },
 			RLIM_INFINITY, false, "one.rsrc"},
 		{"ALockedFileCanStillBeListed", AddOne, {"list", "one.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr,
+			"1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr,
 			RLIM_INFINITY, false, "one.rsrc"},
 		{"ListGivesOneLinePerResource", AddOne, {"list", "one.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
+			"1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
 		{"ListShowsTheCharactersOfAnId",
 			[](const TempFolder& f) {
 				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON", "--picture"},
@@ -407,13 +407,13 @@ std::vector<Case> Cases()
 				ASSERT_EQ(made.status, 0) << made.err;
 			},
 			{"list", "c.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  1229147982 'ICON'  4245  \"basn6a08.png\"  picture 32x32\n", "",
+			"1  'RAWT' B_RAW_TYPE  1229147982 'ICON'  4245  \"basn6a08.png\"  picture 32x32\n", "",
 			nullptr},
 		{"ListJsonGivesAnArrayOfObjects", AddOne, {"list", "--json", "one.rsrc"}, 0,
-			"[{\"file\": \"one.rsrc\", \"index\": 0, \"type\": \"RAWT\", \"type_code\": 1380013908, "
-			"\"type_name\": \"B_RAW_TYPE\", \"id\": 128, \"id_chars\": null, \"size\": 4243, "
-			"\"name\": \"basn6a08.png\", \"holds\": \"bitmap\", \"width\": 32, \"height\": 32, "
-			"\"color_space\": \"B_RGBA32\", \"what\": null}]\n",
+			"[{\"file\":\"one.rsrc\",\"index\":1,\"type\":\"RAWT\",\"type_code\":1380013908,"
+			"\"type_name\":\"B_RAW_TYPE\",\"id\":128,\"id_chars\":null,\"size\":4243,"
+			"\"name\":\"basn6a08.png\",\"holds\":\"bitmap\",\"width\":32,\"height\":32,"
+			"\"color_space\":\"B_RGBA32\",\"what\":null,\"format\":null}]\n",
 			"", nullptr},
 		{"ListJsonOfAnAwkwardNameParsesBackToIt",
 			[](const TempFolder& f) {
@@ -432,8 +432,8 @@ std::vector<Case> Cases()
 				std::filesystem::copy_file(f / "one.rsrc", f / "two.rsrc");
 			},
 			{"list", "one.rsrc", "two.rsrc"}, 0,
-			"one.rsrc:\n0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n"
-			"\ntwo.rsrc:\n0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n",
+			"one.rsrc:\n1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n"
+			"\ntwo.rsrc:\n1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n",
 			"", nullptr},
 		{"ListOfAFileThatIsNoResourceFileFails",
 			[](const TempFolder& f) { ASSERT_TRUE(WriteWhole(f / "text.rsrc", "hello\n")); },
@@ -474,7 +474,7 @@ std::vector<Case> Cases()
 				EXPECT_EQ(ReadWhole(f / "raw.bin"), ReadResources(f / "one.rsrc")[0].data);
 			}},
 		{"ExtractOfDataWritesItsBytesToStandardOutput", CopyBegadu,
-			{"extract", "b.rsrc", "--index", "14"}, 0, std::nullopt, "",
+			{"extract", "b.rsrc", "--index", "15"}, 0, std::nullopt, "",
 			[](const TempFolder& f, const Result& result) {
 				EXPECT_EQ(result.out, ReadResources(f / "b.rsrc")[14].data);
 			}},
@@ -492,16 +492,14 @@ std::vector<Case> Cases()
 				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "first", "one"},
 					{B_RAW_TYPE, 128, "second", "two"}});
 			},
-			{"extract", "twice.rsrc", "--index", "1"}, 0, "two", "", nullptr},
-		{"AResourceThatCannotBeToldFromAnEarlierOneIsNotExtracted",
+			{"extract", "twice.rsrc", "--index", "2"}, 0, "two", "", nullptr},
+		// As the window makes them when one image is added twice with ID 0.
+		{"AResourceThatRepeatsAnEarlierOneIsExtractedByIndex",
 			[](const TempFolder& f) {
 				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "same", "one"},
 					{B_RAW_TYPE, 128, "same", "two"}});
 			},
-			{"extract", "twice.rsrc", "--index", "1"}, 1, "",
-			"tamsel-res: twice.rsrc: resource 1 has the type, ID and name of an earlier one and "
-			"cannot be read on its own\n",
-			nullptr},
+			{"extract", "twice.rsrc", "--index", "2"}, 0, "two", "", nullptr},
 		{"ListDescribesEachOfTwoResourcesWithOneId",
 			[](const TempFolder& f) {
 				BBitmap bitmap(BRect(0, 0, 1, 0), B_RGBA32);
@@ -511,9 +509,9 @@ std::vector<Case> Cases()
 					{B_RAW_TYPE, 128, "b", Flattened(archive)}, {B_RAW_TYPE, 128, "b", "two"}});
 			},
 			{"list", "twice.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  128    3  \"a\"  data\n"
-			"1  'RAWT' B_RAW_TYPE  128  152  \"b\"  bitmap 2x1 B_RGBA32\n"
-			"2  'RAWT' B_RAW_TYPE  128    3  \"b\"  unknown\n",
+			"1  'RAWT' B_RAW_TYPE  128    3  \"a\"  data\n"
+			"2  'RAWT' B_RAW_TYPE  128  152  \"b\"  bitmap 2x1 B_RGBA32\n"
+			"3  'RAWT' B_RAW_TYPE  128    3  \"b\"  data\n",
 			"", nullptr},
 		{"AColourMappedBitmapIsRefused",
 			[](const TempFolder& f) {
@@ -541,7 +539,7 @@ std::vector<Case> Cases()
 				EXPECT_EQ(stored[9].name, "offline_d");
 				EXPECT_EQ(stored[10].name, "profil");
 			}},
-		{"RemoveOfNoSuchResourceFails", AddOne, {"remove", "one.rsrc", "--index", "1"}, 1, "",
+		{"RemoveOfNoSuchResourceFails", AddOne, {"remove", "one.rsrc", "--index", "2"}, 1, "",
 			"tamsel-res: one.rsrc: no such resource\n",
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); }},
 		{"RenameGivesANewIdAndName", AddOne,
