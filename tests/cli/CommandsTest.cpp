@@ -607,6 +607,141 @@ std::vector<Case> Cases()
 				EXPECT_EQ(result.out.rfind(kAddUsage, 0), 0u) << result.out;
 			}},
 		{"VersionIsOneLine", Nothing, {"--version"}, 0, "tamsel-res 1.0.0\n", "", nullptr},
+		{"AShortVersionOptionIsTheVersion", Nothing, {"-V"}, 0, "tamsel-res 1.0.0\n", "", nullptr},
+		{"HelpOfACommandIsItsHelp", Nothing, {"help", "add"}, 0, std::nullopt, "",
+			[](const TempFolder&, const Result& result) {
+				EXPECT_EQ(result.out, Run({"add", "--help"}).out);
+				EXPECT_EQ(result.out.rfind(kAddUsage, 0), 0u) << result.out;
+			}},
+		{"HelpOfNoSuchCommandIsAUsageError", Nothing, {"help", "lsit"}, 2, "",
+			"tamsel-res: no command named lsit\nusage: tamsel-res COMMAND ...\n", nullptr},
+		{"AShortHelpOptionIsHelp", Nothing, {"extract", "-h"}, 0, std::nullopt, "",
+			[](const TempFolder&, const Result& result) {
+				EXPECT_EQ(result.out.rfind(kExtractUsage, 0), 0u) << result.out;
+			}},
+		{"AShortOptionTakesAValueJoinedToIt", AddOne,
+			{"extract", "one.rsrc", "--id", "128", "-oout.png"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				Rgba png;
+				ASSERT_TRUE(DecodePng(ReadWhole(f / "out.png"), &png));
+				EXPECT_EQ(png.width, 32);
+			}},
+		{"ALongOptionTakesAValueAfterEquals", AddOne,
+			{"extract", "one.rsrc", "--index=1", "--raw", "--type='RAWT'", "-o", "raw.bin"}, 0, "",
+			"",
+			[](const TempFolder& f, const Result&) {
+				EXPECT_EQ(ReadWhole(f / "raw.bin"), ReadResources(f / "one.rsrc")[0].data);
+			}},
+		{"AnAbbreviatedLongOptionIsTaken", AddOne, {"list", "--js", "one.rsrc"}, 0, std::nullopt,
+			"",
+			[](const TempFolder& f, const Result& result) {
+				EXPECT_EQ(result.out, Run({"list", "--json", "one.rsrc"}, {f.Path()}).out);
+			}},
+		{"AnAmbiguousAbbreviationIsAUsageError", AddOne,
+			{"rename", "one.rsrc", "--id", "128", "--new", "x"}, 2, "",
+			std::string("tamsel-res: option --new is ambiguous\n") + kRenameUsage, nullptr},
+		{"AnOptionGivenTwiceIsAUsageError", AddOne,
+			{"extract", "one.rsrc", "--id", "128", "-o", "a", "-ob"}, 2, "",
+			std::string("tamsel-res: option -o given twice\n") + kExtractUsage,
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "a"); }},
+		{"DoubleDashEndsTheOptionsBeforeAFileNamedLikeOne",
+			[](const TempFolder& f) {
+				AddOne(f);
+				std::filesystem::rename(f / "one.rsrc", f / "--json");
+			},
+			{"list", "--", "--json"}, 0,
+			"1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
+		{"ANegativeIndexIsAUsageError", AddOne, {"extract", "one.rsrc", "--index", "-1"}, 2, "",
+			std::string("tamsel-res: index not valid: -1 (a position in the file, counting from 1)\n")
+				+ kExtractUsage,
+			nullptr},
+		{"IndexZeroIsAUsageError", AddOne, {"extract", "one.rsrc", "--index", "0"}, 2, "",
+			std::string("tamsel-res: index not valid: 0 (a position in the file, counting from 1)\n")
+				+ kExtractUsage,
+			nullptr},
+		{"ATypeOfThreeCharactersIsAUsageError", AddOne,
+			{"extract", "one.rsrc", "--id", "128", "--type", "RAW"}, 2, "",
+			std::string("tamsel-res: type not valid: RAW (four characters, or 0x and eight hex "
+				"digits)\n") + kExtractUsage,
+			nullptr},
+		{"AnIdNotValidForExtractIsAUsageError", AddOne, {"extract", "one.rsrc", "--id", "ICONS"},
+			2, "",
+			std::string("tamsel-res: ID not valid: ICONS (a decimal number, or one to four "
+				"characters)\n") + kExtractUsage,
+			nullptr},
+		{"ANewIdNotValidIsAUsageError", AddOne,
+			{"rename", "one.rsrc", "--id", "128", "--new-id", "12ab"}, 2, "",
+			std::string("tamsel-res: ID not valid: 12ab (a decimal number, or one to four "
+				"characters)\n") + kRenameUsage,
+			[](const TempFolder& f, const Result&) {
+				ExpectOne(f, "one.rsrc", 128, "basn6a08.png", "BBitmap");
+			}},
+		{"IdsThatWouldPassTheLargestAreAUsageError", Nothing,
+			{"add", "new.rsrc", "@" + std::string(kImage), "@" + std::string(kOther), "--id",
+				"2147483647"},
+			2, "",
+			std::string("tamsel-res: ID not valid: the IDs would pass 2147483647\n") + kAddUsage,
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		{"ATypeGivenInHexReachesAResourceWhoseTypeDoesNotPrint",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "hex.rsrc", {{0x01020304, 5, "odd", "bytes"},
+					{B_RAW_TYPE, 5, "raw", "other"}});
+			},
+			{"extract", "hex.rsrc", "--id", "5", "--type", "0x01020304"}, 0, "bytes", "", nullptr},
+		{"RemoveByIndexReachesARepeatedResource",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 0, "same", "one"},
+					{B_RAW_TYPE, 0, "same", "two"}});
+			},
+			{"remove", "twice.rsrc", "--index", "2"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				std::vector<Stored> stored = ReadResources(f / "twice.rsrc");
+				ASSERT_EQ(stored.size(), 1u);
+				EXPECT_EQ(Run({"extract", "twice.rsrc", "--index", "1"}, {f.Path()}).out, "one");
+			}},
+		{"RenameByIndexReachesARepeatedResource",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 0, "same", "one"},
+					{B_RAW_TYPE, 0, "same", "two"}});
+			},
+			{"rename", "twice.rsrc", "--index", "2", "--new-name", "second"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				std::vector<Stored> stored = ReadResources(f / "twice.rsrc");
+				ASSERT_EQ(stored.size(), 2u);
+				EXPECT_EQ(stored[0].name, "same");
+				EXPECT_EQ(stored[1].name, "second");
+				EXPECT_EQ(Run({"extract", "twice.rsrc", "--index", "2"}, {f.Path()}).out, "two");
+			}},
+		// The window makes these when one image is added twice with ID 0.
+		{"ListDescribesAnImageAddedTwiceWithOneId",
+			[](const TempFolder& f) {
+				BBitmap bitmap(BRect(0, 0, 1, 0), B_RGBA32);
+				BMessage archive('ARCV');
+				ASSERT_EQ(bitmap.Archive(&archive), B_OK);
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 0, "b", Flattened(archive)},
+					{B_RAW_TYPE, 0, "b", Flattened(archive)}});
+			},
+			{"list", "twice.rsrc"}, 0,
+			"1  'RAWT' B_RAW_TYPE  0  152  \"b\"  bitmap 2x1 B_RGBA32\n"
+			"2  'RAWT' B_RAW_TYPE  0  152  \"b\"  bitmap 2x1 B_RGBA32\n",
+			"", nullptr},
+		{"AnIdInUseIsShownAsItWasTyped",
+			[](const TempFolder& f) {
+				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+			},
+			{"add", "c.rsrc", "@" + std::string(kOther), "--id", "'ICON'"}, 1, "",
+			"tamsel-res: c.rsrc: resource 'RAWT' 'ICON' is there already (--replace replaces it)\n",
+			nullptr},
+		{"RenameOntoACharacterIdInUseShowsItAsTyped",
+			[](const TempFolder& f) {
+				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+				made = Run({"add", "c.rsrc", Fixture(kOther), "--id", "1"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+			},
+			{"rename", "c.rsrc", "--id", "1", "--new-id", "ICON"}, 1, "",
+			"tamsel-res: c.rsrc: resource 'RAWT' 'ICON' is there already\n", nullptr},
 	};
 }
 
