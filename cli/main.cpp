@@ -13,8 +13,8 @@ namespace {
 
 const Command kCommands[] = {
 	{"list", "tamsel-res list FILE... [--json]",
-		"Lists every resource of each FILE, one line each: index, type (and its name),\n"
-		"ID (and its four characters), size, name, and what it holds.\n"
+		"Lists every resource of each FILE, one line each: position (from 1), type (and\n"
+		"its name), ID (and its four characters), size, name, and what it holds.\n"
 		"  --json   the same as one JSON array of objects (see tamsel-res(1))\n",
 		RunList},
 	{"add", "tamsel-res add FILE IMAGE... [--id ID] [--name NAME] [--picture] [--replace]",
@@ -33,7 +33,9 @@ const Command kCommands[] = {
 		"[-o OUT]",
 		"Writes one resource to OUT (default: standard output): an archived bitmap or\n"
 		"picture as a PNG with its alpha, anything else as its bytes.\n"
-		"  --type TYPE  only resources of this type (four characters)\n"
+		"  --index N    the resource at position N, as list numbers them, from 1\n"
+		"  --type TYPE  only resources of this type (four characters, or 0x and eight\n"
+		"               hex digits)\n"
 		"  --raw        the resource's bytes, whatever it holds\n"
 		"  -o OUT       the file to write\n",
 		RunExtract},
