@@ -201,7 +201,18 @@ bool ReadId(const char* text, int32* id, bool* isCode)
 
 std::string IdText(int32 id, bool isCode)
 {
-	return isCode ? CodeText(static_cast<uint32>(id)) : std::to_string(id);
+	if (!isCode)
+		return std::to_string(id);
+	// Characters fill the ID from its top byte; fewer than four leave the
+	// rest zero.
+	std::string chars;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		char c = static_cast<char>((static_cast<uint32>(id) >> shift) & 0xff);
+		if (c == '\0')
+			break;
+		chars += c;
+	}
+	return "'" + chars + "'";
 }
 
 std::string IdProblem(const char* text)

@@ -33,7 +33,8 @@ std::string ImageReasonFor(status_t status);
 // characters, optionally after an apostrophe), refusing text that the dialog
 // would read only in part or that gives no value. isCode tells which form.
 bool ReadId(const char* text, int32* id, bool* isCode = nullptr);
-// An ID as the user wrote it: 'ICON' when typed as characters, else decimal.
+// An ID as the user wrote it: its characters between apostrophes ('ICON',
+// 'AB') when typed as characters, else decimal.
 std::string IdText(int32 id, bool isCode);
 // "ID not valid: TEXT (what is)": the usage error of an ID that ReadId refuses.
 std::string IdProblem(const char* text);

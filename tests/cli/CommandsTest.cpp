@@ -733,6 +733,14 @@ std::vector<Case> Cases()
 			{"add", "c.rsrc", "@" + std::string(kOther), "--id", "'ICON'"}, 1, "",
 			"tamsel-res: c.rsrc: resource 'RAWT' 'ICON' is there already (--replace replaces it)\n",
 			nullptr},
+		{"AnIdOfTwoCharactersInUseIsShownAsItWasTyped",
+			[](const TempFolder& f) {
+				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "AB"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+			},
+			{"add", "c.rsrc", "@" + std::string(kOther), "--id", "AB"}, 1, "",
+			"tamsel-res: c.rsrc: resource 'RAWT' 'AB' is there already (--replace replaces it)\n",
+			nullptr},
 		{"RenameOntoACharacterIdInUseShowsItAsTyped",
 			[](const TempFolder& f) {
 				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON"}, {f.Path()});
