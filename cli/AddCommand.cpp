@@ -99,11 +99,11 @@ int RunAdd(const Command& command, int argc, char** argv)
 	int32 firstId = 0;
 	bool isCode = false;
 	if (line.Has("--id") && !ReadId(line.Value("--id"), &firstId, &isCode))
-		return Fail(path, std::string("ID not valid: ") + line.Value("--id"));
+		return UsageError(command.usage, IdProblem(line.Value("--id")));
 	if (isCode && count > 1)
 		return UsageError(command.usage, "a four-character ID names one image only");
 	if (static_cast<int64>(firstId) + static_cast<int64>(count - 1) > INT32_MAX)
-		return Fail(path, "ID not valid: the IDs would pass 2147483647");
+		return UsageError(command.usage, "ID not valid: the IDs would pass 2147483647");
 
 	// Standard input, and a FIFO, are read once, whole, before the file is
 	// touched; the pipeline reads the copies.
@@ -150,7 +150,7 @@ int RunAdd(const Command& command, int argc, char** argv)
 			if (found == indexes.end())
 				continue;
 			if (!line.Has("--replace")) {
-				failure = Failure{path, "resource 'RAWT' " + std::to_string(id)
+				failure = Failure{path, "resource 'RAWT' " + IdText(id, isCode)
 					+ " is there already (--replace replaces it)"};
 			}
 			existing[i] = found->second;

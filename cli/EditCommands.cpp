@@ -53,6 +53,10 @@ int RunRename(const Command& command, int argc, char** argv)
 		return status;
 	if (!line.Has("--new-id") && !line.Has("--new-name"))
 		return UsageError(command.usage, "give --new-id, --new-name or both");
+	int32 newId = 0;
+	bool newIsCode = false;
+	if (line.Has("--new-id") && !ReadId(line.Value("--new-id"), &newId, &newIsCode))
+		return UsageError(command.usage, IdProblem(line.Value("--new-id")));
 	BFile file;
 	BResources resources;
 	int32 index;
@@ -65,18 +69,17 @@ int RunRename(const Command& command, int argc, char** argv)
 	const char* name;
 	size_t length;
 	resources.GetResourceInfo(index, &type, &id, &name, &length);
-	int32 newId = id;
 	if (line.Has("--new-id")) {
-		if (!ReadId(line.Value("--new-id"), &newId))
-			return Fail(path, std::string("ID not valid: ") + line.Value("--new-id"));
 		type_code otherType;
 		int32 otherId;
 		for (int32 i = 0; resources.GetResourceInfo(i, &otherType, &otherId, &name, &length); i++) {
 			if (i != index && otherType == type && otherId == newId) {
-				return Fail(path, "resource " + CodeText(type) + " " + std::to_string(newId)
+				return Fail(path, "resource " + CodeText(type) + " " + IdText(newId, newIsCode)
 					+ " is there already");
 			}
 		}
+	} else {
+		newId = id;
 	}
 	status_t status = resources.RenameResourceAt(index, newId, line.Value("--new-name"));
 	return status == B_OK ? 0 : Fail(path, ReasonFor(status));

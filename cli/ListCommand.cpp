@@ -10,6 +10,8 @@
 #include <storage/File.h>
 #include <storage/Resources.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +33,7 @@ struct Entry {
 	int32 height = 0;
 	std::string colorSpace;
 	uint32 what = 0;
+	std::string format;
 };
 
 // What the data is, judged by what the platform can rebuild from it.
@@ -119,64 +122,15 @@ std::string Quoted(const std::string& text)
 	return out + "\"";
 }
 
-// A JSON string; bytes that are not UTF-8 become U+FFFD.
-std::string JsonString(const std::string& text)
-{
-	std::string out = "\"";
-	size_t i = 0;
-	while (i < text.size()) {
-		unsigned char c = static_cast<unsigned char>(text[i]);
-		if (c < 0x80) {
-			if (c == '"' || c == '\\') {
-				out += '\\';
-				out += static_cast<char>(c);
-			} else if (c < 0x20) {
-				char escaped[8];
-				snprintf(escaped, sizeof(escaped), "\\u%04x", c);
-				out += escaped;
-			} else {
-				out += static_cast<char>(c);
-			}
-			i++;
-			continue;
-		}
-		size_t length = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-		bool valid = length > 0 && i + length <= text.size();
-		for (size_t k = 1; valid && k < length; k++)
-			valid = (static_cast<unsigned char>(text[i + k]) & 0xc0) == 0x80;
-		if (valid && length == 3) {
-			unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
-			valid = !(c == 0xe0 && c1 < 0xa0) && !(c == 0xed && c1 >= 0xa0);
-		}
-		if (valid && length == 4) {
-			unsigned char c1 = static_cast<unsigned char>(text[i + 1]);
-			valid = !(c == 0xf0 && c1 < 0x90) && !(c == 0xf4 && c1 >= 0x90);
-		}
-		if (valid) {
-			out.append(text, i, length);
-			i += length;
-		} else {
-			out += "\xEF\xBF\xBD";
-			i++;
-		}
-	}
-	return out + "\"";
-}
-
 // A code without its apostrophes: "RAWT", or "0x00000000".
 std::string Bare(const std::string& code)
 {
 	return code.size() == 6 && code[0] == '\'' ? code.substr(1, 4) : code;
 }
 
-std::string JsonNumberOrNull(bool present, long long value)
+nlohmann::ordered_json TextOrNull(const std::string& text)
 {
-	return present ? std::to_string(value) : "null";
-}
-
-std::string JsonTextOrNull(const std::string& text)
-{
-	return text.empty() ? "null" : JsonString(text);
+	return text.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(text);
 }
 
 status_t ReadEntries(const char* path, std::vector<Entry>* entries)
@@ -228,34 +182,50 @@ void PrintText(const std::vector<Entry>& entries)
 		types.push_back(type);
 		ids.push_back(id);
 		names.push_back(Quoted(entry.name));
-		indexWidth = std::max(indexWidth, std::to_string(entry.index).size());
+		indexWidth = std::max(indexWidth, std::to_string(entry.index + 1).size());
 		typeWidth = std::max(typeWidth, type.size());
 		idWidth = std::max(idWidth, id.size());
 		sizeWidth = std::max(sizeWidth, std::to_string(entry.size).size());
 		nameWidth = std::max(nameWidth, names.back().size());
 	}
 	for (size_t i = 0; i < entries.size(); i++) {
-		printf("%*d  %-*s  %*s  %*zu  %-*s  %s\n", int(indexWidth), entries[i].index,
+		printf("%*d  %-*s  %*s  %*zu  %-*s  %s\n", int(indexWidth), entries[i].index + 1,
 			int(typeWidth), types[i].c_str(), int(idWidth), ids[i].c_str(), int(sizeWidth),
 			entries[i].size, int(nameWidth), names[i].c_str(), HoldsText(entries[i]).c_str());
 	}
 }
 
-void PrintJson(const std::string& file, const Entry& entry, bool first)
+// One object per resource, its keys in the order tamsel-res(1) gives them.
+nlohmann::ordered_json JsonFor(const std::string& file, const Entry& entry)
 {
 	bool image = entry.holds == "bitmap" || entry.holds == "picture";
-	printf("%s{\"file\": %s, \"index\": %d, \"type\": %s, \"type_code\": %u, "
-		"\"type_name\": %s, \"id\": %d, \"id_chars\": %s, \"size\": %zu, \"name\": %s, "
-		"\"holds\": \"%s\", \"width\": %s, \"height\": %s, \"color_space\": %s, "
-		"\"what\": %s}",
-		first ? "" : ",\n ", JsonString(file).c_str(), entry.index,
-		JsonString(Bare(CodeText(entry.type))).c_str(), entry.type,
-		JsonTextOrNull(TypeName(entry.type)).c_str(), entry.id,
-		JsonTextOrNull(IdChars(entry.id)).c_str(), entry.size, JsonString(entry.name).c_str(),
-		entry.holds.c_str(), JsonNumberOrNull(image, entry.width).c_str(),
-		JsonNumberOrNull(image, entry.height).c_str(),
-		JsonTextOrNull(entry.colorSpace).c_str(),
-		entry.holds == "message" ? JsonString(Bare(CodeText(entry.what))).c_str() : "null");
+	nlohmann::ordered_json object;
+	object["file"] = file;
+	object["index"] = entry.index + 1;
+	object["type"] = Bare(CodeText(entry.type));
+	object["type_code"] = entry.type;
+	object["type_name"] = TextOrNull(TypeName(entry.type));
+	object["id"] = entry.id;
+	object["id_chars"] = TextOrNull(IdChars(entry.id));
+	object["size"] = entry.size;
+	object["name"] = entry.name;
+	object["holds"] = entry.holds;
+	object["width"] = image ? nlohmann::ordered_json(entry.width) : nullptr;
+	object["height"] = image ? nlohmann::ordered_json(entry.height) : nullptr;
+	object["color_space"] = TextOrNull(entry.colorSpace);
+	object["what"] = entry.holds == "message" ? nlohmann::ordered_json(Bare(CodeText(entry.what)))
+		: nullptr;
+	object["format"] = TextOrNull(entry.format);
+	return object;
+}
+
+// One object a line, so that line tools can read the listing too; bytes of a
+// name or path that are not UTF-8 become U+FFFD.
+void PrintJson(const std::string& file, const Entry& entry, bool first)
+{
+	std::string text = JsonFor(file, entry).dump(-1, ' ', false,
+		nlohmann::ordered_json::error_handler_t::replace);
+	printf("%s%s", first ? "" : ",\n ", text.c_str());
 }
 
 // The values --id, --name or --type may take in these files, one a line,

@@ -316,6 +316,72 @@ status_t OpenInput(const char* path, BFile* file)
 	return status;
 }
 
+std::string IdText(int32 id, bool isCode)
+{
+	if (!isCode)
+		return std::to_string(id);
+	// Characters fill the ID from its top byte; fewer than four leave the
+	// rest zero.
+	std::string chars;
+	for (int shift = 24; shift >= 0; shift -= 8) {
+		char c = static_cast<char>((static_cast<uint32>(id) >> shift) & 0xff);
+		if (c == '\0')
+			break;
+		chars += c;
+	}
+	return "'" + chars + "'";
+}
+
+std::string IdProblem(const char* text)
+{
+	return std::string("ID not valid: ") + (text != nullptr ? text : "")
+		+ " (a decimal number, or one to four characters)";
+}
+
+bool ReadType(const char* text, type_code* type)
+{
+	if (text == nullptr)
+		return false;
+	size_t length = strlen(text);
+	if (length == 10 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+		for (size_t i = 2; i < length; i++) {
+			if (!isxdigit(static_cast<unsigned char>(text[i])))
+				return false;
+		}
+		*type = static_cast<type_code>(strtoul(text + 2, nullptr, 16));
+		return true;
+	}
+	const char* body = text;
+	if (length == 6 && text[0] == '\'' && text[5] == '\'') {
+		body = text + 1;
+		length = 4;
+	}
+	if (length != 4)
+		return false;
+	uint32 value = 0;
+	for (size_t i = 0; i < 4; i++) {
+		unsigned char c = static_cast<unsigned char>(body[i]);
+		if (c < 0x20 || c > 0x7e)
+			return false;
+		value = (value << 8) | c;
+	}
+	*type = value;
+	return true;
+}
+
+bool ReadIndex(const char* text, int32* index)
+{
+	if (text == nullptr || !isdigit(static_cast<unsigned char>(text[0])))
+		return false;
+	errno = 0;
+	char* end = nullptr;
+	long long value = strtoll(text, &end, 10);
+	if (errno != 0 || *end != '\0' || value < 1 || value > INT32_MAX)
+		return false;
+	*index = static_cast<int32>(value - 1);
+	return true;
+}
+
 status_t OpenForReading(const char* path, BFile* file, BResources* resources)
 {
 	status_t status = OpenInput(path, file);
@@ -386,33 +452,15 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason)
 {
 	*size = 0;
-	type_code wantedType;
-	int32 wantedId;
+	type_code type;
+	int32 id;
 	const char* name;
 	size_t length;
-	if (!resources->GetResourceInfo(index, &wantedType, &wantedId, &name, &length)) {
+	if (!resources->GetResourceInfo(index, &type, &id, &name, &length)) {
 		*reason = "no such resource";
 		return nullptr;
 	}
-	std::string wantedName = name != nullptr ? name : "";
-	bool idShared = false;
-	bool nameShared = false;
-	type_code type;
-	int32 id;
-	for (int32 i = 0; i < index && resources->GetResourceInfo(i, &type, &id, &name, &length); i++) {
-		if (type != wantedType)
-			continue;
-		idShared = idShared || id == wantedId;
-		nameShared = nameShared || wantedName == (name != nullptr ? name : "");
-	}
-	if (idShared && nameShared) {
-		*reason = "resource " + std::to_string(index)
-			+ " has the type, ID and name of an earlier one and cannot be read on its own";
-		return nullptr;
-	}
-	resources->GetResourceInfo(index, &wantedType, &wantedId, &name, &length);
-	const void* data = idShared ? resources->LoadResource(wantedType, wantedName.c_str(), size)
-		: resources->LoadResource(wantedType, wantedId, size);
+	const void* data = resources->LoadResourceAt(index, size);
 	if (data == nullptr) {
 		*size = 0;
 		if (length > 0)
@@ -429,9 +477,16 @@ std::string SelectionProblem(const CommandLine& line)
 		return "give one of --id, --name and --index";
 	int32 value;
 	if (line.Has("--id") && !ReadId(line.Value("--id"), &value))
-		return "";
-	if (line.Has("--index") && !IsDecimal(line.Value("--index")))
-		return "--index takes a number";
+		return IdProblem(line.Value("--id"));
+	if (line.Has("--index") && !ReadIndex(line.Value("--index"), &value)) {
+		return std::string("index not valid: ") + line.Value("--index")
+			+ " (a position in the file, counting from 1)";
+	}
+	type_code type;
+	if (line.Has("--type") && !ReadType(line.Value("--type"), &type)) {
+		return std::string("type not valid: ") + line.Value("--type")
+			+ " (four characters, or 0x and eight hex digits)";
+	}
 	return "";
 }
 
@@ -439,21 +494,15 @@ bool FindResource(BResources* resources, const CommandLine& line, int32* index,
 	std::string* reason)
 {
 	type_code wantedType = 0;
-	bool typeGiven = line.Has("--type");
-	if (typeGiven) {
-		int32 type = 0;
-		if (!ReadId(line.Value("--type"), &type)) {
-			*reason = "type not valid";
-			return false;
-		}
-		wantedType = static_cast<type_code>(type);
-	}
+	bool typeGiven = line.Has("--type") && ReadType(line.Value("--type"), &wantedType);
 	int32 wantedId = 0;
-	if (line.Has("--id") && !ReadId(line.Value("--id"), &wantedId)) {
-		*reason = "ID not valid";
+	bool byId = line.Has("--id") && ReadId(line.Value("--id"), &wantedId);
+	int32 wantedIndex = -1;
+	bool byIndex = line.Has("--index") && ReadIndex(line.Value("--index"), &wantedIndex);
+	if (!byId && !byIndex && !line.Has("--name")) {
+		*reason = SelectionProblem(line);
 		return false;
 	}
-	long wantedIndex = line.Has("--index") ? strtol(line.Value("--index"), nullptr, 10) : -1;
 
 	int32 found = -1;
 	int32 matches = 0;
@@ -464,8 +513,8 @@ bool FindResource(BResources* resources, const CommandLine& line, int32* index,
 	for (int32 i = 0; resources->GetResourceInfo(i, &type, &id, &name, &length); i++) {
 		if (typeGiven && type != wantedType)
 			continue;
-		bool match = line.Has("--index") ? i == wantedIndex
-			: line.Has("--id") ? id == wantedId
+		bool match = byIndex ? i == wantedIndex
+			: byId ? id == wantedId
 			: strcmp(name != nullptr ? name : "", line.Value("--name")) == 0;
 		if (!match)
 			continue;

@@ -34,6 +34,17 @@ std::string ImageReasonFor(status_t status);
 // characters, optionally after an apostrophe), refusing text that the dialog
 // would read only in part or that gives no value. isCode tells which form.
 bool ReadId(const char* text, int32* id, bool* isCode = nullptr);
+// An ID as the user wrote it: its characters between apostrophes ('ICON',
+// 'AB') when typed as characters, else decimal.
+std::string IdText(int32 id, bool isCode);
+// "ID not valid: TEXT (what is)": the usage error of an ID that ReadId refuses.
+std::string IdProblem(const char* text);
+
+// A type as four characters ('ICON' or ICON), or as "0x" and eight hex
+// digits, the form list gives one whose characters do not print.
+bool ReadType(const char* text, type_code* type);
+// A position as list numbers it, from 1; *index is where it is counted from 0.
+bool ReadIndex(const char* text, int32* index);
 
 // What is read from path where it cannot be read as a file: "-" (or a name
 // of standard input) and a FIFO are read to their end into memory, and *fd
@@ -52,17 +63,18 @@ status_t OpenForReading(const char* path, BFile* file, BResources* resources);
 status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
 	bool* created = nullptr, bool* wasEmpty = nullptr);
 
-// The position of the one resource that --id, --name or --index (with
-// --type) names. On failure *reason says why: no such resource, or several.
+// The position (from 0) of the one resource that --id, --name or --index
+// (with --type) names, once SelectionProblem has found none. On failure
+// *reason says why: no such resource, or several.
 bool FindResource(BResources* resources, const CommandLine& line, int32* index,
 	std::string* reason);
-// The data of the resource at index. Resources are loaded by type and ID, or
-// by type and name, and the first match is given: a later resource that
-// shares both with an earlier one cannot be reached, and gives null with
-// *reason saying so.
+// The data of the resource at index (from 0), every resource reachable, those
+// that share type, ID and name with an earlier one too. Null with *reason
+// set when a resource that has data cannot be read.
 const void* LoadAt(BResources* resources, int32 index, size_t* size, std::string* reason);
 
-// Usage problems of the selection options, or the empty text.
+// Usage problems of the selection options (one of --id, --name and
+// --index, each well formed, and a well-formed --type), or the empty text.
 std::string SelectionProblem(const CommandLine& line);
 
 // A code as its four characters between apostrophes ('RAWT'), or in hex

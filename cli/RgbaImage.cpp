@@ -3,6 +3,7 @@
 #include <app/Message.h>
 #include <interface/Bitmap.h>
 #include <interface/Picture.h>
+#include <interface/View.h>
 
 #include <png.h>
 
@@ -12,25 +13,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr int16 kDrawPixelsOp = 0x0110;
-constexpr size_t kOpHeaderSize = sizeof(int16) + sizeof(int32);
-// src and dst rects, then width, height, bytes per row, colour space, flags.
-constexpr size_t kDrawPixelsHeaderSize = 8 * sizeof(float) + 5 * sizeof(int32);
-
-template <class T>
-T Get(const uint8* data)
-{
-	T value;
-	memcpy(&value, data, sizeof(T));
-	return value;
-}
-
-BRect GetRect(const uint8* data)
-{
-	return BRect(Get<float>(data), Get<float>(data + 4), Get<float>(data + 8),
-		Get<float>(data + 12));
-}
 
 uint8 Expand5(uint32 v)
 {
@@ -42,68 +24,20 @@ uint8 Expand6(uint32 v)
 	return static_cast<uint8>((v << 2) | (v >> 4));
 }
 
-// One recorded bitmap drawing, its pixels still in the picture's data.
-struct DrawOp {
-	BRect src;
-	BRect dst;
-	int32 width;
-	int32 height;
-	int32 bytesPerRow;
-	color_space space;
-	const uint8* pixels;
-};
-
-bool Whole(float v)
+// The whole pixels a picture's drawings cover, from the platform's own
+// reading of it; false when it draws nothing, or more than a PNG holds.
+bool DrawnArea(const BPicture& picture, BRect* area)
 {
-	return std::isfinite(v) && std::floor(v) == v && std::fabs(v) < 1e7f;
-}
-
-// The drawings of a picture archive that draw bitmaps; false when the
-// archive is not a sound picture.
-bool ReadDrawOps(const BPicture& picture, std::vector<DrawOp>* ops)
-{
-	const uint8* data = static_cast<const uint8*>(picture.Data());
-	size_t size = static_cast<size_t>(picture.DataSize());
-	size_t position = 0;
-	while (size - position >= kOpHeaderSize) {
-		int16 op = Get<int16>(data + position);
-		int32 length = Get<int32>(data + position + sizeof(int16));
-		if (length < 0 || size_t(length) > size - position - kOpHeaderSize)
-			return false;
-		const uint8* body = data + position + kOpHeaderSize;
-		position += kOpHeaderSize + size_t(length);
-		if (op != kDrawPixelsOp || size_t(length) < kDrawPixelsHeaderSize)
-			continue;
-		DrawOp draw;
-		draw.src = GetRect(body);
-		draw.dst = GetRect(body + 16);
-		draw.width = Get<int32>(body + 32);
-		draw.height = Get<int32>(body + 36);
-		draw.bytesPerRow = Get<int32>(body + 40);
-		draw.space = static_cast<color_space>(Get<int32>(body + 44));
-		draw.pixels = body + kDrawPixelsHeaderSize;
-		if (draw.width <= 0 || draw.height <= 0 || draw.bytesPerRow <= 0
-			|| size_t(draw.height) * size_t(draw.bytesPerRow)
-				> size_t(length) - kDrawPixelsHeaderSize)
-			continue;
-		if (!Whole(draw.dst.left) || !Whole(draw.dst.top) || !Whole(draw.dst.right)
-			|| !Whole(draw.dst.bottom) || !draw.dst.IsValid())
-			continue;
-		ops->push_back(draw);
-	}
-	return position == size;
-}
-
-bool DrawnArea(const std::vector<DrawOp>& ops, BRect* area)
-{
-	if (ops.empty())
+	BRect bounds = picture.Bounds();
+	if (!bounds.IsValid())
 		return false;
-	BRect united = ops[0].dst;
-	for (const DrawOp& op : ops)
-		united = united | op.dst;
-	if (united.Width() + 1 > 65535 || united.Height() + 1 > 65535)
+	BRect whole(std::floor(bounds.left), std::floor(bounds.top), std::ceil(bounds.right),
+		std::ceil(bounds.bottom));
+	if (!std::isfinite(whole.left) || !std::isfinite(whole.top) || !std::isfinite(whole.right)
+		|| !std::isfinite(whole.bottom) || whole.Width() + 1 > 65535
+		|| whole.Height() + 1 > 65535)
 		return false;
-	*area = united;
+	*area = whole;
 	return true;
 }
 
@@ -217,9 +151,8 @@ bool RgbaImage::FromBitmap(const BBitmap& bitmap, RgbaImage* image, std::string*
 bool PictureArchiveSize(const BMessage& archive, int32* width, int32* height)
 {
 	BPicture picture(&archive);
-	std::vector<DrawOp> ops;
 	BRect area;
-	if (picture.InitCheck() != B_OK || !ReadDrawOps(picture, &ops) || !DrawnArea(ops, &area))
+	if (picture.InitCheck() != B_OK || !DrawnArea(picture, &area))
 		return false;
 	*width = area.IntegerWidth() + 1;
 	*height = area.IntegerHeight() + 1;
@@ -230,24 +163,34 @@ bool RgbaImage::FromPictureArchive(const BMessage& archive, RgbaImage* image,
 	std::string* reason)
 {
 	BPicture picture(&archive);
-	std::vector<DrawOp> ops;
-	BRect area;
-	if (picture.InitCheck() != B_OK || !ReadDrawOps(picture, &ops)) {
+	if (picture.InitCheck() != B_OK) {
 		*reason = "a picture that cannot be read";
 		return false;
 	}
-	if (!DrawnArea(ops, &area)) {
+	BRect area;
+	if (!DrawnArea(picture, &area)) {
 		*reason = "a picture that draws no bitmap";
 		return false;
 	}
-	*image = RgbaImage(area.IntegerWidth() + 1, area.IntegerHeight() + 1);
-	for (const DrawOp& op : ops) {
-		RgbaImage source;
-		if (!FromBits(op.pixels, op.bytesPerRow, op.space, op.width, op.height, &source, reason))
-			return false;
-		image->Draw(source, op.src, op.dst.OffsetByCopy(-area.left, -area.top));
+	// Played back as the platform draws it, into a bitmap that starts
+	// transparent: the ground shows wherever the picture draws nothing.
+	BBitmap canvas(BRect(0, 0, area.Width(), area.Height()), B_BITMAP_ACCEPTS_VIEWS, B_RGBA32);
+	if (!canvas.IsValid()) {
+		*reason = "a picture too large to draw";
+		return false;
 	}
-	return true;
+	BView* view = new BView(canvas.Bounds(), "playback", B_FOLLOW_NONE, 0);
+	canvas.AddChild(view);   // the canvas owns it from here
+	if (!canvas.Lock()) {
+		*reason = "a picture that cannot be drawn";
+		return false;
+	}
+	view->SetViewColor(B_TRANSPARENT_COLOR);
+	view->SetDrawingMode(B_OP_COPY);
+	view->DrawPicture(&picture, BPoint(-area.left, -area.top));
+	view->Sync();
+	canvas.Unlock();
+	return FromBitmap(canvas, image, reason);
 }
 
 bool RgbaImage::FromArchive(const BMessage& archive, RgbaImage* image, std::string* reason)
@@ -261,42 +204,6 @@ bool RgbaImage::FromArchive(const BMessage& archive, RgbaImage* image, std::stri
 		return false;
 	}
 	return FromBitmap(bitmap, image, reason);
-}
-
-void RgbaImage::Draw(const RgbaImage& source, BRect src, BRect dst)
-{
-	int32 dstWidth = dst.IntegerWidth() + 1;
-	int32 dstHeight = dst.IntegerHeight() + 1;
-	double srcWidth = src.Width() + 1;
-	double srcHeight = src.Height() + 1;
-	if (srcWidth <= 0 || srcHeight <= 0)
-		return;
-	for (int32 y = 0; y < dstHeight; y++) {
-		int32 ty = int32(dst.top) + y;
-		int32 sy = int32(std::floor(src.top + (y + 0.5) * srcHeight / dstHeight));
-		if (ty < 0 || ty >= fHeight || sy < 0 || sy >= source.Height())
-			continue;
-		for (int32 x = 0; x < dstWidth; x++) {
-			int32 tx = int32(dst.left) + x;
-			int32 sx = int32(std::floor(src.left + (x + 0.5) * srcWidth / dstWidth));
-			if (tx < 0 || tx >= fWidth || sx < 0 || sx >= source.Width())
-				continue;
-			const uint8* s = source.Row(sy) + size_t(sx) * 4;
-			uint8* d = Row(ty) + size_t(tx) * 4;
-			// On an empty ground a drawing is its own pixels, colour of the
-			// transparent ones included.
-			if (d[3] == 0 || s[3] == 255) {
-				memcpy(d, s, 4);
-				continue;
-			}
-			double sa = s[3] / 255.0;
-			double da = d[3] / 255.0;
-			double oa = sa + da * (1 - sa);
-			for (int c = 0; c < 3; c++)
-				d[c] = uint8(std::lround((s[c] * sa + d[c] * da * (1 - sa)) / oa));
-			d[3] = uint8(std::lround(oa * 255));
-		}
-	}
 }
 
 RgbaImage RgbaImage::ScaledToFit(int32 size) const

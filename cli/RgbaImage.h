@@ -28,7 +28,7 @@ public:
 	static bool FromBits(const void* bits, int32 bytesPerRow, color_space space, int32 width,
 		int32 height, RgbaImage* image, std::string* reason);
 	static bool FromBitmap(const BBitmap& bitmap, RgbaImage* image, std::string* reason);
-	// A picture archive played back: every bitmap it draws, at its place,
+	// A picture archive played back through the platform, as it draws it,
 	// on a transparent ground the size of what it draws.
 	static bool FromPictureArchive(const BMessage& archive, RgbaImage* image,
 		std::string* reason);
@@ -43,9 +43,6 @@ public:
 	bool WritePng(FILE* out, std::string* reason = nullptr, int* error = nullptr) const;
 
 private:
-	// Copies what a recorded bitmap drawing puts at dst.
-	void Draw(const RgbaImage& source, BRect src, BRect dst);
-
 	int32 fWidth = 0;
 	int32 fHeight = 0;
 	std::vector<uint8> fPixels;
@@ -53,6 +50,6 @@ private:
 
 // The platform's name of a colour space ("B_RGBA32"), or its number in hex.
 std::string ColorSpaceName(color_space space);
-// Width and height of the area a picture archive's drawings cover; false
-// when it is no sound picture archive or draws nothing.
+// Width and height of the area a picture archive's drawings cover, as the
+// platform reads it; false when it is no sound picture archive or draws nothing.
 bool PictureArchiveSize(const BMessage& archive, int32* width, int32* height);

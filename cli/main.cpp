@@ -14,8 +14,8 @@ namespace {
 
 const Command kCommands[] = {
 	{"list", "tamsel-res list FILE... [--json]",
-		"Lists every resource of each FILE, one line each: index, type (and its name),\n"
-		"ID (and its four characters), size, name, and what it holds.\n"
+		"Lists every resource of each FILE, one line each: position (from 1), type (and\n"
+		"its name), ID (and its four characters), size, name, and what it holds.\n"
 		"  --json   the same as one JSON array of objects (see tamsel-res(1))\n",
 		RunList},
 	{"add", "tamsel-res add FILE IMAGE... [--id ID] [--name NAME] [--picture] [--replace]",
@@ -34,7 +34,9 @@ const Command kCommands[] = {
 		"[-o OUT]",
 		"Writes one resource to OUT (default: standard output): an archived bitmap or\n"
 		"picture as a PNG with its alpha, anything else as its bytes.\n"
-		"  --type TYPE  only resources of this type (four characters)\n"
+		"  --index N    the resource at position N, as list numbers them, from 1\n"
+		"  --type TYPE  only resources of this type (four characters, or 0x and eight\n"
+		"               hex digits)\n"
 		"  --raw        the resource's bytes, whatever it holds\n"
 		"  -o OUT       the file to write; - for standard output even if a terminal\n",
 		RunExtract},
@@ -109,7 +111,7 @@ void PrintOverview(FILE* out)
 	fprintf(out, "usage: %s\n\nCommands:\n", kUsage);
 	for (const Command& command : kCommands)
 		fprintf(out, "  %s\n", command.usage);
-	fprintf(out, "\n'tamsel-res COMMAND --help' tells more of each; --version the version.\n");
+	fprintf(out, "\n'tamsel-res help COMMAND' tells more of each; -V (--version) the version.\n");
 }
 
 }  // namespace
@@ -143,13 +145,26 @@ int RunCommandLine(int argc, char** argv)
 	if (argc < 2)
 		return UsageError(kUsage, "no command given");
 	const char* name = argv[1];
-	if (strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0 || strcmp(name, "help") == 0) {
+	if (strcmp(name, "--version") == 0 || strcmp(name, "-V") == 0) {
+		printf("tamsel-res %s\n", TAMSEL_VERSION);
+		return 0;
+	}
+	bool help = strcmp(name, "--help") == 0 || strcmp(name, "-h") == 0
+		|| strcmp(name, "help") == 0;
+	if (help && argc < 3) {
 		PrintOverview(stdout);
 		return 0;
 	}
-	if (strcmp(name, "--version") == 0) {
-		printf("tamsel-res %s\n", TAMSEL_VERSION);
-		return 0;
+	// "help COMMAND" is "COMMAND --help".
+	if (help) {
+		if (argc > 3)
+			return UsageError(kUsage, "help tells of one command");
+		name = argv[2];
+		for (const Command& command : kCommands) {
+			if (strcmp(command.name, name) == 0)
+				return ShowHelp(command);
+		}
+		return UsageError(kUsage, std::string("no command named ") + name);
 	}
 	for (const Command& command : kCommands) {
 		if (strcmp(command.name, name) != 0)

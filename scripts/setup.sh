@@ -13,6 +13,8 @@ packages=(
   libpng-dev libjpeg62-turbo-dev libwebp-dev libgdk-pixbuf-2.0-dev libdeflate-dev
   # tamsel-res reads resource definitions (TOML).
   libtomlplusplus-dev
+  # tamsel-res list --json writes JSON through nlohmann/json.
+  nlohmann-json3-dev
   # AVIF, HEIF and JPEG XL images.
   libavif-dev libheif-dev libjxl-dev
   fonts-dejavu-core

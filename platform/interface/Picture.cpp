@@ -331,3 +331,39 @@ status_t BPicture::Play(BView* view, BPoint where) const
 	return position == size && nextReference == fReferences.size() ? status_t(B_OK)
 		: status_t(B_BAD_DATA);
 }
+
+BRect BPicture::Bounds() const
+{
+	BRect bounds(0, 0, -1, -1);
+	const char* data = fData.data();
+	size_t size = fData.size();
+	size_t position = 0;
+	size_t nextReference = 0;
+	// The walk Play makes, pixels held by reference included.
+	while (size - position >= kOpHeaderSize) {
+		int16 op = Get<int16>(data + position);
+		int32 length = Get<int32>(data + position + sizeof(int16));
+		const char* body = data + position + kOpHeaderSize;
+		size_t ownLength = static_cast<size_t>(length);
+		if (nextReference < fReferences.size()
+			&& fReferences[nextReference].at == position + kOpHeaderSize + kDrawPixelsHeaderSize) {
+			nextReference++;
+			ownLength = kDrawPixelsHeaderSize;
+		}
+		if (length < 0 || ownLength > size - position - kOpHeaderSize)
+			break;
+		position += kOpHeaderSize + ownLength;
+		if (op != B_PIC_DRAW_PIXELS || static_cast<size_t>(length) < kDrawPixelsHeaderSize)
+			continue;
+		BRect dst = GetRect(body + 16);
+		int32 width = Get<int32>(body + 32);
+		int32 height = Get<int32>(body + 36);
+		int32 bytesPerRow = Get<int32>(body + 40);
+		if (width <= 0 || height <= 0 || bytesPerRow <= 0 || !dst.IsValid()
+			|| size_t(height) * size_t(bytesPerRow)
+				> static_cast<size_t>(length) - kDrawPixelsHeaderSize)
+			continue;
+		bounds = bounds | dst;
+	}
+	return bounds;
+}

@@ -38,6 +38,11 @@ public:
 	void Clear();
 	// Plays the operations into view, offset by where.
 	status_t Play(BView* view, BPoint where) const;
+	// The area that playing at (0, 0) draws in: the union of the
+	// destinations of the drawings Play would draw, an invalid rectangle
+	// when there is none. This platform's own addition, so that a reader
+	// sizes a picture without reading its operations.
+	BRect Bounds() const;
 
 private:
 	// Pixels that follow the own bytes up to at, in the operations' order.

@@ -466,16 +466,16 @@ std::vector<Case> Cases()
 			"tamsel-res: gone.png: no such file\n",
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); }},
 		{"AnIdTheDialogWouldReadInPartIsNotValid", Nothing,
-			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "ICONS"}, 1, "",
-			"tamsel-res: new.rsrc: ID not valid: ICONS\n",
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "ICONS"}, 2, "",
+			std::string("tamsel-res: ID not valid: ICONS (a decimal number, or one to four characters)\n") + kAddUsage,
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"DigitsFollowedByLettersAreNotAValidId", Nothing,
-			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "12ab"}, 1, "",
-			"tamsel-res: new.rsrc: ID not valid: 12ab\n",
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "12ab"}, 2, "",
+			std::string("tamsel-res: ID not valid: 12ab (a decimal number, or one to four characters)\n") + kAddUsage,
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"ANonAsciiCharacterIsNotAValidId", Nothing,
-			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "a\xC3\xA9"}, 1, "",
-			"tamsel-res: new.rsrc: ID not valid: a\xC3\xA9\n",
+			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "a\xC3\xA9"}, 2, "",
+			std::string("tamsel-res: ID not valid: a\xC3\xA9 (a decimal number, or one to four characters)\n") + kAddUsage,
 			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
 		{"ANegativeIdIsReadAsTheDialogReadsIt", Nothing,
 			{"add", "new.rsrc", "@" + std::string(kImage), "--id", "-5"}, 0, "", "",
@@ -525,10 +525,10 @@ std::vector<Case> Cases()
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); },
 			RLIM_INFINITY, false, "one.rsrc"},
 		{"ALockedFileCanStillBeListed", AddOne, {"list", "one.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr,
+			"1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr,
 			RLIM_INFINITY, false, "one.rsrc"},
 		{"ListGivesOneLinePerResource", AddOne, {"list", "one.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
+			"1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
 		{"ListShowsTheCharactersOfAnId",
 			[](const TempFolder& f) {
 				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON", "--picture"},
@@ -536,13 +536,13 @@ std::vector<Case> Cases()
 				ASSERT_EQ(made.status, 0) << made.err;
 			},
 			{"list", "c.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  1229147982 'ICON'  4245  \"basn6a08.png\"  picture 32x32\n", "",
+			"1  'RAWT' B_RAW_TYPE  1229147982 'ICON'  4245  \"basn6a08.png\"  picture 32x32\n", "",
 			nullptr},
 		{"ListJsonGivesAnArrayOfObjects", AddOne, {"list", "--json", "one.rsrc"}, 0,
-			"[{\"file\": \"one.rsrc\", \"index\": 0, \"type\": \"RAWT\", \"type_code\": 1380013908, "
-			"\"type_name\": \"B_RAW_TYPE\", \"id\": 128, \"id_chars\": null, \"size\": 4243, "
-			"\"name\": \"basn6a08.png\", \"holds\": \"bitmap\", \"width\": 32, \"height\": 32, "
-			"\"color_space\": \"B_RGBA32\", \"what\": null}]\n",
+			"[{\"file\":\"one.rsrc\",\"index\":1,\"type\":\"RAWT\",\"type_code\":1380013908,"
+			"\"type_name\":\"B_RAW_TYPE\",\"id\":128,\"id_chars\":null,\"size\":4243,"
+			"\"name\":\"basn6a08.png\",\"holds\":\"bitmap\",\"width\":32,\"height\":32,"
+			"\"color_space\":\"B_RGBA32\",\"what\":null,\"format\":null}]\n",
 			"", nullptr},
 		{"ListJsonOfAnAwkwardNameParsesBackToIt",
 			[](const TempFolder& f) {
@@ -561,8 +561,8 @@ std::vector<Case> Cases()
 				std::filesystem::copy_file(f / "one.rsrc", f / "two.rsrc");
 			},
 			{"list", "one.rsrc", "two.rsrc"}, 0,
-			"one.rsrc:\n0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n"
-			"\ntwo.rsrc:\n0  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n",
+			"one.rsrc:\n1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n"
+			"\ntwo.rsrc:\n1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n",
 			"", nullptr},
 		{"ListOfAFileThatIsNoResourceFileFails",
 			[](const TempFolder& f) { ASSERT_TRUE(WriteWhole(f / "text.rsrc", "hello\n")); },
@@ -603,7 +603,7 @@ std::vector<Case> Cases()
 				EXPECT_EQ(ReadWhole(f / "raw.bin"), ReadResources(f / "one.rsrc")[0].data);
 			}},
 		{"ExtractOfDataWritesItsBytesToStandardOutput", CopyBegadu,
-			{"extract", "b.rsrc", "--index", "14"}, 0, std::nullopt, "",
+			{"extract", "b.rsrc", "--index", "15"}, 0, std::nullopt, "",
 			[](const TempFolder& f, const Result& result) {
 				EXPECT_EQ(result.out, ReadResources(f / "b.rsrc")[14].data);
 			}},
@@ -621,16 +621,14 @@ std::vector<Case> Cases()
 				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "first", "one"},
 					{B_RAW_TYPE, 128, "second", "two"}});
 			},
-			{"extract", "twice.rsrc", "--index", "1"}, 0, "two", "", nullptr},
-		{"AResourceThatCannotBeToldFromAnEarlierOneIsNotExtracted",
+			{"extract", "twice.rsrc", "--index", "2"}, 0, "two", "", nullptr},
+		// As the window makes them when one image is added twice with ID 0.
+		{"AResourceThatRepeatsAnEarlierOneIsExtractedByIndex",
 			[](const TempFolder& f) {
 				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 128, "same", "one"},
 					{B_RAW_TYPE, 128, "same", "two"}});
 			},
-			{"extract", "twice.rsrc", "--index", "1"}, 1, "",
-			"tamsel-res: twice.rsrc: resource 1 has the type, ID and name of an earlier one and "
-			"cannot be read on its own\n",
-			nullptr},
+			{"extract", "twice.rsrc", "--index", "2"}, 0, "two", "", nullptr},
 		{"ListDescribesEachOfTwoResourcesWithOneId",
 			[](const TempFolder& f) {
 				BBitmap bitmap(BRect(0, 0, 1, 0), B_RGBA32);
@@ -640,9 +638,9 @@ std::vector<Case> Cases()
 					{B_RAW_TYPE, 128, "b", Flattened(archive)}, {B_RAW_TYPE, 128, "b", "two"}});
 			},
 			{"list", "twice.rsrc"}, 0,
-			"0  'RAWT' B_RAW_TYPE  128    3  \"a\"  data\n"
-			"1  'RAWT' B_RAW_TYPE  128  152  \"b\"  bitmap 2x1 B_RGBA32\n"
-			"2  'RAWT' B_RAW_TYPE  128    3  \"b\"  unknown\n",
+			"1  'RAWT' B_RAW_TYPE  128    3  \"a\"  data\n"
+			"2  'RAWT' B_RAW_TYPE  128  152  \"b\"  bitmap 2x1 B_RGBA32\n"
+			"3  'RAWT' B_RAW_TYPE  128    3  \"b\"  data\n",
 			"", nullptr},
 		{"AColourMappedBitmapIsRefused",
 			[](const TempFolder& f) {
@@ -670,7 +668,7 @@ std::vector<Case> Cases()
 				EXPECT_EQ(stored[9].name, "offline_d");
 				EXPECT_EQ(stored[10].name, "profil");
 			}},
-		{"RemoveOfNoSuchResourceFails", AddOne, {"remove", "one.rsrc", "--index", "1"}, 1, "",
+		{"RemoveOfNoSuchResourceFails", AddOne, {"remove", "one.rsrc", "--index", "2"}, 1, "",
 			"tamsel-res: one.rsrc: no such resource\n",
 			[](const TempFolder& f, const Result&) { EXPECT_EQ(ReadResources(f / "one.rsrc").size(), 1u); }},
 		{"RenameGivesANewIdAndName", AddOne,
@@ -972,6 +970,149 @@ std::vector<Case> Cases()
 			.after = [](const TempFolder& f, const Result&) {
 				EXPECT_EQ(ReadWhole(f / "x.rsrc"), "");
 			}},
+		{"AShortVersionOptionIsTheVersion", Nothing, {"-V"}, 0, "tamsel-res 1.0.0\n", "", nullptr},
+		{"HelpOfACommandIsItsHelp", Nothing, {"help", "add"}, 0, std::nullopt, "",
+			[](const TempFolder&, const Result& result) {
+				EXPECT_EQ(result.out, Run({"add", "--help"}).out);
+				EXPECT_EQ(result.out.rfind(kAddUsage, 0), 0u) << result.out;
+			}},
+		{"HelpOfNoSuchCommandIsAUsageError", Nothing, {"help", "lsit"}, 2, "",
+			"tamsel-res: no command named lsit\nusage: tamsel-res COMMAND ...\n", nullptr},
+		{"AShortHelpOptionIsHelp", Nothing, {"extract", "-h"}, 0, std::nullopt, "",
+			[](const TempFolder&, const Result& result) {
+				EXPECT_EQ(result.out.rfind(kExtractUsage, 0), 0u) << result.out;
+			}},
+		{"AShortOptionTakesAValueJoinedToIt", AddOne,
+			{"extract", "one.rsrc", "--id", "128", "-oout.png"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				Rgba png;
+				ASSERT_TRUE(DecodePng(ReadWhole(f / "out.png"), &png));
+				EXPECT_EQ(png.width, 32);
+			}},
+		{"ALongOptionTakesAValueAfterEquals", AddOne,
+			{"extract", "one.rsrc", "--index=1", "--raw", "--type='RAWT'", "-o", "raw.bin"}, 0, "",
+			"",
+			[](const TempFolder& f, const Result&) {
+				EXPECT_EQ(ReadWhole(f / "raw.bin"), ReadResources(f / "one.rsrc")[0].data);
+			}},
+		{"AnAbbreviatedLongOptionIsTaken", AddOne, {"list", "--js", "one.rsrc"}, 0, std::nullopt,
+			"",
+			[](const TempFolder& f, const Result& result) {
+				EXPECT_EQ(result.out, Run({"list", "--json", "one.rsrc"}, {f.Path()}).out);
+			}},
+		{"AnAmbiguousAbbreviationIsAUsageError", AddOne,
+			{"rename", "one.rsrc", "--id", "128", "--new", "x"}, 2, "",
+			std::string("tamsel-res: option --new is ambiguous\n") + kRenameUsage, nullptr},
+		{"AnOptionGivenTwiceIsAUsageError", AddOne,
+			{"extract", "one.rsrc", "--id", "128", "-o", "a", "-ob"}, 2, "",
+			std::string("tamsel-res: option -o given twice\n") + kExtractUsage,
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "a"); }},
+		{"DoubleDashEndsTheOptionsBeforeAFileNamedLikeOne",
+			[](const TempFolder& f) {
+				AddOne(f);
+				std::filesystem::rename(f / "one.rsrc", f / "--json");
+			},
+			{"list", "--", "--json"}, 0,
+			"1  'RAWT' B_RAW_TYPE  128  4243  \"basn6a08.png\"  bitmap 32x32 B_RGBA32\n", "", nullptr},
+		{"ANegativeIndexIsAUsageError", AddOne, {"extract", "one.rsrc", "--index", "-1"}, 2, "",
+			std::string("tamsel-res: index not valid: -1 (a position in the file, counting from 1)\n")
+				+ kExtractUsage,
+			nullptr},
+		{"IndexZeroIsAUsageError", AddOne, {"extract", "one.rsrc", "--index", "0"}, 2, "",
+			std::string("tamsel-res: index not valid: 0 (a position in the file, counting from 1)\n")
+				+ kExtractUsage,
+			nullptr},
+		{"ATypeOfThreeCharactersIsAUsageError", AddOne,
+			{"extract", "one.rsrc", "--id", "128", "--type", "RAW"}, 2, "",
+			std::string("tamsel-res: type not valid: RAW (four characters, or 0x and eight hex "
+				"digits)\n") + kExtractUsage,
+			nullptr},
+		{"AnIdNotValidForExtractIsAUsageError", AddOne, {"extract", "one.rsrc", "--id", "ICONS"},
+			2, "",
+			std::string("tamsel-res: ID not valid: ICONS (a decimal number, or one to four "
+				"characters)\n") + kExtractUsage,
+			nullptr},
+		{"ANewIdNotValidIsAUsageError", AddOne,
+			{"rename", "one.rsrc", "--id", "128", "--new-id", "12ab"}, 2, "",
+			std::string("tamsel-res: ID not valid: 12ab (a decimal number, or one to four "
+				"characters)\n") + kRenameUsage,
+			[](const TempFolder& f, const Result&) {
+				ExpectOne(f, "one.rsrc", 128, "basn6a08.png", "BBitmap");
+			}},
+		{"IdsThatWouldPassTheLargestAreAUsageError", Nothing,
+			{"add", "new.rsrc", "@" + std::string(kImage), "@" + std::string(kOther), "--id",
+				"2147483647"},
+			2, "",
+			std::string("tamsel-res: ID not valid: the IDs would pass 2147483647\n") + kAddUsage,
+			[](const TempFolder& f, const Result&) { ExpectNoFile(f, "new.rsrc"); }},
+		{"ATypeGivenInHexReachesAResourceWhoseTypeDoesNotPrint",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "hex.rsrc", {{0x01020304, 5, "odd", "bytes"},
+					{B_RAW_TYPE, 5, "raw", "other"}});
+			},
+			{"extract", "hex.rsrc", "--id", "5", "--type", "0x01020304"}, 0, "bytes", "", nullptr},
+		{"RemoveByIndexReachesARepeatedResource",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 0, "same", "one"},
+					{B_RAW_TYPE, 0, "same", "two"}});
+			},
+			{"remove", "twice.rsrc", "--index", "2"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				std::vector<Stored> stored = ReadResources(f / "twice.rsrc");
+				ASSERT_EQ(stored.size(), 1u);
+				EXPECT_EQ(Run({"extract", "twice.rsrc", "--index", "1"}, {f.Path()}).out, "one");
+			}},
+		{"RenameByIndexReachesARepeatedResource",
+			[](const TempFolder& f) {
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 0, "same", "one"},
+					{B_RAW_TYPE, 0, "same", "two"}});
+			},
+			{"rename", "twice.rsrc", "--index", "2", "--new-name", "second"}, 0, "", "",
+			[](const TempFolder& f, const Result&) {
+				std::vector<Stored> stored = ReadResources(f / "twice.rsrc");
+				ASSERT_EQ(stored.size(), 2u);
+				EXPECT_EQ(stored[0].name, "same");
+				EXPECT_EQ(stored[1].name, "second");
+				EXPECT_EQ(Run({"extract", "twice.rsrc", "--index", "2"}, {f.Path()}).out, "two");
+			}},
+		// The window makes these when one image is added twice with ID 0.
+		{"ListDescribesAnImageAddedTwiceWithOneId",
+			[](const TempFolder& f) {
+				BBitmap bitmap(BRect(0, 0, 1, 0), B_RGBA32);
+				BMessage archive('ARCV');
+				ASSERT_EQ(bitmap.Archive(&archive), B_OK);
+				MakeResourceFile(f / "twice.rsrc", {{B_RAW_TYPE, 0, "b", Flattened(archive)},
+					{B_RAW_TYPE, 0, "b", Flattened(archive)}});
+			},
+			{"list", "twice.rsrc"}, 0,
+			"1  'RAWT' B_RAW_TYPE  0  152  \"b\"  bitmap 2x1 B_RGBA32\n"
+			"2  'RAWT' B_RAW_TYPE  0  152  \"b\"  bitmap 2x1 B_RGBA32\n",
+			"", nullptr},
+		{"AnIdInUseIsShownAsItWasTyped",
+			[](const TempFolder& f) {
+				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+			},
+			{"add", "c.rsrc", "@" + std::string(kOther), "--id", "'ICON'"}, 1, "",
+			"tamsel-res: c.rsrc: resource 'RAWT' 'ICON' is there already (--replace replaces it)\n",
+			nullptr},
+		{"AnIdOfTwoCharactersInUseIsShownAsItWasTyped",
+			[](const TempFolder& f) {
+				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "AB"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+			},
+			{"add", "c.rsrc", "@" + std::string(kOther), "--id", "AB"}, 1, "",
+			"tamsel-res: c.rsrc: resource 'RAWT' 'AB' is there already (--replace replaces it)\n",
+			nullptr},
+		{"RenameOntoACharacterIdInUseShowsItAsTyped",
+			[](const TempFolder& f) {
+				Result made = Run({"add", "c.rsrc", Fixture(kImage), "--id", "ICON"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+				made = Run({"add", "c.rsrc", Fixture(kOther), "--id", "1"}, {f.Path()});
+				ASSERT_EQ(made.status, 0) << made.err;
+			},
+			{"rename", "c.rsrc", "--id", "1", "--new-id", "ICON"}, 1, "",
+			"tamsel-res: c.rsrc: resource 'RAWT' 'ICON' is there already\n", nullptr},
 	};
 }
 

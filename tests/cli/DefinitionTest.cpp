@@ -592,7 +592,7 @@ TEST(DumpDefinition, FixturesListAndExtractTheSame)
 			EXPECT_EQ(again[i].id, original[i].id) << i;
 			EXPECT_EQ(again[i].name, original[i].name) << i;
 			EXPECT_EQ(again[i].data, original[i].data) << i;
-			std::string index = std::to_string(i);
+			std::string index = std::to_string(i + 1);
 			Result a = cli::Run({"extract", fixture, "--index", index});
 			Result b = cli::Run({"extract", rebuilt, "--index", index});
 			EXPECT_EQ(a.status, b.status) << i;

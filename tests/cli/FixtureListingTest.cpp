@@ -24,7 +24,8 @@ std::ostream& operator<<(std::ostream& out, const Line& line)
 		<< "\" " << line.length;
 }
 
-// The listing under "<leaf> (" in the fixtures' README.
+// The listing under "<leaf> (" in the fixtures' README, whose positions
+// count from 0 where tamsel-res counts from 1.
 std::vector<Line> ReadmeListing(const std::string& leaf)
 {
 	std::string readme = ReadWhole(Fixture("README.md"));
@@ -41,7 +42,7 @@ std::vector<Line> ReadmeListing(const std::string& leaf)
 	while (std::getline(block, text)) {
 		std::smatch m;
 		if (std::regex_match(text, m, pattern))
-			lines.push_back({std::stoi(m[1]), m[2], std::stol(m[3]), m[4], std::stol(m[5])});
+			lines.push_back({std::stoi(m[1]) + 1, m[2], std::stol(m[3]), m[4], std::stol(m[5])});
 	}
 	return lines;
 }

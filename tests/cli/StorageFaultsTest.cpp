@@ -65,8 +65,8 @@ TEST_P(DamagedFile, IsRefusedForWritingWithWhatWouldBeLost)
 INSTANTIATE_TEST_SUITE_P(TamselRes, DamagedFile,
 	testing::Values(Refusal{"Add", {"add", "damaged.rsrc", "IMAGE"}},
 		Refusal{"AddMany", {"add", "damaged.rsrc", "IMAGE", "IMAGE", "--id", "10"}},
-		Refusal{"Remove", {"remove", "damaged.rsrc", "--index", "0"}},
-		Refusal{"Rename", {"rename", "damaged.rsrc", "--index", "0", "--new-name", "x"}}),
+		Refusal{"Remove", {"remove", "damaged.rsrc", "--index", "1"}},
+		Refusal{"Rename", {"rename", "damaged.rsrc", "--index", "1", "--new-name", "x"}}),
 	[](const testing::TestParamInfo<Refusal>& info) { return info.param.name; });
 
 // check names the first index entry that no info names; list reads what

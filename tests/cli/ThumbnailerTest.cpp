@@ -78,7 +78,7 @@ TEST(Thumbnailer, ASmallFirstBitmapComesOutWhole)
 	ASSERT_EQ(RunEntry(ReadEntry(kEntry)["Exec"], input, work / "thumb.png", 128), 0);
 	Rgba thumb;
 	ASSERT_TRUE(DecodePng(ReadWhole(work / "thumb.png"), &thumb));
-	Result first = cli::Run({"extract", input, "--index", "2"});
+	Result first = cli::Run({"extract", input, "--index", "3"});
 	ASSERT_EQ(first.status, 0) << first.err;
 	Rgba bitmap;
 	ASSERT_TRUE(DecodePng(first.out, &bitmap));
@@ -101,7 +101,7 @@ TEST_P(ThumbnailOfLargeImage, ShowsTheImage)
 	Rgba thumb;
 	ASSERT_TRUE(DecodePng(ReadWhole(work / "thumb.png"), &thumb));
 
-	Result full = cli::Run({"extract", "big.rsrc", "--index", "0", "-o", "full.png"}, {work.Path()});
+	Result full = cli::Run({"extract", "big.rsrc", "--index", "1", "-o", "full.png"}, {work.Path()});
 	ASSERT_EQ(full.status, 0) << full.err;
 	std::string command = "convert '" + (work / "full.png") + "' -resize " + std::to_string(thumb.width)
 		+ "x" + std::to_string(thumb.height) + "! '" + (work / "ref.png") + "'";

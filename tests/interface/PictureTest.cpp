@@ -231,3 +231,22 @@ TEST(Picture, PlaySkipsUnknownOperations)
 	target.Unlock();
 	EXPECT_EQ(memcmp(target.Bits(), source->Bits(), source->BitsSize()), 0);
 }
+
+// Bounds is the union of where the drawings go, read from the picture
+// itself, its archive's copy too; a picture that draws nothing has none.
+TEST(Picture, BoundsCoverEveryDrawing)
+{
+	auto source = Pattern(B_RGBA32, 2, 3);
+	BPicture picture;
+	EXPECT_FALSE(picture.Bounds().IsValid());
+	char unknown[3] = {1, 2, 3};
+	picture.AppendOp(0x7777, unknown, sizeof(unknown));
+	EXPECT_FALSE(picture.Bounds().IsValid());
+	ASSERT_EQ(picture.AppendDrawBitmap(source.get(), source->Bounds(), BRect(5, 6, 6, 8)), B_OK);
+	ASSERT_EQ(picture.AppendDrawBitmap(source.get(), source->Bounds(), BRect(-2, 10, 1, 15)),
+		B_OK);
+	EXPECT_EQ(picture.Bounds(), BRect(-2, 6, 6, 15));
+	auto back = RoundTrip(picture);
+	ASSERT_EQ(back->InitCheck(), B_OK);
+	EXPECT_EQ(back->Bounds(), BRect(-2, 6, 6, 15));
+}
