@@ -11,18 +11,9 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
-
-uint8 Expand5(uint32 v)
-{
-	return static_cast<uint8>((v << 3) | (v >> 2));
-}
-
-uint8 Expand6(uint32 v)
-{
-	return static_cast<uint8>((v << 2) | (v >> 4));
-}
 
 // The whole pixels a picture's drawings cover, from the platform's own
 // reading of it; false when it draws nothing, or more than a PNG holds.
@@ -81,61 +72,32 @@ bool RgbaImage::FromBits(const void* bits, int32 bytesPerRow, color_space space,
 		*reason = "a bitmap in colour space " + ColorSpaceName(space) + " cannot be read";
 		return false;
 	}
+	// The platform reads every other colour space into blue, green, red,
+	// alpha, as B_RGBA32 holds them; a PNG takes red first.
+	const auto* base = static_cast<const uint8*>(bits);
+	int32 stride = bytesPerRow;
+	std::unique_ptr<BBitmap> converted;
+	if (space != B_RGB32 && space != B_RGBA32) {
+		converted = std::make_unique<BBitmap>(BRect(0, 0, width - 1, height - 1), 0, B_RGBA32);
+		if (converted->InitCheck() != B_OK
+			|| converted->ImportBits(bits, static_cast<int32>(std::min<int64>(
+					int64(bytesPerRow) * height, INT32_MAX)), bytesPerRow, 0, space) != B_OK) {
+			*reason = "a bitmap in colour space " + ColorSpaceName(space) + " cannot be read";
+			return false;
+		}
+		base = static_cast<const uint8*>(converted->Bits());
+		stride = converted->BytesPerRow();
+	}
+	bool opaque = space == B_RGB32;
 	*image = RgbaImage(width, height);
-	const uint8* base = static_cast<const uint8*>(bits);
 	for (int32 y = 0; y < height; y++) {
-		const uint8* in = base + size_t(y) * size_t(bytesPerRow);
+		const uint8* in = base + size_t(y) * size_t(stride);
 		uint8* out = image->Row(y);
-		for (int32 x = 0; x < width; x++, out += 4) {
-			switch (space) {
-				case B_RGB32:
-				case B_RGBA32: {
-					const uint8* p = in + size_t(x) * 4;
-					out[0] = p[2];
-					out[1] = p[1];
-					out[2] = p[0];
-					out[3] = space == B_RGBA32 ? p[3] : 255;
-					break;
-				}
-				case B_RGB24: {
-					const uint8* p = in + size_t(x) * 3;
-					out[0] = p[2];
-					out[1] = p[1];
-					out[2] = p[0];
-					out[3] = 255;
-					break;
-				}
-				case B_RGB16: {
-					uint32 v = in[x * 2] | (uint32(in[x * 2 + 1]) << 8);
-					out[0] = Expand5((v >> 11) & 31);
-					out[1] = Expand6((v >> 5) & 63);
-					out[2] = Expand5(v & 31);
-					out[3] = 255;
-					break;
-				}
-				case B_RGB15:
-				case B_RGBA15: {
-					uint32 v = in[x * 2] | (uint32(in[x * 2 + 1]) << 8);
-					out[0] = Expand5((v >> 10) & 31);
-					out[1] = Expand5((v >> 5) & 31);
-					out[2] = Expand5(v & 31);
-					out[3] = space == B_RGB15 || (v & 0x8000) != 0 ? 255 : 0;
-					break;
-				}
-				case B_GRAY8:
-					out[0] = out[1] = out[2] = in[x];
-					out[3] = 255;
-					break;
-				case B_GRAY1: {
-					// Most significant bit first; a set bit is black.
-					bool set = (in[x / 8] & (0x80 >> (x % 8))) != 0;
-					out[0] = out[1] = out[2] = set ? 0 : 255;
-					out[3] = 255;
-					break;
-				}
-				default:
-					break;
-			}
+		for (int32 x = 0; x < width; x++, in += 4, out += 4) {
+			out[0] = in[2];
+			out[1] = in[1];
+			out[2] = in[0];
+			out[3] = opaque ? 255 : in[3];
 		}
 	}
 	return true;

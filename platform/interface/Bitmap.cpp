@@ -12,6 +12,7 @@
 #include "../support/TypeConstants.h"
 #include "BitmapLimits.h"
 #include "BitmapPixels.h"
+#include "detail/ColourRows.h"
 
 namespace {
 
@@ -277,6 +278,34 @@ void BBitmap::SetBits(const void* data, int32 length, int32 offset, color_space 
 		return;
 	size_t count = std::min(static_cast<size_t>(length), fBitsLength - offset);
 	std::memcpy(fBits + offset, data, count);
+}
+
+status_t BBitmap::ImportBits(const void* data, int32 length, int32 bpr, int32 offset,
+	color_space colorSpace)
+{
+	if (!IsValid())
+		return fStatus;
+	int32 width = fBounds.IntegerWidth() + 1;
+	int32 height = fBounds.IntegerHeight() + 1;
+	int32 minimum = BytesPerRowFor(colorSpace, width);
+	if (bpr == B_ANY_BYTES_PER_ROW)
+		bpr = minimum;
+	if (data == nullptr || offset != 0 || !IsThirtyTwoBit(fColorSpace)
+		|| !platform::detail::ReadsColourSpace(colorSpace) || minimum < 0 || bpr < minimum
+		|| length < 0)
+		return B_BAD_VALUE;
+	// Every row the bitmap has must be there; the last needs only its pixels.
+	if (static_cast<uint64>(length)
+		< static_cast<uint64>(bpr) * static_cast<uint64>(height - 1) + uint64(minimum))
+		return B_BAD_VALUE;
+	if (status_t status = Unshare(); status != B_OK)
+		return status;
+	const auto* in = static_cast<const uint8*>(data);
+	for (int32 y = 0; y < height; y++) {
+		platform::detail::RowToRGBA32(in + size_t(y) * size_t(bpr), colorSpace, width,
+			fBits + size_t(y) * size_t(fBytesPerRow));
+	}
+	return B_OK;
 }
 
 status_t BBitmap::Archive(BMessage* archive, bool /*deep*/) const

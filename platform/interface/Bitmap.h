@@ -61,6 +61,13 @@ public:
 
 	// Fills from data in colorSpace (only the bitmap's own space is copied as is).
 	void SetBits(const void* data, int32 length, int32 offset, color_space colorSpace);
+	// Fills a B_RGB32 or B_RGBA32 bitmap, from its first row, with the
+	// rows at data (length bytes, bpr bytes a row; B_ANY_BYTES_PER_ROW for
+	// the rows BytesPerRowFor gives) of a bitmap as wide in colorSpace,
+	// converting every colour space but the colour-mapped one. offset must be
+	// 0. B_BAD_VALUE for what cannot be converted or read whole.
+	status_t ImportBits(const void* data, int32 length, int32 bpr, int32 offset,
+		color_space colorSpace);
 
 	// Fields "class", "_frame", "_cspace", "_bmflags", "_rowbytes", "_data".
 	status_t Archive(BMessage* archive, bool deep = true) const override;

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "../display/DisplayServer.h"
 #include "Bitmap.h"
 #include "BitmapViewHostPrivate.h"
 #include "Window.h"
+#include "detail/ColourRows.h"
 #include "detail/DevicePixels.h"
 #include "detail/ViewDrawing.h"
 #include "detail/WindowPrivate.h"
@@ -173,8 +175,19 @@ void DrawPixels(BView* view, const void* bits, int32 bytesPerRow, color_space sp
 {
 	if (bits == nullptr || width <= 0 || height <= 0)
 		return;
-	if (space != B_RGB32 && space != B_RGBA32)
+	if (space != B_RGB32 && space != B_RGBA32) {
+		// Drawn from the same pixels in the space drawing works in.
+		if (!ReadsColourSpace(space) || bytesPerRow < BBitmap::BytesPerRowFor(space, width))
+			return;
+		std::vector<uint8> converted(size_t(width) * size_t(height) * 4);
+		const auto* in = static_cast<const uint8*>(bits);
+		for (int32 y = 0; y < height; y++) {
+			RowToRGBA32(in + size_t(y) * size_t(bytesPerRow), space, width,
+				converted.data() + size_t(y) * size_t(width) * 4);
+		}
+		DrawPixels(view, converted.data(), width * 4, B_RGBA32, width, height, src, dst);
 		return;
+	}
 	if (bytesPerRow < width * 4)
 		return;
 	BRect whole(0, 0, width - 1, height - 1);

@@ -63,6 +63,47 @@ TEST(PicturePlayback, DrawsEachBitmapAtItsPlaceOnATransparentGround)
 		EXPECT_EQ(Pixel(png, x, y), clear) << x << ", " << y;
 }
 
+// A picture made elsewhere may draw a bitmap in any colour space the
+// platform reads: each comes out in its own colours.
+TEST(PicturePlayback, BitmapsOfEveryReadableColourSpaceDrawInTheirColours)
+{
+	struct Case {
+		color_space space;
+		std::vector<uint8> row;   // one pixel, as the colour space lays it out
+		std::vector<uint8> rgba;
+	};
+	const Case cases[] = {
+		{B_RGB32, {10, 20, 30, 0}, {30, 20, 10, 255}},
+		{B_RGB24, {10, 20, 30, 0}, {30, 20, 10, 255}},
+		// Red 31, green 0, blue 31: 0xF81F.
+		{B_RGB16, {0x1f, 0xf8, 0, 0}, {255, 0, 255, 255}},
+		// Green alone, 0x03E0, and with the alpha bit, 0x83E0.
+		{B_RGB15, {0xe0, 0x03, 0, 0}, {0, 255, 0, 255}},
+		{B_RGBA15, {0xe0, 0x83, 0, 0}, {0, 255, 0, 255}},
+		{B_RGBA15, {0xe0, 0x03, 0, 0}, {0, 255, 0, 0}},
+		{B_GRAY8, {77, 0, 0, 0}, {77, 77, 77, 255}},
+		{B_GRAY1, {0x80, 0, 0, 0}, {0, 0, 0, 255}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::to_string(int(c.space)) + " " + std::to_string(c.row[1]));
+		BBitmap bitmap(BRect(0, 0, 0, 0), c.space);
+		ASSERT_TRUE(bitmap.IsValid());
+		memcpy(bitmap.Bits(), c.row.data(), size_t(bitmap.BytesPerRow()));
+		BPicture picture;
+		ASSERT_EQ(picture.AppendDrawBitmap(&bitmap, bitmap.Bounds(), BRect(0, 0, 0, 0)), B_OK);
+		BMessage archive('ARCV');
+		ASSERT_EQ(picture.Archive(&archive), B_OK);
+		TempFolder work;
+		MakeResourceFile(work / "p.rsrc", {{B_RAW_TYPE, 1, "one", Flattened(archive)}});
+		Result result = cli::Run({"extract", "p.rsrc", "--id", "1"}, {work.Path()});
+		ASSERT_EQ(result.status, 0) << result.err;
+		Rgba png;
+		ASSERT_TRUE(DecodePng(result.out, &png));
+		ASSERT_EQ(png.width, 1);
+		EXPECT_EQ(Pixel(png, 0, 0), c.rgba);
+	}
+}
+
 TEST(PicturePlayback, APictureThatDrawsNothingIsRefused)
 {
 	BPicture picture;
