@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -201,6 +202,14 @@ status_t HEIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		|| shownBits <= 0 || shownBits > 16 || (shownBits > 8) != (bits > 8)) {
 		return B_ILLEGAL_DATA;
 	}
+
+	// libde265's working memory, which is far larger than the picture it
+	// decodes, goes back to the heap when it is done, where the allocator
+	// keeps it resident; the bitmap is mapped afresh beside it. Handed back
+	// to the system first, it is not counted twice.
+	handle.reset();
+	context.reset();
+	malloc_trim(0);
 
 	BitmapSink sink(destination);
 	status = sink.Begin(static_cast<uint32>(shownWidth), static_cast<uint32>(shownHeight),
