@@ -32,6 +32,10 @@ const char* const kGenericBrands[] = {"mif1", "msf1"};
 // grid claims too, which its 'ispe' box need not agree with.
 constexpr int kMaxSide = 16384;
 
+// Bitmaps from this size on (about 1450 x 1450 pixels) have the decoder's freed
+// memory handed back before them.
+constexpr uint64 kTrimFrom = uint64(8) << 20;
+
 struct ContextDeleter {
 	void operator()(heif_context* context) const { heif_context_free(context); }
 };
@@ -206,10 +210,12 @@ status_t HEIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	// libde265's working memory, which is far larger than the picture it
 	// decodes, goes back to the heap when it is done, where the allocator
 	// keeps it resident; the bitmap is mapped afresh beside it. Handed back
-	// to the system first, it is not counted twice.
+	// to the system first, it is not counted twice. A small image's is not
+	// worth the trim, and the next decode would fault it in again.
 	handle.reset();
 	context.reset();
-	malloc_trim(0);
+	if (pixels * 4 >= kTrimFrom)
+		malloc_trim(0);
 
 	BitmapSink sink(destination);
 	status = sink.Begin(static_cast<uint32>(shownWidth), static_cast<uint32>(shownHeight),
