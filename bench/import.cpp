@@ -259,7 +259,8 @@ unsigned Threads()
 	return std::max(1u, std::thread::hardware_concurrency());
 }
 
-// With the translator's settings: every thread, libavif's conversion
+// Every thread (the translator stops at eight, which decode it no slower
+// and hold less: the ratio shows what that costs), libavif's conversion
 // straight into the pixel memory.
 bool PlainDecodeAVIF(const std::vector<uint8_t>& file, uint8_t* pixels)
 {
@@ -304,7 +305,9 @@ bool PlainDecodeHEIC(const std::vector<uint8_t>& file, uint8_t* /*pixels*/)
 	return ok;
 }
 
-// Into the pixel memory, red first (libjxl has no blue-first output).
+// Into the pixel memory, red first (libjxl has no blue-first output), on
+// libjxl's own count of threads (the translator stops at eight: the ratio
+// shows what that costs).
 bool PlainDecodeJXL(const std::vector<uint8_t>& file, uint8_t* pixels)
 {
 	JxlDecoder* decoder = JxlDecoderCreate(nullptr);

@@ -20,6 +20,10 @@ namespace {
 
 const char* const kBrands[] = {"avif", "avis"};
 
+// dav1d gives each thread contexts of its own; past eight threads even a
+// tiled 4096 x 4096 picture decodes no faster.
+constexpr unsigned kMaxThreads = 8;
+
 struct DecoderDeleter {
 	void operator()(avifDecoder* decoder) const { avifDecoderDestroy(decoder); }
 };
@@ -147,7 +151,8 @@ status_t AVIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 	std::unique_ptr<avifDecoder, DecoderDeleter> decoder(avifDecoderCreate());
 	if (decoder == nullptr)
 		return B_NO_MEMORY;
-	decoder->maxThreads = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+	decoder->maxThreads = static_cast<int>(
+		std::clamp(std::thread::hardware_concurrency(), 1u, kMaxThreads));
 	decoder->ignoreExif = AVIF_TRUE;
 	decoder->ignoreXMP = AVIF_TRUE;
 	// The size is checked here, against the kit's own limit, with what the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <malloc.h>
 #include <memory>
 #include <thread>
 
@@ -30,6 +31,10 @@ const char* const kGenericBrands[] = {"mif1", "msf1"};
 // libheif's own limit, on each side of an image; it holds for the size a
 // grid claims too, which its 'ispe' box need not agree with.
 constexpr int kMaxSide = 16384;
+
+// Bitmaps from this size on (about 1450 x 1450 pixels) have the decoder's freed
+// memory handed back before them.
+constexpr uint64 kTrimFrom = uint64(8) << 20;
 
 struct ContextDeleter {
 	void operator()(heif_context* context) const { heif_context_free(context); }
@@ -201,6 +206,16 @@ status_t HEIFTranslator::Translate(BPositionIO* source, BPositionIO* destination
 		|| shownBits <= 0 || shownBits > 16 || (shownBits > 8) != (bits > 8)) {
 		return B_ILLEGAL_DATA;
 	}
+
+	// libde265's working memory, which is far larger than the picture it
+	// decodes, goes back to the heap when it is done, where the allocator
+	// keeps it resident; the bitmap is mapped afresh beside it. Handed back
+	// to the system first, it is not counted twice. A small image's is not
+	// worth the trim, and the next decode would fault it in again.
+	handle.reset();
+	context.reset();
+	if (pixels * 4 >= kTrimFrom)
+		malloc_trim(0);
 
 	BitmapSink sink(destination);
 	status = sink.Begin(static_cast<uint32>(shownWidth), static_cast<uint32>(shownHeight),

@@ -40,6 +40,11 @@ struct Output {
 
 constexpr uint32 kBandRows = 64;
 
+// Each of libjxl's threads keeps buffers of its own for the groups it
+// renders, about a fiftieth of a 4096 x 4096 bitmap each; past eight threads
+// a large frame decodes no faster, so more would only hold more memory.
+constexpr size_t kMaxThreads = 8;
+
 JxlParallelRetCode NoInit(void*, size_t)
 {
 	return 0;
@@ -88,7 +93,7 @@ status_t JXLTranslator::Translate(BPositionIO* source, BPositionIO* destination)
 	if (decoder == nullptr)
 		return B_NO_MEMORY;
 	std::unique_ptr<void, RunnerDeleter> runner(JxlThreadParallelRunnerCreate(nullptr,
-		JxlThreadParallelRunnerDefaultNumWorkerThreads()));
+		std::min<size_t>(kMaxThreads, JxlThreadParallelRunnerDefaultNumWorkerThreads())));
 	if (runner == nullptr)
 		return B_NO_MEMORY;
 	if (JxlDecoderSetParallelRunner(decoder.get(), JxlThreadParallelRunner, runner.get())
