@@ -54,23 +54,22 @@ struct Layout {
 status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool countLeftOut,
 	Layout* layout, LayoutFault* fault)
 {
-	uint8 start[ResourceLayout::kHeadSize] = {};
-	if (fileSize >= sizeof(start)) {
-		if (status_t status = DurableIO::Read(fd, imageAt, start, sizeof(start)); status != B_OK)
-			return status;
-	}
+	uint8 start[ResourceLayout::kMaxHeadSize] = {};
+	size_t startSize = size_t(std::min<uint64>(fileSize, sizeof(start)));
+	if (status_t status = DurableIO::Read(fd, imageAt, start, startSize); status != B_OK)
+		return status;
 	ResourceLayout::Head& head = layout->head;
 	if (status_t status = ResourceLayout::ParseHead(start, fileSize, &head, fault); status != B_OK)
 		return status;
 	// Both sizes are now known to fit in the file.
 	std::vector<uint8> entries(kEntrySize * size_t(head.count));
 	if (status_t status
-		= DurableIO::Read(fd, imageAt + kBase + EntryOffset(0), entries.data(), entries.size());
+		= DurableIO::Read(fd, imageAt + head.base + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
 	std::vector<uint8> table(head.tableSize);
 	if (status_t status
-		= DurableIO::Read(fd, imageAt + kBase + head.tableOffset, table.data(), table.size());
+		= DurableIO::Read(fd, imageAt + head.base + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
@@ -346,6 +345,8 @@ status_t ResourceFile::WriteEmpty()
 	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
 		return status;
 	fHeaderCount = 0;
+	fBase = kBase;
+	fLegacy = false;
 	fTableOffset = DataStart(0);
 	fTableSize = uint32(image.size() - kBase - fTableOffset);
 	fFileSize = image.size();
@@ -393,6 +394,10 @@ status_t ResourceFile::Parse()
 	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, fWritable, &layout, nullptr);
 		status != B_OK)
 		return status;
+	// The older layout is read, never written: a writer would turn the file
+	// into another one under the user's hands.
+	if (fWritable && layout.head.legacy)
+		return B_LEGACY_RESOURCE_FILE;
 	// Every later change writes the listing, so a writer would drop for
 	// good what the reader passes over.
 	if (fWritable && layout.leftOut > 0) {
@@ -403,6 +408,8 @@ status_t ResourceFile::Parse()
 	for (ResourceEntry& entry : layout.entries)
 		fResources.push_back({std::move(entry), {}});
 	fHeaderCount = layout.head.count;
+	fBase = layout.head.base;
+	fLegacy = layout.head.legacy;
 	fTableOffset = layout.head.tableOffset;
 	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
@@ -524,7 +531,7 @@ const void* ResourceFile::LoadResource(int32 index, size_t* size)
 	Resource& resource = fResources[size_t(index)];
 	if (!resource.data) {
 		auto data = std::make_unique<std::vector<uint8>>(resource.size);
-		if (DurableIO::Read(fFd, fImageAt + kBase + resource.offset, data->data(), data->size())
+		if (DurableIO::Read(fFd, fImageAt + fBase + resource.offset, data->data(), data->size())
 			!= B_OK)
 			return nullptr;
 		resource.data = std::move(data);
@@ -551,7 +558,7 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
 	}
-	return DurableIO::Read(fFd, fImageAt + kBase + resource->offset + uint64(offset), buffer,
+	return DurableIO::Read(fFd, fImageAt + fBase + resource->offset + uint64(offset), buffer,
 		length);
 }
 
@@ -842,7 +849,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 			} else if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= DurableIO::Read(fFd, fImageAt + kBase + source->offset + done, pending.data() + end,
+				= DurableIO::Read(fFd, fImageAt + fBase + source->offset + done, pending.data() + end,
 					chunk);
 				status != B_OK) {
 				return status;
@@ -1011,6 +1018,8 @@ void ResourceFile::TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint
 	fTableSize = tableSize;
 	fFileSize = fileSize;
 	fImageAt = 0;
+	fBase = kBase;
+	fLegacy = false;
 	fCompact = true;
 	fAppendable = true;
 }

@@ -184,7 +184,7 @@ status_t BResources::CheckFile(const BFile* file, check_level level, int32* coun
 
 bool BResources::IsLegacyFormat() const
 {
-	return false;
+	return fFile && fFile->IsLegacy();
 }
 
 status_t BResources::WriteCopyTo(int fd)

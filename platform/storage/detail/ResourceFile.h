@@ -49,6 +49,8 @@ public:
 	int32 CountResources() const { return int32(fResources.size()); }
 	const Resource* ResourceAt(int32 index) const;
 	bool IsWritable() const { return fWritable; }
+	// A file of the PowerPC era, which is read but never written.
+	bool IsLegacy() const { return fLegacy; }
 
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name);
@@ -157,6 +159,9 @@ private:
 	// Where the file's image starts: past the old one while a rewrite in
 	// place has not been copied to the start.
 	uint64 fImageAt = 0;
+	// Where the resource area starts (past the older layout's header).
+	uint64 fBase = ResourceLayout::kBase;
+	bool fLegacy = false;
 };
 
 }  // namespace platform::detail
