@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -788,6 +790,66 @@ std::string ResourceFile::CurrentPath() const
 status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
 	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
+	uint64 written = 0;
+	Sink sink = [&](const std::vector<iovec>& pieces, size_t length) {
+		status_t status = DurableIO::WriteGathered(fd, base + written, pieces);
+		written += length;
+		return status;
+	};
+	return WriteCompactImage(sink, plan, spool, tableOffset, tableSize, fileSize);
+}
+
+namespace {
+
+// Writes the pieces at the descriptor's position, as much as it takes.
+status_t WriteStream(int fd, std::vector<iovec> pieces)
+{
+	size_t first = 0;
+	while (first < pieces.size()) {
+		if (pieces[first].iov_len == 0) {
+			first++;
+			continue;
+		}
+		int chunk = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
+		ssize_t done = writev(fd, pieces.data() + first, chunk);
+		if (done < 0) {
+			if (errno == EINTR)
+				continue;
+			return StatusFromErrno(errno);
+		}
+		for (size_t left = size_t(done); left > 0;) {
+			size_t take = std::min(left, pieces[first].iov_len);
+			pieces[first].iov_base = static_cast<uint8*>(pieces[first].iov_base) + take;
+			pieces[first].iov_len -= take;
+			left -= take;
+			if (pieces[first].iov_len == 0)
+				first++;
+		}
+	}
+	return B_OK;
+}
+
+}  // namespace
+
+// The copy goes front to back through the descriptor's own position, so that
+// it may be a pipe; it is no change to this file, so no test hook sees it.
+status_t ResourceFile::WriteCopy(int fd)
+{
+	if (fFd < 0)
+		return B_NO_INIT;
+	if (fd < 0)
+		return B_BAD_VALUE;
+	std::vector<Planned> plan = CurrentPlan();
+	Sink sink = [fd](const std::vector<iovec>& pieces, size_t) { return WriteStream(fd, pieces); };
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+	uint64 fileSize = 0;
+	return WriteCompactImage(sink, plan, nullptr, &tableOffset, &tableSize, &fileSize);
+}
+
+status_t ResourceFile::WriteCompactImage(const Sink& sink, std::vector<Planned>& plan,
+	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+{
 	std::vector<ResourceEntry> layout;
 	uint64 at = DataStart(plan.size());
 	for (Planned& planned : plan) {
@@ -799,12 +861,10 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 
 	// Everything goes out in large writes, however small the resources are.
 	std::vector<uint8> pending = ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
-	uint64 pendingAt = 0;
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
-		status_t status = DurableIO::Write(fd, base + pendingAt, pending.data(), pending.size());
-		pendingAt += pending.size();
+		status_t status = sink(DurableIO::OnePiece(pending.data(), pending.size()), pending.size());
 		pending.clear();
 		return status;
 	};
@@ -818,10 +878,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 		if (source == nullptr && !spooled && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
-			if (status_t status = DurableIO::WriteGathered(fd, base + pendingAt, planned.data);
-				status != B_OK)
+			if (status_t status = sink(planned.data, planned.resource.size); status != B_OK)
 				return status;
-			pendingAt += planned.resource.size;
 			continue;
 		}
 		if (source == nullptr && !spooled) {

@@ -189,8 +189,7 @@ bool BResources::IsLegacyFormat() const
 
 status_t BResources::WriteCopyTo(int fd)
 {
-	(void)fd;
-	return fFile ? B_ERROR : B_NO_INIT;
+	return fFile ? fFile->WriteCopy(fd) : B_NO_INIT;
 }
 
 bool BResources::HasResource(type_code type, int32 id)
