@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "../support/Checksum.h"
@@ -152,7 +153,7 @@ private:
 	bool fTableWhole = true;   // walked to its end without a fault
 	bool fTableClosed = false;
 	std::vector<Live> fLive;   // in index order
-	std::map<uint32, size_t> fNamed;   // slot -> into fLive
+	std::set<uint32> fNamed;   // the slots an info names
 };
 
 status_t Checker::Check(int fd, uint64 imageAt, uint64 fileSize, int32* count)
@@ -333,7 +334,15 @@ void Checker::CheckInfos()
 	int32 position = 0;
 	for (auto& [index, info] : byIndex) {
 		uint32 slot = index - 1;
-		fNamed[slot] = fLive.size();
+		fNamed.insert(slot);
+		// Past the count the reader passes over an entry whose data is not
+		// in the file, so it is no resource of the listing.
+		if (slot >= fHead.count && uint64(EntryWord(slot, 0)) + EntryWord(slot, 1) > fAreaSize) {
+			Fault(Layout::EntryOffset(slot), TypeName(info->type) + " " + std::to_string(info->id)
+				+ ": its index entry " + std::to_string(index)
+				+ ", past the count, points outside the file");
+			continue;
+		}
 		fLive.push_back({position++, slot, info, EntryWord(slot, 0), EntryWord(slot, 1)});
 	}
 }

@@ -151,6 +151,26 @@ const LevelCase kLevelCases[] = {
 	{"bytes_after_the_last_run",
 		[](std::vector<uint8>& f) { InsertInTable(f, size_t(kChecksum), {0x42, 0x42}); },
 		{{"the info table holds 10 bytes after its last run", kChecksum}}, {}, {}, false},
+	// Past the count the reader passes over what it once did not read: an
+	// entry outside the file, a second info for one entry.
+	{"past_the_count_outside_the_file",
+		[](std::vector<uint8>& f) {
+			PutWord(f, size_t(kCount), 2);
+			PutWord(f, Entry(3, 1), 0x100000);
+		},
+		{{"'RAWT' 7: its index entry 4, past the count, points outside the file",
+			off_t(Entry(3))}},
+		{{"the header's count is 2, but the index holds 4 entries", kCount}}, {}, true},
+	{"past_the_count_named_twice",
+		[](std::vector<uint8>& f) {
+			PutWord(f, size_t(kCount), 2);
+			PutWord(f, size_t(kInfo3) + 4, 3);
+			Reseal(f);
+		},
+		{{"'RAWT' 7: its info names index entry 3, as the info of 'TEXT' 5 does", kInfo3 + 4}},
+		{{"the header's count is 2, but the index holds 4 entries", kCount},
+			{"index entry 4: past the count, holds 8 bytes that no info names", off_t(Entry(3))}},
+		{}, true},
 	// ---- warnings when readable, faults when strict
 	{"count_behind", [](std::vector<uint8>& f) { PutWord(f, size_t(kCount), 3); }, {},
 		{{"the header's count is 3, but the index holds 4 entries", kCount}}, {}, true},
