@@ -169,7 +169,8 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 	if (unnamed.empty())
 		return 0;
 	uint32 first = unnamed.front();
-	if (!infos.empty() && infos.rbegin()->first > first)
+	auto after = infos.upper_bound(first);
+	if (after != infos.end() && after->first <= head.count)
 		return uint32(unnamed.size());
 	uint64 end = ResourceLayout::DataStart(head.count);
 	if (first > 0)
