@@ -128,7 +128,8 @@ private:
 			uint64 start = at;
 			while (at + 4 <= to && WordAt(at) != expected(at))
 				at += 4;
-			Departure(start, what + " holds " + std::to_string(at - start) + " bytes of leftover data");
+			Departure(start,
+				what + " holds " + std::to_string(at - start) + " bytes of leftover data");
 		}
 	}
 	std::string Label(const Live& live) const
@@ -200,7 +201,9 @@ status_t Checker::Check(int fd, uint64 imageAt, uint64 fileSize, int32* count)
 	if (!fReaderTakesIt && fFaults->empty())
 		fFaults->push_back({readerFault.reason, imageAt + readerFault.offset});
 
-	auto byOffset = [](const CheckFinding& a, const CheckFinding& b) { return a.offset < b.offset; };
+	auto byOffset = [](const CheckFinding& a, const CheckFinding& b) {
+		return a.offset < b.offset;
+	};
 	std::stable_sort(fFaults->begin(), fFaults->end(), byOffset);
 	std::stable_sort(fWarnings->begin(), fWarnings->end(), byOffset);
 	return fFaults->empty() ? status_t(B_OK) : status_t(B_BAD_DATA);
@@ -307,7 +310,8 @@ void Checker::WalkTable()
 			fInfos.push_back(std::move(info));
 		}
 		if (run.infos == 0)
-			Departure(run.at, "the info table's run of type " + TypeName(run.type) + " holds no infos");
+			Departure(run.at,
+				"the info table's run of type " + TypeName(run.type) + " holds no infos");
 	}
 	Departure(origin + size, "the info table does not close with its checksum");
 }

@@ -200,8 +200,8 @@ const LevelCase kLevelCases[] = {
 		{}, true},
 	{"run_with_no_infos",
 		[](std::vector<uint8>& f) {
-			InsertInTable(f, size_t(kTable), {'E', 'N', 'O', 'N', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-				0xFF, 0xFF});
+			InsertInTable(f, size_t(kTable),
+				{'E', 'N', 'O', 'N', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
 		},
 		{}, {{"the info table's run of type 'NONE' holds no infos", kTable}},
 		{{"the info table is not laid out as a writer lays it out", kTable}}, true},

@@ -172,7 +172,8 @@ void ExpectListing(BResources& resources, const std::vector<Row>& rows, int32 ex
 		EXPECT_STREQ(row.name, name);
 		EXPECT_EQ(row.length, length);
 		size_t size = 0;
-		const uint8* data = static_cast<const uint8*>(resources.LoadResourceAt(row.position, &size));
+		const uint8* data
+			= static_cast<const uint8*>(resources.LoadResourceAt(row.position, &size));
 		ASSERT_NE(nullptr, data);
 		ASSERT_EQ(row.length, size);
 		ASSERT_GE(size, 4u);
