@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +16,7 @@
 #include "detail/ErrnoStatus.h"
 #include "detail/InPlaceAppend.h"
 #include "detail/PathNames.h"
+#include "detail/ResourceCheck.h"
 #include "detail/ResourceLayout.h"
 
 namespace platform::detail {
@@ -45,36 +48,34 @@ uint64 EntryOffset(uint64 index)
 struct Layout {
 	std::vector<ResourceEntry> entries;
 	ResourceLayout::Head head;
-	uint32 leftOut = 0;
+	ResourceLayout::Facts facts;
 };
 
 // Reads the three parts a listing is made of, each checked before the next
 // is read, so that a hostile header cannot make it read more than the file.
-// countLeftOut: whether the layout is to say what the listing leaves out.
-status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool countLeftOut,
-	Layout* layout, LayoutFault* fault)
+status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, Layout* layout,
+	LayoutFault* fault)
 {
-	uint8 start[ResourceLayout::kHeadSize] = {};
-	if (fileSize >= sizeof(start)) {
-		if (status_t status = DurableIO::Read(fd, imageAt, start, sizeof(start)); status != B_OK)
-			return status;
-	}
+	uint8 start[ResourceLayout::kMaxHeadSize] = {};
+	size_t startSize = size_t(std::min<uint64>(fileSize, sizeof(start)));
+	if (status_t status = DurableIO::Read(fd, imageAt, start, startSize); status != B_OK)
+		return status;
 	ResourceLayout::Head& head = layout->head;
 	if (status_t status = ResourceLayout::ParseHead(start, fileSize, &head, fault); status != B_OK)
 		return status;
 	// Both sizes are now known to fit in the file.
-	std::vector<uint8> entries(kEntrySize * size_t(head.count));
+	std::vector<uint8> entries(kEntrySize * size_t(head.slots));
 	if (status_t status
-		= DurableIO::Read(fd, imageAt + kBase + EntryOffset(0), entries.data(), entries.size());
+		= DurableIO::Read(fd, imageAt + head.base + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
 	std::vector<uint8> table(head.tableSize);
 	if (status_t status
-		= DurableIO::Read(fd, imageAt + kBase + head.tableOffset, table.data(), table.size());
+		= DurableIO::Read(fd, imageAt + head.base + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
-		fault, countLeftOut ? &layout->leftOut : nullptr);
+		fault, &layout->facts);
 }
 
 // ---- the journal of a rewrite in place -------------------------------------------
@@ -346,6 +347,8 @@ status_t ResourceFile::WriteEmpty()
 	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
 		return status;
 	fHeaderCount = 0;
+	fBase = kBase;
+	fLegacy = false;
 	fTableOffset = DataStart(0);
 	fTableSize = uint32(image.size() - kBase - fTableOffset);
 	fFileSize = image.size();
@@ -390,30 +393,36 @@ status_t ResourceFile::Create(const char* path)
 status_t ResourceFile::Parse()
 {
 	Layout layout;
-	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, fWritable, &layout, nullptr);
+	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, &layout, nullptr);
 		status != B_OK)
 		return status;
+	// The older layout is read, never written: a writer would turn the file
+	// into another one under the user's hands.
+	if (fWritable && layout.head.legacy)
+		return B_LEGACY_RESOURCE_FILE;
 	// Every later change writes the listing, so a writer would drop for
 	// good what the reader passes over.
-	if (fWritable && layout.leftOut > 0) {
-		fLeftOut = layout.leftOut;
+	if (fWritable && layout.facts.leftOut > 0) {
+		fLeftOut = layout.facts.leftOut;
 		return B_FILE_DAMAGED;
 	}
 	fResources.clear();
 	for (ResourceEntry& entry : layout.entries)
 		fResources.push_back({std::move(entry), {}});
 	fHeaderCount = layout.head.count;
+	fBase = layout.head.base;
+	fLegacy = layout.head.legacy;
 	fTableOffset = layout.head.tableOffset;
 	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
-	fAppendable = IsAppendable() && (!fWritable || SpareEntriesClean());
+	fAppendable = IsAppendable() && layout.facts.exact && (!fWritable || SpareEntriesClean());
 	return B_OK;
 }
 
 // A batch that died before its commit may leave index entries past the
-// count. Readers pass over them, and an add in place writes over the first
-// one; the others would stay in its file, so a file with them is written
-// again at its next change instead.
+// count. Readers pass over them while no info names them, and an add in
+// place writes over the first one; the others would stay in its file, so a
+// file with them is written again at its next change instead.
 bool ResourceFile::SpareEntriesClean() const
 {
 	uint64 from = EntryOffset(fHeaderCount + 1ull);
@@ -442,7 +451,7 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 		fileSize = journal.length;
 	}
 	LayoutFault fault{"the file ends early", fileSize};
-	status_t status = ReadLayout(fd, imageAt, fileSize, true, false, &layout, &fault);
+	status_t status = ReadLayout(fd, imageAt, fileSize, true, &layout, &fault);
 	if (status != B_OK) {
 		bool refused = status == B_BAD_DATA;
 		if (reason != nullptr)
@@ -454,6 +463,24 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 	if (count != nullptr)
 		*count = int32(layout.entries.size());
 	return B_OK;
+}
+
+status_t ResourceFile::Inspect(int fd, bool strict, int32* count,
+	std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return B_UNSUPPORTED_FILE_TYPE;
+	uint64 imageAt = 0;
+	uint64 fileSize = uint64(st.st_size);
+	Journal journal;
+	if (FindJournal(fd, fileSize, &journal)) {
+		imageAt = journal.at;
+		fileSize = journal.length;
+	}
+	return ResourceCheck::Run(fd, imageAt, fileSize, strict, count, faults, warnings);
 }
 
 // True when every index entry is named and the data lies back to back after
@@ -524,7 +551,7 @@ const void* ResourceFile::LoadResource(int32 index, size_t* size)
 	Resource& resource = fResources[size_t(index)];
 	if (!resource.data) {
 		auto data = std::make_unique<std::vector<uint8>>(resource.size);
-		if (DurableIO::Read(fFd, fImageAt + kBase + resource.offset, data->data(), data->size())
+		if (DurableIO::Read(fFd, fImageAt + fBase + resource.offset, data->data(), data->size())
 			!= B_OK)
 			return nullptr;
 		resource.data = std::move(data);
@@ -551,7 +578,7 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
 	}
-	return DurableIO::Read(fFd, fImageAt + kBase + resource->offset + uint64(offset), buffer,
+	return DurableIO::Read(fFd, fImageAt + fBase + resource->offset + uint64(offset), buffer,
 		length);
 }
 
@@ -781,6 +808,66 @@ std::string ResourceFile::CurrentPath() const
 status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
 	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
+	uint64 written = 0;
+	Sink sink = [&](const std::vector<iovec>& pieces, size_t length) {
+		status_t status = DurableIO::WriteGathered(fd, base + written, pieces);
+		written += length;
+		return status;
+	};
+	return WriteCompactImage(sink, plan, spool, tableOffset, tableSize, fileSize);
+}
+
+namespace {
+
+// Writes the pieces at the descriptor's position, as much as it takes.
+status_t WriteStream(int fd, std::vector<iovec> pieces)
+{
+	size_t first = 0;
+	while (first < pieces.size()) {
+		if (pieces[first].iov_len == 0) {
+			first++;
+			continue;
+		}
+		int chunk = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
+		ssize_t done = writev(fd, pieces.data() + first, chunk);
+		if (done < 0) {
+			if (errno == EINTR)
+				continue;
+			return StatusFromErrno(errno);
+		}
+		for (size_t left = size_t(done); left > 0;) {
+			size_t take = std::min(left, pieces[first].iov_len);
+			pieces[first].iov_base = static_cast<uint8*>(pieces[first].iov_base) + take;
+			pieces[first].iov_len -= take;
+			left -= take;
+			if (pieces[first].iov_len == 0)
+				first++;
+		}
+	}
+	return B_OK;
+}
+
+}  // namespace
+
+// The copy goes front to back through the descriptor's own position, so that
+// it may be a pipe; it is no change to this file, so no test hook sees it.
+status_t ResourceFile::WriteCopy(int fd)
+{
+	if (fFd < 0)
+		return B_NO_INIT;
+	if (fd < 0)
+		return B_BAD_VALUE;
+	std::vector<Planned> plan = CurrentPlan();
+	Sink sink = [fd](const std::vector<iovec>& pieces, size_t) { return WriteStream(fd, pieces); };
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+	uint64 fileSize = 0;
+	return WriteCompactImage(sink, plan, nullptr, &tableOffset, &tableSize, &fileSize);
+}
+
+status_t ResourceFile::WriteCompactImage(const Sink& sink, std::vector<Planned>& plan,
+	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+{
 	std::vector<ResourceEntry> layout;
 	uint64 at = DataStart(plan.size());
 	for (Planned& planned : plan) {
@@ -791,13 +878,12 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 	std::vector<uint8> table = ResourceLayout::BuildInfoTable(layout);
 
 	// Everything goes out in large writes, however small the resources are.
-	std::vector<uint8> pending = ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
-	uint64 pendingAt = 0;
+	std::vector<uint8> pending
+		= ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
-		status_t status = DurableIO::Write(fd, base + pendingAt, pending.data(), pending.size());
-		pendingAt += pending.size();
+		status_t status = sink(DurableIO::OnePiece(pending.data(), pending.size()), pending.size());
 		pending.clear();
 		return status;
 	};
@@ -811,10 +897,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 		if (source == nullptr && !spooled && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
-			if (status_t status = DurableIO::WriteGathered(fd, base + pendingAt, planned.data);
-				status != B_OK)
+			if (status_t status = sink(planned.data, planned.resource.size); status != B_OK)
 				return status;
-			pendingAt += planned.resource.size;
 			continue;
 		}
 		if (source == nullptr && !spooled) {
@@ -842,8 +926,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 			} else if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= DurableIO::Read(fFd, fImageAt + kBase + source->offset + done, pending.data() + end,
-					chunk);
+				= DurableIO::Read(fFd, fImageAt + fBase + source->offset + done,
+					pending.data() + end, chunk);
 				status != B_OK) {
 				return status;
 			}
@@ -1011,6 +1095,8 @@ void ResourceFile::TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint
 	fTableSize = tableSize;
 	fFileSize = fileSize;
 	fImageAt = 0;
+	fBase = kBase;
+	fLegacy = false;
 	fCompact = true;
 	fAppendable = true;
 }

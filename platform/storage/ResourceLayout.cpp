@@ -1,5 +1,6 @@
 #include "detail/ResourceLayout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -36,9 +37,34 @@ void AppendWord(std::vector<uint8>& out, uint32 value)
 	ResourceLayout::PutWord(out.data() + at, value);
 }
 
+constexpr uint8 kLegacyMagic[8] = {'J', 'o', 'y', '!', 'r', 'e', 's', 'f'};
+
+// The words of a resource area, in its byte order.
+uint32 Word(const uint8* at, bool big)
+{
+	return big ? ReadBE32(at) : ReadLE32(at);
+}
+
+uint16 Half(const uint8* at, bool big)
+{
+	return big ? uint16(at[0] << 8 | at[1]) : ReadLE16(at);
+}
+
+// The separator's bytes are the same in either order.
 bool IsSeparator(const uint8* at)
 {
 	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
+}
+
+bool IsFillerIn(const uint8* bytes, uint64 offset, size_t length, bool big)
+{
+	if (offset % 4 != 0 || length % 4 != 0)
+		return false;
+	for (size_t at = 0; at < length; at += 4) {
+		if (Word(bytes + at, big) != FillerAt(offset + at))
+			return false;
+	}
+	return true;
 }
 
 status_t Refuse(LayoutFault* fault, const char* reason, uint64 offset)
@@ -58,19 +84,23 @@ struct Info {
 };
 
 // Reads the info table, which lies at file offset origin, into infos by
-// 1-based index. Infos that name no index entry are skipped (refused when
-// strict); a second info for one index, a truncated info, leftover bytes or a
-// wrong checksum make the table unreadable.
-status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
-	std::map<uint32, Info>* infos, LayoutFault* fault)
+// 1-based index, for count index entries of which counted lie before the
+// header's count. Infos that name no index entry are skipped (refused when
+// strict), and so is a second info for an entry past the count; a second
+// info for one before it, a truncated info, leftover bytes or a wrong
+// checksum make the table unreadable. *stray counts the infos skipped.
+status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count,
+	uint32 counted, bool strict, bool big, std::map<uint32, Info>* infos, uint32* stray,
+	LayoutFault* fault)
 {
+	*stray = 0;
 	const uint8* bytes = table.data();
 	size_t size = table.size();
 	size_t at = 0;
 	while (at < size) {
 		size_t left = size - at;
-		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
-			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
+		if (left == 8 && Word(bytes + at + 4, big) == 0) {
+			if (Word(bytes + at, big) != WordChecksum(bytes, at))
 				return Refuse(fault, "the info table's checksum does not match", origin + at);
 			return B_OK;
 		}
@@ -80,7 +110,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 		}
 		if (left < 12)
 			return Refuse(fault, "bytes left over after the last info", origin + at);
-		type_code type = ReadLE32(bytes + at);
+		type_code type = Word(bytes + at, big);
 		at += 4;
 		while (true) {
 			if (size - at >= 8 && IsSeparator(bytes + at)) {
@@ -90,9 +120,9 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 			if (size - at < 10)
 				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
 			uint64 infoAt = origin + at;
-			int32 id = int32(ReadLE32(bytes + at));
-			uint32 index = ReadLE32(bytes + at + 4);
-			uint16 nameSize = ReadLE16(bytes + at + 8);
+			int32 id = int32(Word(bytes + at, big));
+			uint32 index = Word(bytes + at + 4, big);
+			uint16 nameSize = Half(bytes + at + 8, big);
 			at += 10;
 			if (nameSize > size - at)
 				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
@@ -102,52 +132,53 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 			if (index < 1 || index > count) {
 				if (strict)
 					return Refuse(fault, "an info names no index entry", infoAt + 4);
+				(*stray)++;
 				continue;
 			}
-			if (!infos->emplace(index, std::move(info)).second)
+			if (infos->emplace(index, std::move(info)).second)
+				continue;
+			// Past the count a reader once passed every info over, and
+			// still takes whatever it took then.
+			if (strict || index <= counted)
 				return Refuse(fault, "two infos name one index entry", infoAt + 4);
+			(*stray)++;
 		}
 	}
 	return B_OK;
 }
 
-// The resources ParseBody's listing leaves out: index entries that hold
-// something (not filler) and that no info names. An add in place that did
-// not finish may leave the count raised while the index still points at
-// the old table's copy: then the unnamed entries follow every named one,
-// their data back to back after the named data, and the copy lies past it
-// all. Those were never reported as added, and are not counted.
+// The resources ParseBody's listing leaves out (see Facts::leftOut): index
+// entries before the count that hold data (past the end marker too) and that
+// no info names. An add in place that did not finish may leave the count
+// raised while the index still points at the old table's copy: then the
+// unnamed entries follow every named one, their data back to back after the
+// named data, and the copy lies past it all. Those were never reported as
+// added, and are not counted.
 uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& entries,
 	const std::map<uint32, Info>& infos)
 {
+	const bool big = head.bigEndian;
+	auto entry = [&](uint32 i) { return entries.data() + kEntrySize * i; };
 	std::vector<uint32> unnamed;
-	auto named = infos.begin();
 	for (uint32 i = 0; i < head.count; i++) {
-		while (named != infos.end() && named->first < i + 1)
-			++named;
-		if (named != infos.end() && named->first == i + 1)
+		if (infos.count(i + 1) != 0 || Word(entry(i) + 4, big) == 0
+			|| IsFillerIn(entry(i), ResourceLayout::EntryOffset(i), kEntrySize, big))
 			continue;
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = ResourceLayout::EntryOffset(i);
-		if (!ResourceLayout::IsFiller(entry, at, kEntrySize))
-			unnamed.push_back(i);
+		unnamed.push_back(i);
 	}
 	if (unnamed.empty())
 		return 0;
 	uint32 first = unnamed.front();
-	bool trailing = first == infos.size() && unnamed.size() == head.count - first;
-	if (!trailing)
+	auto after = infos.upper_bound(first);
+	if (after != infos.end() && after->first <= head.count)
 		return uint32(unnamed.size());
 	uint64 end = ResourceLayout::DataStart(head.count);
-	if (first > 0) {
-		const uint8* last = entries.data() + kEntrySize * (first - 1);
-		end = uint64(ReadLE32(last)) + ReadLE32(last + 4);
-	}
-	for (uint32 i : unnamed) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		if (ReadLE32(entry) != end)
+	if (first > 0)
+		end = uint64(Word(entry(first - 1), big)) + Word(entry(first - 1) + 4, big);
+	for (uint32 i = first; i < head.count; i++) {
+		if (Word(entry(i), big) != end)
 			return uint32(unnamed.size());
-		end += ReadLE32(entry + 4);
+		end += Word(entry(i) + 4, big);
 	}
 	return head.tableOffset > end ? 0 : uint32(unnamed.size());
 }
@@ -183,15 +214,24 @@ void ResourceLayout::PutEntry(uint8* at, uint32 offset, uint32 size)
 	PutWord(at + 8, 0);
 }
 
-bool ResourceLayout::IsFiller(const uint8* bytes, uint64 offset, size_t length)
+bool ResourceLayout::IsFiller(const uint8* bytes, uint64 offset, size_t length, bool big)
 {
-	if (offset % 4 != 0 || length % 4 != 0)
-		return false;
-	for (size_t at = 0; at < length; at += 4) {
-		if (ReadLE32(bytes + at) != FillerAt(offset + at))
-			return false;
-	}
-	return true;
+	return IsFillerIn(bytes, offset, length, big);
+}
+
+uint32 ResourceLayout::FillerAt(uint64 offset)
+{
+	return platform::detail::FillerAt(offset);
+}
+
+uint32 ResourceLayout::WordAt(const uint8* at, bool big)
+{
+	return Word(at, big);
+}
+
+uint16 ResourceLayout::HalfAt(const uint8* at, bool big)
+{
+	return Half(at, big);
 }
 
 uint64 ResourceLayout::IndexEnd(uint64 count)
@@ -281,16 +321,22 @@ status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* res
 {
 	if (fileSize == 0)
 		return Refuse(fault, "the file is empty", 0);
-	if (fileSize < kHeadSize)
+	bool legacy = fileSize >= sizeof(kLegacyMagic)
+		&& memcmp(head, kLegacyMagic, sizeof(kLegacyMagic)) == 0;
+	uint64 base = legacy ? kLegacyBase : kBase;
+	if (fileSize < base + kHeaderSize + kIndexHeaderSize)
 		return Refuse(fault, "the file ends inside the header", fileSize);
-	const uint8* area = head + kBase;
-	if (memcmp(head, kFileMagic, 4) != 0)
+	const uint8* area = head + base;
+	if (!legacy && memcmp(head, kFileMagic, 4) != 0)
 		return Refuse(fault, "no resource file magic", 0);
-	if (ReadLE32(area) != kResourcesMagic)
-		return Refuse(fault, "no resources header magic", kBase);
-	uint32 count = ReadLE32(area + kCountField);
+	// The magic read in the area's own order tells which order that is; an
+	// x86 file has only the one.
+	bool big = legacy && ReadLE32(area) != kResourcesMagic && ReadBE32(area) == kResourcesMagic;
+	if (Word(area, big) != kResourcesMagic)
+		return Refuse(fault, "no resources header magic", base);
+	uint32 count = Word(area + kCountField, big);
 	if (count > kMaxResources)
-		return Refuse(fault, "the resource count is too large", kBase + kCountField);
+		return Refuse(fault, "the resource count is too large", base + kCountField);
 	uint32 indexSize = IndexSectionSize(count);
 	struct Field {
 		uint32 at;
@@ -306,62 +352,86 @@ status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* res
 		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
 	};
 	for (const Field& field : fields) {
-		if (ReadLE32(area + field.at) != field.expected)
-			return Refuse(fault, field.reason, kBase + field.at);
+		if (Word(area + field.at, big) != field.expected)
+			return Refuse(fault, field.reason, base + field.at);
 	}
 
-	uint64 areaSize = fileSize - kBase;
-	uint32 tableOffset = ReadLE32(area + kTablePointer);
-	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
+	uint64 areaSize = fileSize - base;
+	uint32 tableOffset = Word(area + kTablePointer, big);
+	uint32 tableSize = Word(area + kTablePointer + 4, big);
 	if (EntryOffset(count) > areaSize)
 		return Refuse(fault, "the index entries run past the end of the file", fileSize);
 	if (uint64(tableOffset) + tableSize > areaSize)
-		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
-	*result = {count, tableOffset, tableSize};
+		return Refuse(fault, "the info table lies outside the file", base + kTablePointer);
+	uint64 room = (uint64(indexSize) - kIndexHeaderSize) / kEntrySize;
+	uint64 held = (areaSize - EntryOffset(0)) / kEntrySize;
+	*result = {count, tableOffset, tableSize, base, legacy, big, uint32(std::min(room, held))};
 	return B_OK;
 }
 
 status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& entries,
 	const std::vector<uint8>& table, uint64 fileSize, bool strict,
-	std::vector<ResourceEntry>* result, LayoutFault* fault, uint32* leftOut)
+	std::vector<ResourceEntry>* result, LayoutFault* fault, Facts* facts)
 {
-	if (entries.size() != size_t(kEntrySize) * head.count || table.size() != head.tableSize)
+	if (entries.size() != size_t(kEntrySize) * head.slots || table.size() != head.tableSize)
 		return B_BAD_VALUE;
-	uint64 areaSize = fileSize - kBase;
-	uint32 entryCount = head.count;
-	for (uint32 i = 0; i < head.count; i++) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = EntryOffset(i);
-		if (IsFiller(entry, at, kEntrySize)) {
-			if (strict)
-				return Refuse(fault, "the index ends before the count", kBase + at);
-			entryCount = i;
-			break;
-		}
-		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
-			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
+	const bool big = head.bigEndian;
+	auto entry = [&](uint32 i) { return entries.data() + kEntrySize * i; };
+	uint64 areaSize = fileSize - head.base;
+	auto inFile = [&](uint32 i) {
+		return uint64(Word(entry(i), big)) + Word(entry(i) + 4, big) <= areaSize;
+	};
+
+	uint32 slots = 0;
+	while (slots < head.slots && !IsFillerIn(entry(slots), EntryOffset(slots), kEntrySize, big))
+		slots++;
+	if (strict && slots < head.count)
+		return Refuse(fault, "the index ends before the count", head.base + EntryOffset(slots));
+	const uint32 inCount = std::min(slots, head.count);
+	for (uint32 i = 0; i < inCount; i++) {
+		if (!inFile(i))
+			return Refuse(fault, "a resource's data lies outside the file",
+				head.base + EntryOffset(i));
 	}
 
 	std::map<uint32, Info> infos;
-	if (status_t status
-		= ParseInfoTable(table, kBase + head.tableOffset, entryCount, strict, &infos, fault);
+	uint32 stray = 0;
+	if (status_t status = ParseInfoTable(table, head.base + head.tableOffset, slots, inCount,
+			strict, big, &infos, &stray, fault);
 		status != B_OK)
 		return status;
-	if (strict && infos.size() != entryCount) {
-		uint32 unnamed = 0;
-		while (infos.count(unnamed + 1) != 0)
-			unnamed++;
-		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
+	// Past the count only the entries an info names are the file's; one
+	// whose data is not in the file is passed over, as all of them once were.
+	for (auto named = infos.upper_bound(inCount); named != infos.end();) {
+		if (inFile(named->first - 1)) {
+			++named;
+			continue;
+		}
+		if (strict)
+			return Refuse(fault, "a resource's data lies outside the file",
+				head.base + EntryOffset(named->first - 1));
+		stray++;
+		named = infos.erase(named);
+	}
+	if (strict) {
+		for (uint32 i = 0; i < inCount; i++) {
+			if (infos.count(i + 1) == 0)
+				return Refuse(fault, "an index entry that no info names",
+					head.base + EntryOffset(i));
+		}
 	}
 
-	if (leftOut != nullptr)
-		*leftOut = CountLeftOut(head, entries, infos);
+	if (facts != nullptr) {
+		facts->leftOut = CountLeftOut(head, entries, infos);
+		facts->exact = stray == 0 && infos.size() == head.count
+			&& (infos.empty() || infos.rbegin()->first == head.count);
+	}
 
 	result->clear();
 	for (auto& [position, info] : infos) {
-		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		result->push_back({info.type, info.id, std::move(info.name), info.named, ReadLE32(entry),
-			ReadLE32(entry + 4)});
+		const uint8* at = entry(position - 1);
+		result->push_back({info.type, info.id, std::move(info.name), info.named, Word(at, big),
+			Word(at + 4, big)});
 	}
 	return B_OK;
 }

@@ -170,9 +170,26 @@ inline status_t Add(BResources& resources, const Expected& e)
 		e.named ? e.name.c_str() : nullptr);
 }
 
+// The readable check finds nothing lost or misplaced, and the count the
+// reader lists: what a change leaves at most on its way (entries past the
+// count, the old table's copy past the new one) is what the reader passes
+// over.
+inline void ExpectReadable(const BFile& file, int32 count)
+{
+	std::vector<BResources::CheckFinding> faults;
+	int32 checked = -1;
+	EXPECT_EQ(B_OK,
+		BResources::CheckFile(&file, BResources::B_CHECK_READABLE, &checked, &faults, nullptr));
+	for (const BResources::CheckFinding& found : faults)
+		ADD_FAILURE() << "readable check: " << found.reason << " at " << found.offset;
+	EXPECT_EQ(count, checked);
+}
+
 // Checks that the file opens and holds resources [0, k) for some k in
 // [least, most], each with its own data; returns k, or -1 on a failed check.
-inline int CheckPrefix(const std::string& path, int least, int most)
+// sound: the file started out as one the check passes (a seed with a
+// fault of its own keeps it until the change writes the file again).
+inline int CheckPrefix(const std::string& path, int least, int most, bool sound = true)
 {
 	BFile file(path.c_str(), B_READ_ONLY);
 	BResources resources;
@@ -182,8 +199,11 @@ inline int CheckPrefix(const std::string& path, int least, int most)
 	// Every moment of a change leaves what the strict check passes too.
 	std::string fault;
 	off_t offset = 0;
-	EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
-		<< fault << " at " << offset;
+	if (sound) {
+		EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
+			<< fault << " at " << offset;
+		ExpectReadable(file, resources.CountResources());
+	}
 	int count = resources.CountResources();
 	EXPECT_GE(count, least);
 	EXPECT_LE(count, most);
@@ -243,10 +263,45 @@ inline std::vector<uint8> WithGapBeforeData(std::vector<uint8> bytes)
 	return bytes;
 }
 
+inline uint32 Checksum(const uint8* data, size_t length);
+
+// The same resources with one more info, of type 'STRY', naming the index
+// entry just past the last one, which the index does not hold: the reader
+// passes over it, but an add that wrote that entry in place would give it a
+// resource.
+inline std::vector<uint8> WithStrayInfo(std::vector<uint8> bytes)
+{
+	const size_t count = Word(bytes, 8);
+	const size_t table = 4 + Word(bytes, 4 + 0xBC);
+	const size_t tableSize = Word(bytes, 4 + 0xC0);
+	bytes.resize(table + tableSize - 8);
+	std::vector<uint8> run(4 + 10 + 8);
+	PutWord(run, 0, 'STRY');
+	PutWord(run, 4, 9);
+	PutWord(run, 8, uint32(count + 1));
+	PutWord(run, 14, 0xFFFFFFFF);
+	PutWord(run, 18, 0xFFFFFFFF);
+	bytes.insert(bytes.end(), run.begin(), run.end());
+	uint32 checksum = Checksum(bytes.data() + table, bytes.size() - table);
+	bytes.resize(bytes.size() + 8, 0);
+	PutWord(bytes, bytes.size() - 8, checksum);
+	PutWord(bytes, 4 + 0xC0, uint32(bytes.size() - table));
+	return bytes;
+}
+
+// The same with the header's count one short: the last resource lies past
+// the count, live because an info names it (as in files the platform made).
+inline std::vector<uint8> WithCountBehind(std::vector<uint8> bytes)
+{
+	PutWord(bytes, 8, Word(bytes, 8) - 1);
+	return bytes;
+}
+
 // The seed a scenario starts from: the kit's own layout, the same with the
-// bytes of a change that did not finish after it, or with a gap before the
-// data.
-enum class Seed { kCompact, kDeadBytes, kGap };
+// bytes of a change that did not finish after it, with a gap before the
+// data, with an info that names no entry, or with the count behind the
+// entries.
+enum class Seed { kCompact, kDeadBytes, kGap, kStrayInfo, kCountBehind };
 
 inline std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed kind)
 {
@@ -255,7 +310,17 @@ inline std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed 
 		bytes.insert(bytes.end(), 333, 0x5A);
 	if (kind == Seed::kGap)
 		bytes = WithGapBeforeData(bytes);
+	if (kind == Seed::kStrayInfo)
+		bytes = WithStrayInfo(bytes);
+	if (kind == Seed::kCountBehind)
+		bytes = WithCountBehind(bytes);
 	return bytes;
+}
+
+// Whether the strict check passes the seed itself.
+inline bool SoundSeed(Seed kind)
+{
+	return kind != Seed::kStrayInfo;
 }
 
 // A child process that reports through a pipe: body gets the pipe's write
@@ -448,6 +513,55 @@ inline void ExpectExactLayout(const std::vector<uint8>& file, const std::vector<
 	EXPECT_EQ(table.size(), at(0xC0));
 	ASSERT_EQ(4 + dataAt + table.size(), file.size()) << "nothing after the info table";
 	EXPECT_EQ(0, memcmp(file.data() + 4 + dataAt, table.data(), table.size())) << "info table bytes";
+}
+
+// ---- files of the PowerPC era ----------------------------------------------------
+
+constexpr size_t kLegacyBase = 40;
+
+// The layout's words in the order asked for.
+inline void PutOrdered(std::vector<uint8>& bytes, size_t at, uint32 value, bool big)
+{
+	for (int i = 0; i < 4; i++)
+		bytes[at + size_t(i)] = uint8(value >> (big ? 24 - 8 * i : 8 * i));
+}
+
+// The x86 file this kit writes, turned into one of the PowerPC era: the
+// 40-byte header and the same area with every word of the header, index and
+// info table in the order asked for. The data stays byte for byte.
+inline std::vector<uint8> ToLegacy(const std::vector<uint8>& x86, bool big)
+{
+	std::vector<uint8> area(x86.begin() + 4, x86.end());
+	const size_t count = Word(area, 4);
+	const size_t dataStart = 0x44 + (132 + 12 * count + 0x5FF) / 0x600 * 0x600 + 0x168;
+	const size_t table = Word(area, 0x44 + 120);
+	const size_t tableSize = Word(area, 0x44 + 124);
+	std::vector<uint8> out(area);
+	for (size_t at = 0; at < dataStart; at += 4)
+		PutOrdered(out, at, Word(area, at), big);
+	// The table: type, then (id, index, name size, name) infos, runs closed
+	// by the separator, which reads the same in either order.
+	size_t at = table;
+	const size_t end = table + tableSize - 8;
+	while (at < end) {
+		PutOrdered(out, at, Word(area, at), big);
+		at += 4;
+		while (Word(area, at) != 0xFFFFFFFF || Word(area, at + 4) != 0xFFFFFFFF) {
+			PutOrdered(out, at, Word(area, at), big);
+			PutOrdered(out, at + 4, Word(area, at + 4), big);
+			uint16 nameSize = uint16(area[at + 8] | area[at + 9] << 8);
+			out[at + 8] = uint8(big ? nameSize >> 8 : nameSize);
+			out[at + 9] = uint8(big ? nameSize : nameSize >> 8);
+			at += 10 + nameSize;
+		}
+		at += 8;
+	}
+	PutOrdered(out, end, Checksum(out.data() + table, end - table), big);
+	static const char kMagic[] = "Joy!resf";
+	std::vector<uint8> file(kMagic, kMagic + 8);
+	file.resize(kLegacyBase + out.size(), 0);
+	std::copy(out.begin(), out.end(), file.begin() + kLegacyBase);
+	return file;
 }
 
 }  // namespace storage_test

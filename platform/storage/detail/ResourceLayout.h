@@ -33,7 +33,15 @@ public:
 	// The file magic, the header and the index section's own header: what a
 	// reader reads first.
 	static constexpr uint32 kHeadSize = 4 + 0x44 + 132;
+	// A file of the PowerPC era starts with a 40-byte header ("Joy!resf"),
+	// its resource area after it; the most a reader reads first.
+	static constexpr uint64 kLegacyBase = 40;
+	static constexpr uint32 kMaxHeadSize = kLegacyBase + 0x44 + 132;
 	static constexpr uint32 kEntrySize = 12;
+	// The sections' fixed sizes, in the resource area.
+	static constexpr uint32 kHeaderSize = 0x44;
+	static constexpr uint32 kIndexHeaderSize = 132;
+	static constexpr uint32 kUnknownSize = 0x168;
 	static constexpr uint32 kMaxResources = 10000;
 	// In the resource area: the count, and the info table's offset and size.
 	static constexpr uint32 kCountField = 4;
@@ -60,34 +68,60 @@ public:
 	// One index entry, kEntrySize bytes.
 	static void PutEntry(uint8* at, uint32 offset, uint32 size);
 	// True when the bytes, which lie at offset of the resource area, are
-	// the filler BuildAdminArea puts there.
-	static bool IsFiller(const uint8* bytes, uint64 offset, size_t length);
+	// the filler BuildAdminArea puts there (in the area's byte order).
+	static bool IsFiller(const uint8* bytes, uint64 offset, size_t length, bool big = false);
+	// The filler word at offset (a multiple of 4) of the resource area.
+	static uint32 FillerAt(uint64 offset);
+	// A word, or half of one, of a resource area in its byte order.
+	static uint32 WordAt(const uint8* at, bool big);
+	static uint16 HalfAt(const uint8* at, bool big);
 	// Where the index section ends, for count resources.
 	static uint64 IndexEnd(uint64 count);
 
-	// What the first kHeadSize bytes of a file of fileSize bytes say.
+	// What the first bytes of a file of fileSize bytes say.
 	struct Head {
 		uint32 count = 0;
 		uint32 tableOffset = 0;
 		uint32 tableSize = 0;
+		// Where the resource area starts in the file, and its byte order:
+		// a file of the PowerPC era has its area at kLegacyBase, in either.
+		uint64 base = kBase;
+		bool legacy = false;
+		bool bigEndian = false;
+		// The index entries' room: the index section's, or as much of it
+		// as the file holds.
+		uint32 slots = 0;
 	};
-	// head holds kHeadSize bytes when the file has them; it is not looked at
-	// when the file is shorter.
+	// head holds the first kMaxHeadSize bytes of the file, or all of it when
+	// it is shorter, zeros after them.
 	static status_t ParseHead(const uint8* head, uint64 fileSize, Head* result,
 		LayoutFault* fault);
-	// The listing from the index entries (kEntrySize * head.count bytes from
+	// What ParseBody saw beside the listing.
+	struct Facts {
+		// The resources the index holds (before its count, with data) that
+		// the listing leaves out, but for those an add that did not finish
+		// left: index entries after every listed one, back to back after
+		// their data, with the info table past them all, where an add in
+		// place keeps the old table's copy. Emptied entries (no data) and
+		// entries past the count that no info names lose nothing.
+		uint32 leftOut = 0;
+		// The infos name exactly the entries 1 to count, and nothing past
+		// them: only then may an add write index entries past the count,
+		// where no info of the old table can name them.
+		bool exact = false;
+	};
+	// The listing from the index entries (kEntrySize * head.slots bytes from
 	// EntryOffset(0)) and the info table (head.tableSize bytes from
-	// head.tableOffset). strict also refuses what the reader passes over: an
-	// info that names no index entry, an index entry that no info names.
-	// *leftOut, when given, is set to the number of resources the index holds
-	// that the listing leaves out (none in strict mode, which refuses them),
-	// but for those an add that did not finish left: index entries after
-	// every listed one, back to back after their data, with the info table
-	// past them all, where an add in place keeps the old table's copy.
+	// head.tableOffset). The index runs to its end marker (an entry that is
+	// the filler at its place) or the end of its room, past the count too:
+	// an entry that an info names is live wherever it lies, one no info
+	// names is passed over. strict also refuses what the reader passes over
+	// and loses data with: an info that names no index entry, an entry
+	// before the count that no info names, an index that ends before its
+	// count.
 	static status_t ParseBody(const Head& head, const std::vector<uint8>& entries,
 		const std::vector<uint8>& table, uint64 fileSize, bool strict,
-		std::vector<ResourceEntry>* result, LayoutFault* fault, uint32* leftOut = nullptr);
-
+		std::vector<ResourceEntry>* result, LayoutFault* fault, Facts* facts = nullptr);
 };
 
 }  // namespace platform::detail
