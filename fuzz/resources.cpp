@@ -1,11 +1,14 @@
 // Feeds arbitrary bytes to the resource file reader as a file on disk, then
-// lists and loads everything it accepts.
+// lists and loads everything it accepts, checks it at both levels and
+// copies it.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <storage/File.h>
 #include <storage/Resources.h>
@@ -47,9 +50,31 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	if (size > (1 << 20) || !Store(data, size))
 		return 0;
 	BFile file(ScratchPath().c_str(), B_READ_ONLY);
+	// The check reads what the reader refuses too.
+	for (auto level : {BResources::B_CHECK_READABLE, BResources::B_CHECK_STRICT}) {
+		std::vector<BResources::CheckFinding> faults;
+		std::vector<BResources::CheckFinding> warnings;
+		int32 count = 0;
+		BResources::CheckFile(&file, level, &count, &faults, &warnings);
+		for (const auto& finding : faults) {
+			if (finding.offset < 0 || uint64_t(finding.offset) > size)
+				abort();
+		}
+	}
 	BResources resources;
 	if (resources.SetTo(&file, false) != B_OK)
 		return 0;
+	// A copy of whatever was read must itself read, with the same resources.
+	int copy = memfd_create("tamsel-fuzz-copy", MFD_CLOEXEC);
+	if (copy >= 0 && resources.WriteCopyTo(copy) == B_OK) {
+		BFile copied(("/proc/self/fd/" + std::to_string(copy)).c_str(), B_READ_ONLY);
+		BResources reread;
+		if (reread.SetTo(&copied, false) != B_OK
+			|| reread.CountResources() != resources.CountResources())
+			abort();
+	}
+	if (copy >= 0)
+		close(copy);
 	type_code type;
 	int32 id;
 	const char* name;

@@ -19,7 +19,6 @@ constexpr uint32 kIndexOffset = 0x44;
 constexpr uint32 kIndexHeaderSize = 132;
 constexpr uint32 kEntrySize = ResourceLayout::kEntrySize;
 constexpr uint32 kSectionAlign = 0x600;
-constexpr uint32 kUnknownSize = 0x168;
 constexpr uint32 kSeparator = 0xFFFFFFFF;
 constexpr uint32 kFillerPattern[3] = {0xFFFFFFFF, 0x000003E9, 0x00000000};
 
