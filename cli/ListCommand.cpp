@@ -1,6 +1,7 @@
 // list: one line per resource, or a JSON array of objects.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ResourceContent.h"
 #include "ResourceTool.h"
 #include "RgbaImage.h"
 
@@ -24,40 +25,41 @@ struct Entry {
 	int32 id = 0;
 	std::string name;
 	size_t size = 0;
-	// "bitmap", "picture", "message", "data", or "unknown" for a resource
-	// that cannot be read on its own (see LoadAt)
+	// "bitmap", "picture", "stream" (a bitmap stream), "image" (an image
+	// file), "message", "data", or "unknown" for a resource that cannot be
+	// read on its own (see LoadAt)
 	std::string holds;
+	// of a bitmap, picture, stream or image
 	int32 width = 0;
 	int32 height = 0;
+	// of a bitmap or stream
 	std::string colorSpace;
+	// of an image: "PNG", "JPEG", "GIF", "BMP" or "WebP"
+	std::string format;
 	uint32 what = 0;
 };
 
 // What the data is, judged by what the platform can rebuild from it.
 void Describe(const void* data, size_t size, Entry* entry)
 {
-	entry->holds = "data";
-	BMessage message;
-	if (data == nullptr || size == 0
-		|| message.Unflatten(static_cast<const char*>(data), size) != B_OK)
-		return;
-	entry->holds = "message";
-	entry->what = message.what;
-	const char* className = message.FindString("class");
-	if (className == nullptr)
-		return;
-	if (strcmp(className, "BBitmap") == 0) {
-		BBitmap bitmap(&message);
-		if (!bitmap.IsValid())
-			return;
-		entry->holds = "bitmap";
-		entry->width = bitmap.Bounds().IntegerWidth() + 1;
-		entry->height = bitmap.Bounds().IntegerHeight() + 1;
-		entry->colorSpace = ColorSpaceName(bitmap.ColorSpace());
-	} else if (strcmp(className, "BPicture") == 0) {
-		if (PictureArchiveSize(message, &entry->width, &entry->height))
-			entry->holds = "picture";
+	ResourceContent content(data, size);
+	switch (content.Kind()) {
+		case ResourceContent::kData: entry->holds = "data"; break;
+		case ResourceContent::kMessage: entry->holds = "message"; break;
+		case ResourceContent::kBitmap: entry->holds = "bitmap"; break;
+		case ResourceContent::kPicture: entry->holds = "picture"; break;
+		case ResourceContent::kStream: entry->holds = "stream"; break;
+		case ResourceContent::kImage: entry->holds = "image"; break;
 	}
+	if (content.Kind() == ResourceContent::kMessage)
+		entry->what = content.What();
+	if (!content.IsImage())
+		return;
+	entry->width = content.Width();
+	entry->height = content.Height();
+	if (content.ColorSpace() != B_NO_COLOR_SPACE)
+		entry->colorSpace = ColorSpaceName(content.ColorSpace());
+	entry->format = content.Format();
 }
 
 std::string HoldsText(const Entry& entry)
@@ -68,6 +70,11 @@ std::string HoldsText(const Entry& entry)
 			entry.colorSpace.c_str());
 	} else if (entry.holds == "picture") {
 		snprintf(text, sizeof(text), "picture %dx%d", entry.width, entry.height);
+	} else if (entry.holds == "stream") {
+		snprintf(text, sizeof(text), "bitmap stream %dx%d", entry.width, entry.height);
+	} else if (entry.holds == "image") {
+		snprintf(text, sizeof(text), "image %s %dx%d", entry.format.c_str(), entry.width,
+			entry.height);
 	} else if (entry.holds == "message") {
 		snprintf(text, sizeof(text), "message %s", CodeText(entry.what).c_str());
 	} else {
@@ -243,11 +250,12 @@ void PrintText(const std::vector<Entry>& entries)
 
 void PrintJson(const std::string& file, const Entry& entry, bool first)
 {
-	bool image = entry.holds == "bitmap" || entry.holds == "picture";
+	bool image = entry.holds == "bitmap" || entry.holds == "picture" || entry.holds == "stream"
+		|| entry.holds == "image";
 	printf("%s{\"file\": %s, \"index\": %d, \"type\": %s, \"type_code\": %u, "
 		"\"type_name\": %s, \"id\": %d, \"id_chars\": %s, \"size\": %zu, \"name\": %s, "
 		"\"holds\": \"%s\", \"width\": %s, \"height\": %s, \"color_space\": %s, "
-		"\"what\": %s}",
+		"\"what\": %s, \"format\": %s}",
 		first ? "" : ",\n ", JsonString(file).c_str(), entry.index,
 		JsonString(Bare(CodeText(entry.type))).c_str(), entry.type,
 		JsonTextOrNull(TypeName(entry.type)).c_str(), entry.id,
@@ -255,7 +263,8 @@ void PrintJson(const std::string& file, const Entry& entry, bool first)
 		entry.holds.c_str(), JsonNumberOrNull(image, entry.width).c_str(),
 		JsonNumberOrNull(image, entry.height).c_str(),
 		JsonTextOrNull(entry.colorSpace).c_str(),
-		entry.holds == "message" ? JsonString(Bare(CodeText(entry.what))).c_str() : "null");
+		entry.holds == "message" ? JsonString(Bare(CodeText(entry.what))).c_str() : "null",
+		JsonTextOrNull(entry.format).c_str());
 }
 
 }  // namespace

@@ -43,10 +43,18 @@ const Command kCommands[] = {
 		"tamsel-res rename FILE (--id ID | --name NAME | --index N) [--type TYPE] "
 		"[--new-id ID] [--new-name NAME]",
 		"Gives one resource of FILE a new ID, a new name, or both.\n", RunRename, true},
-	{"check", "tamsel-res check FILE",
-		"Reads FILE with every check of the reader: \"ok: N resources\", or the first\n"
-		"fault and its offset and exit status 1.\n",
+	{"check", "tamsel-res check FILE [--strict]",
+		"Reads FILE with every check of the reader and prints each fault, one a line,\n"
+		"with its offset in the file, then \"ok: N resources\"; with a fault, the exit\n"
+		"status is 1. What a reader passes over unharmed is a warning, on stderr.\n"
+		"  --strict  also a fault: every departure from the layout a writer writes\n",
 		RunCheck},
+	{"convert", "tamsel-res convert FILE -o OUT",
+		"Writes FILE's resources, in order and with their bytes unchanged, to OUT as a\n"
+		"compact x86 resource file: a file of the PowerPC era, which is read but not\n"
+		"changed, becomes one that every command changes.\n"
+		"  -o OUT  the file to write (- for standard output); never FILE itself\n",
+		RunConvert},
 	{"thumbnail", "tamsel-res thumbnail FILE OUT.png SIZE",
 		"Writes FILE's first bitmap or picture resource as a PNG at most SIZE pixels\n"
 		"wide and high (what file managers show for a resource file).\n",

@@ -413,7 +413,7 @@ std::vector<Case> Cases()
 			"[{\"file\": \"one.rsrc\", \"index\": 0, \"type\": \"RAWT\", \"type_code\": 1380013908, "
 			"\"type_name\": \"B_RAW_TYPE\", \"id\": 128, \"id_chars\": null, \"size\": 4243, "
 			"\"name\": \"basn6a08.png\", \"holds\": \"bitmap\", \"width\": 32, \"height\": 32, "
-			"\"color_space\": \"B_RGBA32\", \"what\": null}]\n",
+			"\"color_space\": \"B_RGBA32\", \"what\": null, \"format\": null}]\n",
 			"", nullptr},
 		{"ListJsonOfAnAwkwardNameParsesBackToIt",
 			[](const TempFolder& f) {
