@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,23 +56,22 @@ struct Layout {
 status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool countLeftOut,
 	Layout* layout, LayoutFault* fault)
 {
-	uint8 start[ResourceLayout::kHeadSize] = {};
-	if (fileSize >= sizeof(start)) {
-		if (status_t status = DurableIO::Read(fd, imageAt, start, sizeof(start)); status != B_OK)
-			return status;
-	}
+	uint8 start[ResourceLayout::kMaxHeadSize] = {};
+	size_t startSize = size_t(std::min<uint64>(fileSize, sizeof(start)));
+	if (status_t status = DurableIO::Read(fd, imageAt, start, startSize); status != B_OK)
+		return status;
 	ResourceLayout::Head& head = layout->head;
 	if (status_t status = ResourceLayout::ParseHead(start, fileSize, &head, fault); status != B_OK)
 		return status;
 	// Both sizes are now known to fit in the file.
 	std::vector<uint8> entries(kEntrySize * size_t(head.count));
 	if (status_t status
-		= DurableIO::Read(fd, imageAt + kBase + EntryOffset(0), entries.data(), entries.size());
+		= DurableIO::Read(fd, imageAt + head.base + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
 		return status;
 	std::vector<uint8> table(head.tableSize);
 	if (status_t status
-		= DurableIO::Read(fd, imageAt + kBase + head.tableOffset, table.data(), table.size());
+		= DurableIO::Read(fd, imageAt + head.base + head.tableOffset, table.data(), table.size());
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
@@ -346,6 +347,8 @@ status_t ResourceFile::WriteEmpty()
 	if (status_t status = DurableIO::SyncFolder(ParentOf(path)); status != B_OK)
 		return status;
 	fHeaderCount = 0;
+	fBase = kBase;
+	fLegacy = false;
 	fTableOffset = DataStart(0);
 	fTableSize = uint32(image.size() - kBase - fTableOffset);
 	fFileSize = image.size();
@@ -393,6 +396,10 @@ status_t ResourceFile::Parse()
 	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, fWritable, &layout, nullptr);
 		status != B_OK)
 		return status;
+	// The older layout is read, never written: a writer would turn the file
+	// into another one under the user's hands.
+	if (fWritable && layout.head.legacy)
+		return B_LEGACY_RESOURCE_FILE;
 	// Every later change writes the listing, so a writer would drop for
 	// good what the reader passes over.
 	if (fWritable && layout.leftOut > 0) {
@@ -403,6 +410,8 @@ status_t ResourceFile::Parse()
 	for (ResourceEntry& entry : layout.entries)
 		fResources.push_back({std::move(entry), {}});
 	fHeaderCount = layout.head.count;
+	fBase = layout.head.base;
+	fLegacy = layout.head.legacy;
 	fTableOffset = layout.head.tableOffset;
 	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
@@ -524,7 +533,7 @@ const void* ResourceFile::LoadResource(int32 index, size_t* size)
 	Resource& resource = fResources[size_t(index)];
 	if (!resource.data) {
 		auto data = std::make_unique<std::vector<uint8>>(resource.size);
-		if (DurableIO::Read(fFd, fImageAt + kBase + resource.offset, data->data(), data->size())
+		if (DurableIO::Read(fFd, fImageAt + fBase + resource.offset, data->data(), data->size())
 			!= B_OK)
 			return nullptr;
 		resource.data = std::move(data);
@@ -551,7 +560,7 @@ status_t ResourceFile::ReadResource(int32 index, void* buffer, off_t offset, siz
 		memcpy(buffer, resource->data->data() + offset, length);
 		return B_OK;
 	}
-	return DurableIO::Read(fFd, fImageAt + kBase + resource->offset + uint64(offset), buffer,
+	return DurableIO::Read(fFd, fImageAt + fBase + resource->offset + uint64(offset), buffer,
 		length);
 }
 
@@ -781,6 +790,66 @@ std::string ResourceFile::CurrentPath() const
 status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
 	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
 {
+	uint64 written = 0;
+	Sink sink = [&](const std::vector<iovec>& pieces, size_t length) {
+		status_t status = DurableIO::WriteGathered(fd, base + written, pieces);
+		written += length;
+		return status;
+	};
+	return WriteCompactImage(sink, plan, spool, tableOffset, tableSize, fileSize);
+}
+
+namespace {
+
+// Writes the pieces at the descriptor's position, as much as it takes.
+status_t WriteStream(int fd, std::vector<iovec> pieces)
+{
+	size_t first = 0;
+	while (first < pieces.size()) {
+		if (pieces[first].iov_len == 0) {
+			first++;
+			continue;
+		}
+		int chunk = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
+		ssize_t done = writev(fd, pieces.data() + first, chunk);
+		if (done < 0) {
+			if (errno == EINTR)
+				continue;
+			return StatusFromErrno(errno);
+		}
+		for (size_t left = size_t(done); left > 0;) {
+			size_t take = std::min(left, pieces[first].iov_len);
+			pieces[first].iov_base = static_cast<uint8*>(pieces[first].iov_base) + take;
+			pieces[first].iov_len -= take;
+			left -= take;
+			if (pieces[first].iov_len == 0)
+				first++;
+		}
+	}
+	return B_OK;
+}
+
+}  // namespace
+
+// The copy goes front to back through the descriptor's own position, so that
+// it may be a pipe; it is no change to this file, so no test hook sees it.
+status_t ResourceFile::WriteCopy(int fd)
+{
+	if (fFd < 0)
+		return B_NO_INIT;
+	if (fd < 0)
+		return B_BAD_VALUE;
+	std::vector<Planned> plan = CurrentPlan();
+	Sink sink = [fd](const std::vector<iovec>& pieces, size_t) { return WriteStream(fd, pieces); };
+	uint32 tableOffset = 0;
+	uint32 tableSize = 0;
+	uint64 fileSize = 0;
+	return WriteCompactImage(sink, plan, nullptr, &tableOffset, &tableSize, &fileSize);
+}
+
+status_t ResourceFile::WriteCompactImage(const Sink& sink, std::vector<Planned>& plan,
+	const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize)
+{
 	std::vector<ResourceEntry> layout;
 	uint64 at = DataStart(plan.size());
 	for (Planned& planned : plan) {
@@ -792,12 +861,10 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 
 	// Everything goes out in large writes, however small the resources are.
 	std::vector<uint8> pending = ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
-	uint64 pendingAt = 0;
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
-		status_t status = DurableIO::Write(fd, base + pendingAt, pending.data(), pending.size());
-		pendingAt += pending.size();
+		status_t status = sink(DurableIO::OnePiece(pending.data(), pending.size()), pending.size());
 		pending.clear();
 		return status;
 	};
@@ -811,10 +878,8 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 		if (source == nullptr && !spooled && planned.resource.size >= kDirectFrom) {
 			if (status_t status = flush(); status != B_OK)
 				return status;
-			if (status_t status = DurableIO::WriteGathered(fd, base + pendingAt, planned.data);
-				status != B_OK)
+			if (status_t status = sink(planned.data, planned.resource.size); status != B_OK)
 				return status;
-			pendingAt += planned.resource.size;
 			continue;
 		}
 		if (source == nullptr && !spooled) {
@@ -842,7 +907,7 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 			} else if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= DurableIO::Read(fFd, fImageAt + kBase + source->offset + done, pending.data() + end,
+				= DurableIO::Read(fFd, fImageAt + fBase + source->offset + done, pending.data() + end,
 					chunk);
 				status != B_OK) {
 				return status;
@@ -1011,6 +1076,8 @@ void ResourceFile::TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint
 	fTableSize = tableSize;
 	fFileSize = fileSize;
 	fImageAt = 0;
+	fBase = kBase;
+	fLegacy = false;
 	fCompact = true;
 	fAppendable = true;
 }

@@ -36,9 +36,34 @@ void AppendWord(std::vector<uint8>& out, uint32 value)
 	ResourceLayout::PutWord(out.data() + at, value);
 }
 
+constexpr uint8 kLegacyMagic[8] = {'J', 'o', 'y', '!', 'r', 'e', 's', 'f'};
+
+// The words of a resource area, in its byte order.
+uint32 Word(const uint8* at, bool big)
+{
+	return big ? ReadBE32(at) : ReadLE32(at);
+}
+
+uint16 Half(const uint8* at, bool big)
+{
+	return big ? uint16(at[0] << 8 | at[1]) : ReadLE16(at);
+}
+
+// The separator's bytes are the same in either order.
 bool IsSeparator(const uint8* at)
 {
 	return ReadLE32(at) == kSeparator && ReadLE32(at + 4) == kSeparator;
+}
+
+bool IsFillerIn(const uint8* bytes, uint64 offset, size_t length, bool big)
+{
+	if (offset % 4 != 0 || length % 4 != 0)
+		return false;
+	for (size_t at = 0; at < length; at += 4) {
+		if (Word(bytes + at, big) != FillerAt(offset + at))
+			return false;
+	}
+	return true;
 }
 
 status_t Refuse(LayoutFault* fault, const char* reason, uint64 offset)
@@ -62,15 +87,15 @@ struct Info {
 // strict); a second info for one index, a truncated info, leftover bytes or a
 // wrong checksum make the table unreadable.
 status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
-	std::map<uint32, Info>* infos, LayoutFault* fault)
+	bool big, std::map<uint32, Info>* infos, LayoutFault* fault)
 {
 	const uint8* bytes = table.data();
 	size_t size = table.size();
 	size_t at = 0;
 	while (at < size) {
 		size_t left = size - at;
-		if (left == 8 && ReadLE32(bytes + at + 4) == 0) {
-			if (ReadLE32(bytes + at) != WordChecksum(bytes, at))
+		if (left == 8 && Word(bytes + at + 4, big) == 0) {
+			if (Word(bytes + at, big) != WordChecksum(bytes, at))
 				return Refuse(fault, "the info table's checksum does not match", origin + at);
 			return B_OK;
 		}
@@ -80,7 +105,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 		}
 		if (left < 12)
 			return Refuse(fault, "bytes left over after the last info", origin + at);
-		type_code type = ReadLE32(bytes + at);
+		type_code type = Word(bytes + at, big);
 		at += 4;
 		while (true) {
 			if (size - at >= 8 && IsSeparator(bytes + at)) {
@@ -90,9 +115,9 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 			if (size - at < 10)
 				return Refuse(fault, "an info is cut off by the end of the table", origin + at);
 			uint64 infoAt = origin + at;
-			int32 id = int32(ReadLE32(bytes + at));
-			uint32 index = ReadLE32(bytes + at + 4);
-			uint16 nameSize = ReadLE16(bytes + at + 8);
+			int32 id = int32(Word(bytes + at, big));
+			uint32 index = Word(bytes + at + 4, big);
+			uint16 nameSize = Half(bytes + at + 8, big);
 			at += 10;
 			if (nameSize > size - at)
 				return Refuse(fault, "a name runs past the end of the table", infoAt + 8);
@@ -129,7 +154,7 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 			continue;
 		const uint8* entry = entries.data() + kEntrySize * i;
 		uint64 at = ResourceLayout::EntryOffset(i);
-		if (!ResourceLayout::IsFiller(entry, at, kEntrySize))
+		if (!IsFillerIn(entry, at, kEntrySize, head.bigEndian))
 			unnamed.push_back(i);
 	}
 	if (unnamed.empty())
@@ -141,13 +166,13 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 	uint64 end = ResourceLayout::DataStart(head.count);
 	if (first > 0) {
 		const uint8* last = entries.data() + kEntrySize * (first - 1);
-		end = uint64(ReadLE32(last)) + ReadLE32(last + 4);
+		end = uint64(Word(last, head.bigEndian)) + Word(last + 4, head.bigEndian);
 	}
 	for (uint32 i : unnamed) {
 		const uint8* entry = entries.data() + kEntrySize * i;
-		if (ReadLE32(entry) != end)
+		if (Word(entry, head.bigEndian) != end)
 			return uint32(unnamed.size());
-		end += ReadLE32(entry + 4);
+		end += Word(entry + 4, head.bigEndian);
 	}
 	return head.tableOffset > end ? 0 : uint32(unnamed.size());
 }
@@ -185,13 +210,7 @@ void ResourceLayout::PutEntry(uint8* at, uint32 offset, uint32 size)
 
 bool ResourceLayout::IsFiller(const uint8* bytes, uint64 offset, size_t length)
 {
-	if (offset % 4 != 0 || length % 4 != 0)
-		return false;
-	for (size_t at = 0; at < length; at += 4) {
-		if (ReadLE32(bytes + at) != FillerAt(offset + at))
-			return false;
-	}
-	return true;
+	return IsFillerIn(bytes, offset, length, false);
 }
 
 uint64 ResourceLayout::IndexEnd(uint64 count)
@@ -281,16 +300,22 @@ status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* res
 {
 	if (fileSize == 0)
 		return Refuse(fault, "the file is empty", 0);
-	if (fileSize < kHeadSize)
+	bool legacy = fileSize >= sizeof(kLegacyMagic)
+		&& memcmp(head, kLegacyMagic, sizeof(kLegacyMagic)) == 0;
+	uint64 base = legacy ? kLegacyBase : kBase;
+	if (fileSize < base + kHeaderSize + kIndexHeaderSize)
 		return Refuse(fault, "the file ends inside the header", fileSize);
-	const uint8* area = head + kBase;
-	if (memcmp(head, kFileMagic, 4) != 0)
+	const uint8* area = head + base;
+	if (!legacy && memcmp(head, kFileMagic, 4) != 0)
 		return Refuse(fault, "no resource file magic", 0);
-	if (ReadLE32(area) != kResourcesMagic)
-		return Refuse(fault, "no resources header magic", kBase);
-	uint32 count = ReadLE32(area + kCountField);
+	// The magic read in the area's own order tells which order that is; an
+	// x86 file has only the one.
+	bool big = legacy && ReadLE32(area) != kResourcesMagic && ReadBE32(area) == kResourcesMagic;
+	if (Word(area, big) != kResourcesMagic)
+		return Refuse(fault, "no resources header magic", base);
+	uint32 count = Word(area + kCountField, big);
 	if (count > kMaxResources)
-		return Refuse(fault, "the resource count is too large", kBase + kCountField);
+		return Refuse(fault, "the resource count is too large", base + kCountField);
 	uint32 indexSize = IndexSectionSize(count);
 	struct Field {
 		uint32 at;
@@ -306,18 +331,18 @@ status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* res
 		{kIndexOffset + 16, kUnknownSize, "the unknown section size is wrong"},
 	};
 	for (const Field& field : fields) {
-		if (ReadLE32(area + field.at) != field.expected)
-			return Refuse(fault, field.reason, kBase + field.at);
+		if (Word(area + field.at, big) != field.expected)
+			return Refuse(fault, field.reason, base + field.at);
 	}
 
-	uint64 areaSize = fileSize - kBase;
-	uint32 tableOffset = ReadLE32(area + kTablePointer);
-	uint32 tableSize = ReadLE32(area + kTablePointer + 4);
+	uint64 areaSize = fileSize - base;
+	uint32 tableOffset = Word(area + kTablePointer, big);
+	uint32 tableSize = Word(area + kTablePointer + 4, big);
 	if (EntryOffset(count) > areaSize)
 		return Refuse(fault, "the index entries run past the end of the file", fileSize);
 	if (uint64(tableOffset) + tableSize > areaSize)
-		return Refuse(fault, "the info table lies outside the file", kBase + kTablePointer);
-	*result = {count, tableOffset, tableSize};
+		return Refuse(fault, "the info table lies outside the file", base + kTablePointer);
+	*result = {count, tableOffset, tableSize, base, legacy, big};
 	return B_OK;
 }
 
@@ -327,31 +352,32 @@ status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& e
 {
 	if (entries.size() != size_t(kEntrySize) * head.count || table.size() != head.tableSize)
 		return B_BAD_VALUE;
-	uint64 areaSize = fileSize - kBase;
+	const bool big = head.bigEndian;
+	uint64 areaSize = fileSize - head.base;
 	uint32 entryCount = head.count;
 	for (uint32 i = 0; i < head.count; i++) {
 		const uint8* entry = entries.data() + kEntrySize * i;
 		uint64 at = EntryOffset(i);
-		if (IsFiller(entry, at, kEntrySize)) {
+		if (IsFillerIn(entry, at, kEntrySize, big)) {
 			if (strict)
-				return Refuse(fault, "the index ends before the count", kBase + at);
+				return Refuse(fault, "the index ends before the count", head.base + at);
 			entryCount = i;
 			break;
 		}
-		if (uint64(ReadLE32(entry)) + ReadLE32(entry + 4) > areaSize)
-			return Refuse(fault, "a resource's data lies outside the file", kBase + at);
+		if (uint64(Word(entry, big)) + Word(entry + 4, big) > areaSize)
+			return Refuse(fault, "a resource's data lies outside the file", head.base + at);
 	}
 
 	std::map<uint32, Info> infos;
-	if (status_t status
-		= ParseInfoTable(table, kBase + head.tableOffset, entryCount, strict, &infos, fault);
+	if (status_t status = ParseInfoTable(table, head.base + head.tableOffset, entryCount, strict,
+			big, &infos, fault);
 		status != B_OK)
 		return status;
 	if (strict && infos.size() != entryCount) {
 		uint32 unnamed = 0;
 		while (infos.count(unnamed + 1) != 0)
 			unnamed++;
-		return Refuse(fault, "an index entry that no info names", kBase + EntryOffset(unnamed));
+		return Refuse(fault, "an index entry that no info names", head.base + EntryOffset(unnamed));
 	}
 
 	if (leftOut != nullptr)
@@ -360,8 +386,8 @@ status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& e
 	result->clear();
 	for (auto& [position, info] : infos) {
 		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		result->push_back({info.type, info.id, std::move(info.name), info.named, ReadLE32(entry),
-			ReadLE32(entry + 4)});
+		result->push_back({info.type, info.id, std::move(info.name), info.named, Word(entry, big),
+			Word(entry + 4, big)});
 	}
 	return B_OK;
 }

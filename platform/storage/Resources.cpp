@@ -184,13 +184,12 @@ status_t BResources::CheckFile(const BFile* file, check_level level, int32* coun
 
 bool BResources::IsLegacyFormat() const
 {
-	return false;
+	return fFile && fFile->IsLegacy();
 }
 
 status_t BResources::WriteCopyTo(int fd)
 {
-	(void)fd;
-	return fFile ? B_ERROR : B_NO_INIT;
+	return fFile ? fFile->WriteCopy(fd) : B_NO_INIT;
 }
 
 bool BResources::HasResource(type_code type, int32 id)

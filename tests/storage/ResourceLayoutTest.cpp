@@ -47,7 +47,7 @@ status_t Parse(const std::vector<uint8>& file, bool strict, std::vector<Resource
 {
 	ResourceLayout::Head head;
 	std::vector<uint8> start(file);
-	start.resize(std::max<size_t>(file.size(), ResourceLayout::kHeadSize));
+	start.resize(std::max<size_t>(file.size(), ResourceLayout::kMaxHeadSize));
 	if (status_t status = ResourceLayout::ParseHead(start.data(), file.size(), &head, fault);
 		status != B_OK)
 		return status;

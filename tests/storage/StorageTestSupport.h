@@ -450,4 +450,53 @@ inline void ExpectExactLayout(const std::vector<uint8>& file, const std::vector<
 	EXPECT_EQ(0, memcmp(file.data() + 4 + dataAt, table.data(), table.size())) << "info table bytes";
 }
 
+// ---- files of the PowerPC era ----------------------------------------------------
+
+constexpr size_t kLegacyBase = 40;
+
+// The layout's words in the order asked for.
+inline void PutOrdered(std::vector<uint8>& bytes, size_t at, uint32 value, bool big)
+{
+	for (int i = 0; i < 4; i++)
+		bytes[at + size_t(i)] = uint8(value >> (big ? 24 - 8 * i : 8 * i));
+}
+
+// The x86 file this kit writes, turned into one of the PowerPC era: the
+// 40-byte header and the same area with every word of the header, index and
+// info table in the order asked for. The data stays byte for byte.
+inline std::vector<uint8> ToLegacy(const std::vector<uint8>& x86, bool big)
+{
+	std::vector<uint8> area(x86.begin() + 4, x86.end());
+	const size_t count = Word(area, 4);
+	const size_t dataStart = 0x44 + (132 + 12 * count + 0x5FF) / 0x600 * 0x600 + 0x168;
+	const size_t table = Word(area, 0x44 + 120);
+	const size_t tableSize = Word(area, 0x44 + 124);
+	std::vector<uint8> out(area);
+	for (size_t at = 0; at < dataStart; at += 4)
+		PutOrdered(out, at, Word(area, at), big);
+	// The table: type, then (id, index, name size, name) infos, runs closed
+	// by the separator, which reads the same in either order.
+	size_t at = table;
+	const size_t end = table + tableSize - 8;
+	while (at < end) {
+		PutOrdered(out, at, Word(area, at), big);
+		at += 4;
+		while (Word(area, at) != 0xFFFFFFFF || Word(area, at + 4) != 0xFFFFFFFF) {
+			PutOrdered(out, at, Word(area, at), big);
+			PutOrdered(out, at + 4, Word(area, at + 4), big);
+			uint16 nameSize = uint16(area[at + 8] | area[at + 9] << 8);
+			out[at + 8] = uint8(big ? nameSize >> 8 : nameSize);
+			out[at + 9] = uint8(big ? nameSize : nameSize >> 8);
+			at += 10 + nameSize;
+		}
+		at += 8;
+	}
+	PutOrdered(out, end, Checksum(out.data() + table, end - table), big);
+	static const char kMagic[] = "Joy!resf";
+	std::vector<uint8> file(kMagic, kMagic + 8);
+	file.resize(kLegacyBase + out.size(), 0);
+	std::copy(out.begin(), out.end(), file.begin() + kLegacyBase);
+	return file;
+}
+
 }  // namespace storage_test

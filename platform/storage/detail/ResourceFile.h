@@ -49,6 +49,8 @@ public:
 	int32 CountResources() const { return int32(fResources.size()); }
 	const Resource* ResourceAt(int32 index) const;
 	bool IsWritable() const { return fWritable; }
+	// A file of the PowerPC era, which is read but never written.
+	bool IsLegacy() const { return fLegacy; }
 
 	status_t AddResource(type_code type, int32 id, const void* data, size_t length,
 		const char* name);
@@ -64,6 +66,9 @@ public:
 	// Pointer to the cached data (valid while this object lives), or null.
 	const void* LoadResource(int32 index, size_t* size);
 	status_t ReadResource(int32 index, void* buffer, off_t offset, size_t length);
+	// Every resource, as a compact file in the layout this class writes, to
+	// fd from its position on, front to back.
+	status_t WriteCopy(int fd);
 
 	// The reader's rules, strictly, on an open descriptor that is only read:
 	// B_OK and the count, or an error with the reason and file offset of the
@@ -133,8 +138,12 @@ private:
 	status_t Rewrite(std::vector<Planned>& plan, const SpoolReader* spool = nullptr,
 		bool* changed = nullptr);
 	status_t RewriteInPlace(std::vector<Planned>& plan, const SpoolReader* spool, bool* changed);
+	// Takes the bytes of a compact file in order, length of them at a time.
+	using Sink = std::function<status_t(const std::vector<iovec>& pieces, size_t length)>;
 	// Writes the compact file for the plan at offset base of fd.
 	status_t WriteCompactCopy(int fd, uint64 base, std::vector<Planned>& plan,
+		const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize);
+	status_t WriteCompactImage(const Sink& sink, std::vector<Planned>& plan,
 		const SpoolReader* spool, uint32* tableOffset, uint32* tableSize, uint64* fileSize);
 	void TakePlan(std::vector<Planned>& plan, uint32 tableOffset, uint32 tableSize,
 		uint64 fileSize);
@@ -157,6 +166,9 @@ private:
 	// Where the file's image starts: past the old one while a rewrite in
 	// place has not been copied to the start.
 	uint64 fImageAt = 0;
+	// Where the resource area starts (past the older layout's header).
+	uint64 fBase = ResourceLayout::kBase;
+	bool fLegacy = false;
 };
 
 }  // namespace platform::detail

@@ -33,6 +33,10 @@ public:
 	// The file magic, the header and the index section's own header: what a
 	// reader reads first.
 	static constexpr uint32 kHeadSize = 4 + 0x44 + 132;
+	// A file of the PowerPC era starts with a 40-byte header ("Joy!resf"),
+	// its resource area after it; the most a reader reads first.
+	static constexpr uint64 kLegacyBase = 40;
+	static constexpr uint32 kMaxHeadSize = kLegacyBase + 0x44 + 132;
 	static constexpr uint32 kEntrySize = 12;
 	static constexpr uint32 kMaxResources = 10000;
 	// In the resource area: the count, and the info table's offset and size.
@@ -65,14 +69,19 @@ public:
 	// Where the index section ends, for count resources.
 	static uint64 IndexEnd(uint64 count);
 
-	// What the first kHeadSize bytes of a file of fileSize bytes say.
+	// What the first bytes of a file of fileSize bytes say.
 	struct Head {
 		uint32 count = 0;
 		uint32 tableOffset = 0;
 		uint32 tableSize = 0;
+		// Where the resource area starts in the file, and its byte order:
+		// a file of the PowerPC era has its area at kLegacyBase, in either.
+		uint64 base = kBase;
+		bool legacy = false;
+		bool bigEndian = false;
 	};
-	// head holds kHeadSize bytes when the file has them; it is not looked at
-	// when the file is shorter.
+	// head holds the first kMaxHeadSize bytes of the file, or all of it when
+	// it is shorter, zeros after them.
 	static status_t ParseHead(const uint8* head, uint64 fileSize, Head* result,
 		LayoutFault* fault);
 	// The listing from the index entries (kEntrySize * head.count bytes from
