@@ -8,6 +8,7 @@
 
 #include "../support/ByteOrder.h"
 #include "../support/Checksum.h"
+#include "detail/MessageByteOrder.h"
 #include "detail/MessageFormat.h"
 
 namespace platform::detail {
@@ -125,7 +126,7 @@ constexpr size_t kFirstReadStep = 64 * 1024;
 status_t MessageUnflattener::HeaderSize(const char* magic, size_t* headerSize)
 {
 	const uint32 form = ReadLE32(magic);
-	if (form == kMessageR5Magic) {
+	if (form == kMessageR5Magic || MessageByteOrder::IsBigEndianR5(magic)) {
 		*headerSize = kMessageR5HeaderSize;
 		return B_OK;
 	}
@@ -141,8 +142,9 @@ status_t MessageUnflattener::DeclaredSize(const char* header, size_t headerSize,
 	if (headerSize < 4)
 		return B_BAD_DATA;
 	const uint32 form = ReadLE32(header);
-	if (form == kMessageR5Magic && headerSize >= kMessageR5HeaderSize) {
-		const uint32 declared = ReadLE32(header + 8);
+	const bool bigEndian = MessageByteOrder::IsBigEndianR5(header);
+	if ((form == kMessageR5Magic || bigEndian) && headerSize >= kMessageR5HeaderSize) {
+		const uint32 declared = bigEndian ? ReadBE32(header + 8) : ReadLE32(header + 8);
 		const size_t minimum = R5HeaderSize(static_cast<uint8>(header[16])) + 1;
 		if (declared < minimum || declared > kMaxFlattenedSize)
 			return B_BAD_DATA;
@@ -217,6 +219,8 @@ status_t MessageUnflattener::Unflatten(const char* data, size_t size)
 	status_t status = B_BAD_DATA;
 	if (form == kMessageR5Magic)
 		status = UnflattenR5(data, size);
+	else if (MessageByteOrder::IsBigEndianR5(data))
+		status = UnflattenBigEndianR5(data, size);
 	else if (form == kMessageHMF1Magic)
 		status = UnflattenHMF1(data, size);
 	if (status != B_OK) {
@@ -286,6 +290,26 @@ status_t MessageUnflattener::UnflattenR5(const char* data, size_t size)
 		if (status_t status = AddField(std::move(field)); status != B_OK)
 			return status;
 	}
+}
+
+// Read through a little-endian copy: the same reader then checks both
+// forms, and what it keeps is what a message written here would hold.
+status_t MessageUnflattener::UnflattenBigEndianR5(const char* data, size_t size)
+{
+	size_t declared = 0;
+	if (size < kMessageR5HeaderSize)
+		return B_BAD_DATA;
+	if (status_t status = DeclaredSize(data, size, &declared); status != B_OK)
+		return status;
+	if (declared > size)
+		return B_BAD_DATA;
+	std::unique_ptr<char[]> copy(new (std::nothrow) char[declared]);
+	if (!copy)
+		return B_NO_MEMORY;
+	memcpy(copy.get(), data, declared);
+	if (status_t status = MessageByteOrder::ToLittleEndian(copy.get(), declared); status != B_OK)
+		return status;
+	return UnflattenR5(copy.get(), declared);
 }
 
 status_t MessageUnflattener::UnflattenHMF1(const char* data, size_t size)

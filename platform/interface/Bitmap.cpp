@@ -123,15 +123,19 @@ BBitmap::BBitmap(const BMessage* archive)
 
 	BRect frame;
 	int32 space = 0;
-	int32 rowBytes = 0;
 	int32 flags = 0;
 	if (archive->FindRect("_frame", &frame) != B_OK
-		|| archive->FindInt32("_cspace", &space) != B_OK
-		|| archive->FindInt32("_rowbytes", &rowBytes) != B_OK) {
+		|| archive->FindInt32("_cspace", &space) != B_OK) {
 		fStatus = B_BAD_VALUE;
 		return;
 	}
-	// Files in the wild do not always carry the flags; none is a sound default.
+	// Archives of the older layout carry neither the row size nor the flags.
+	// Their rows are padded as this bitmap pads them, and with nothing else
+	// to say how the pixels lie, "_data" must hold exactly those rows.
+	int32 rowBytes = 0;
+	const bool olderLayout = archive->FindInt32("_rowbytes", &rowBytes) != B_OK;
+	if (olderLayout)
+		rowBytes = B_ANY_BYTES_PER_ROW;
 	if (archive->FindInt32("_bmflags", &flags) != B_OK)
 		flags = 0;
 
@@ -149,7 +153,8 @@ BBitmap::BBitmap(const BMessage* archive)
 		fStatus = status;
 		return;
 	}
-	if (dataSize < 0 || static_cast<size_t>(dataSize) < length) {
+	if (dataSize < 0 || static_cast<size_t>(dataSize) < length
+		|| (olderLayout && static_cast<size_t>(dataSize) != length)) {
 		fStatus = B_BAD_DATA;
 		return;
 	}

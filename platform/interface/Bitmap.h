@@ -39,7 +39,10 @@ public:
 	BBitmap(BRect bounds, color_space colorSpace, bool acceptsViews = false,
 		bool needsContiguous = false);
 	// Rebuilds a bitmap from its archive; IsValid() is false when the archive
-	// is not a sound bitmap archive.
+	// is not a sound bitmap archive. An archive of the older layout ("class",
+	// "_frame", "_cspace", "_data", and "_contiguous", which is ignored) is
+	// read with flags 0 and the rows BytesPerRowFor gives; its "_data" must
+	// be exactly that many bytes.
 	explicit BBitmap(const BMessage* archive);
 	~BBitmap() override;
 

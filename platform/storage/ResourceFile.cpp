@@ -47,14 +47,13 @@ uint64 EntryOffset(uint64 index)
 struct Layout {
 	std::vector<ResourceEntry> entries;
 	ResourceLayout::Head head;
-	uint32 leftOut = 0;
+	ResourceLayout::Facts facts;
 };
 
 // Reads the three parts a listing is made of, each checked before the next
 // is read, so that a hostile header cannot make it read more than the file.
-// countLeftOut: whether the layout is to say what the listing leaves out.
-status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool countLeftOut,
-	Layout* layout, LayoutFault* fault)
+status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, Layout* layout,
+	LayoutFault* fault)
 {
 	uint8 start[ResourceLayout::kMaxHeadSize] = {};
 	size_t startSize = size_t(std::min<uint64>(fileSize, sizeof(start)));
@@ -64,7 +63,7 @@ status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool c
 	if (status_t status = ResourceLayout::ParseHead(start, fileSize, &head, fault); status != B_OK)
 		return status;
 	// Both sizes are now known to fit in the file.
-	std::vector<uint8> entries(kEntrySize * size_t(head.count));
+	std::vector<uint8> entries(kEntrySize * size_t(head.slots));
 	if (status_t status
 		= DurableIO::Read(fd, imageAt + head.base + EntryOffset(0), entries.data(), entries.size());
 		status != B_OK)
@@ -75,7 +74,7 @@ status_t ReadLayout(int fd, uint64 imageAt, uint64 fileSize, bool strict, bool c
 		status != B_OK)
 		return status;
 	return ResourceLayout::ParseBody(head, entries, table, fileSize, strict, &layout->entries,
-		fault, countLeftOut ? &layout->leftOut : nullptr);
+		fault, &layout->facts);
 }
 
 // ---- the journal of a rewrite in place -------------------------------------------
@@ -393,7 +392,7 @@ status_t ResourceFile::Create(const char* path)
 status_t ResourceFile::Parse()
 {
 	Layout layout;
-	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, fWritable, &layout, nullptr);
+	if (status_t status = ReadLayout(fFd, fImageAt, fFileSize, false, &layout, nullptr);
 		status != B_OK)
 		return status;
 	// The older layout is read, never written: a writer would turn the file
@@ -402,8 +401,8 @@ status_t ResourceFile::Parse()
 		return B_LEGACY_RESOURCE_FILE;
 	// Every later change writes the listing, so a writer would drop for
 	// good what the reader passes over.
-	if (fWritable && layout.leftOut > 0) {
-		fLeftOut = layout.leftOut;
+	if (fWritable && layout.facts.leftOut > 0) {
+		fLeftOut = layout.facts.leftOut;
 		return B_FILE_DAMAGED;
 	}
 	fResources.clear();
@@ -415,14 +414,14 @@ status_t ResourceFile::Parse()
 	fTableOffset = layout.head.tableOffset;
 	fTableSize = layout.head.tableSize;
 	fCompact = IsCompact();
-	fAppendable = IsAppendable() && (!fWritable || SpareEntriesClean());
+	fAppendable = IsAppendable() && layout.facts.exact && (!fWritable || SpareEntriesClean());
 	return B_OK;
 }
 
 // A batch that died before its commit may leave index entries past the
-// count. Readers pass over them, and an add in place writes over the first
-// one; the others would stay in its file, so a file with them is written
-// again at its next change instead.
+// count. Readers pass over them while no info names them, and an add in
+// place writes over the first one; the others would stay in its file, so a
+// file with them is written again at its next change instead.
 bool ResourceFile::SpareEntriesClean() const
 {
 	uint64 from = EntryOffset(fHeaderCount + 1ull);
@@ -451,7 +450,7 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 		fileSize = journal.length;
 	}
 	LayoutFault fault{"the file ends early", fileSize};
-	status_t status = ReadLayout(fd, imageAt, fileSize, true, false, &layout, &fault);
+	status_t status = ReadLayout(fd, imageAt, fileSize, true, &layout, &fault);
 	if (status != B_OK) {
 		bool refused = status == B_BAD_DATA;
 		if (reason != nullptr)

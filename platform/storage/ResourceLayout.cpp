@@ -1,5 +1,6 @@
 #include "detail/ResourceLayout.h"
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 
@@ -87,8 +88,9 @@ struct Info {
 // strict); a second info for one index, a truncated info, leftover bytes or a
 // wrong checksum make the table unreadable.
 status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
-	bool big, std::map<uint32, Info>* infos, LayoutFault* fault)
+	bool big, std::map<uint32, Info>* infos, uint32* stray, LayoutFault* fault)
 {
+	*stray = 0;
 	const uint8* bytes = table.data();
 	size_t size = table.size();
 	size_t at = 0;
@@ -127,6 +129,7 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 			if (index < 1 || index > count) {
 				if (strict)
 					return Refuse(fault, "an info names no index entry", infoAt + 4);
+				(*stray)++;
 				continue;
 			}
 			if (!infos->emplace(index, std::move(info)).second)
@@ -136,43 +139,37 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 	return B_OK;
 }
 
-// The resources ParseBody's listing leaves out: index entries that hold
-// something (not filler) and that no info names. An add in place that did
-// not finish may leave the count raised while the index still points at
-// the old table's copy: then the unnamed entries follow every named one,
-// their data back to back after the named data, and the copy lies past it
-// all. Those were never reported as added, and are not counted.
+// The resources ParseBody's listing leaves out (see Facts::leftOut): index
+// entries before the count that hold data (past the end marker too) and that
+// no info names. An add in place that did not finish may leave the count
+// raised while the index still points at the old table's copy: then the
+// unnamed entries follow every named one, their data back to back after the
+// named data, and the copy lies past it all. Those were never reported as
+// added, and are not counted.
 uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& entries,
 	const std::map<uint32, Info>& infos)
 {
+	const bool big = head.bigEndian;
+	auto entry = [&](uint32 i) { return entries.data() + kEntrySize * i; };
 	std::vector<uint32> unnamed;
-	auto named = infos.begin();
 	for (uint32 i = 0; i < head.count; i++) {
-		while (named != infos.end() && named->first < i + 1)
-			++named;
-		if (named != infos.end() && named->first == i + 1)
+		if (infos.count(i + 1) != 0 || Word(entry(i) + 4, big) == 0
+			|| IsFillerIn(entry(i), ResourceLayout::EntryOffset(i), kEntrySize, big))
 			continue;
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = ResourceLayout::EntryOffset(i);
-		if (!IsFillerIn(entry, at, kEntrySize, head.bigEndian))
-			unnamed.push_back(i);
+		unnamed.push_back(i);
 	}
 	if (unnamed.empty())
 		return 0;
 	uint32 first = unnamed.front();
-	bool trailing = first == infos.size() && unnamed.size() == head.count - first;
-	if (!trailing)
+	if (!infos.empty() && infos.rbegin()->first > first)
 		return uint32(unnamed.size());
 	uint64 end = ResourceLayout::DataStart(head.count);
-	if (first > 0) {
-		const uint8* last = entries.data() + kEntrySize * (first - 1);
-		end = uint64(Word(last, head.bigEndian)) + Word(last + 4, head.bigEndian);
-	}
-	for (uint32 i : unnamed) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		if (Word(entry, head.bigEndian) != end)
+	if (first > 0)
+		end = uint64(Word(entry(first - 1), big)) + Word(entry(first - 1) + 4, big);
+	for (uint32 i = first; i < head.count; i++) {
+		if (Word(entry(i), big) != end)
 			return uint32(unnamed.size());
-		end += Word(entry + 4, head.bigEndian);
+		end += Word(entry(i) + 4, big);
 	}
 	return head.tableOffset > end ? 0 : uint32(unnamed.size());
 }
@@ -342,52 +339,68 @@ status_t ResourceLayout::ParseHead(const uint8* head, uint64 fileSize, Head* res
 		return Refuse(fault, "the index entries run past the end of the file", fileSize);
 	if (uint64(tableOffset) + tableSize > areaSize)
 		return Refuse(fault, "the info table lies outside the file", base + kTablePointer);
-	*result = {count, tableOffset, tableSize, base, legacy, big};
+	uint64 room = (uint64(indexSize) - kIndexHeaderSize) / kEntrySize;
+	uint64 held = (areaSize - EntryOffset(0)) / kEntrySize;
+	*result = {count, tableOffset, tableSize, base, legacy, big, uint32(std::min(room, held))};
 	return B_OK;
 }
 
 status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& entries,
 	const std::vector<uint8>& table, uint64 fileSize, bool strict,
-	std::vector<ResourceEntry>* result, LayoutFault* fault, uint32* leftOut)
+	std::vector<ResourceEntry>* result, LayoutFault* fault, Facts* facts)
 {
-	if (entries.size() != size_t(kEntrySize) * head.count || table.size() != head.tableSize)
+	if (entries.size() != size_t(kEntrySize) * head.slots || table.size() != head.tableSize)
 		return B_BAD_VALUE;
 	const bool big = head.bigEndian;
+	auto entry = [&](uint32 i) { return entries.data() + kEntrySize * i; };
 	uint64 areaSize = fileSize - head.base;
-	uint32 entryCount = head.count;
-	for (uint32 i = 0; i < head.count; i++) {
-		const uint8* entry = entries.data() + kEntrySize * i;
-		uint64 at = EntryOffset(i);
-		if (IsFillerIn(entry, at, kEntrySize, big)) {
-			if (strict)
-				return Refuse(fault, "the index ends before the count", head.base + at);
-			entryCount = i;
-			break;
-		}
-		if (uint64(Word(entry, big)) + Word(entry + 4, big) > areaSize)
-			return Refuse(fault, "a resource's data lies outside the file", head.base + at);
+	auto inFile = [&](uint32 i) {
+		return uint64(Word(entry(i), big)) + Word(entry(i) + 4, big) <= areaSize;
+	};
+
+	uint32 slots = 0;
+	while (slots < head.slots && !IsFillerIn(entry(slots), EntryOffset(slots), kEntrySize, big))
+		slots++;
+	if (strict && slots < head.count)
+		return Refuse(fault, "the index ends before the count", head.base + EntryOffset(slots));
+	const uint32 inCount = std::min(slots, head.count);
+	for (uint32 i = 0; i < inCount; i++) {
+		if (!inFile(i))
+			return Refuse(fault, "a resource's data lies outside the file",
+				head.base + EntryOffset(i));
 	}
 
 	std::map<uint32, Info> infos;
-	if (status_t status = ParseInfoTable(table, head.base + head.tableOffset, entryCount, strict,
-			big, &infos, fault);
+	uint32 stray = 0;
+	if (status_t status = ParseInfoTable(table, head.base + head.tableOffset, slots, strict, big,
+			&infos, &stray, fault);
 		status != B_OK)
 		return status;
-	if (strict && infos.size() != entryCount) {
-		uint32 unnamed = 0;
-		while (infos.count(unnamed + 1) != 0)
-			unnamed++;
-		return Refuse(fault, "an index entry that no info names", head.base + EntryOffset(unnamed));
+	// Past the count only the entries an info names are the file's.
+	for (auto named = infos.upper_bound(inCount); named != infos.end(); ++named) {
+		if (!inFile(named->first - 1))
+			return Refuse(fault, "a resource's data lies outside the file",
+				head.base + EntryOffset(named->first - 1));
+	}
+	if (strict) {
+		for (uint32 i = 0; i < inCount; i++) {
+			if (infos.count(i + 1) == 0)
+				return Refuse(fault, "an index entry that no info names",
+					head.base + EntryOffset(i));
+		}
 	}
 
-	if (leftOut != nullptr)
-		*leftOut = CountLeftOut(head, entries, infos);
+	if (facts != nullptr) {
+		facts->leftOut = CountLeftOut(head, entries, infos);
+		facts->exact = stray == 0 && infos.size() == head.count
+			&& (infos.empty() || infos.rbegin()->first == head.count);
+	}
 
 	result->clear();
 	for (auto& [position, info] : infos) {
-		const uint8* entry = entries.data() + kEntrySize * (position - 1);
-		result->push_back({info.type, info.id, std::move(info.name), info.named, Word(entry, big),
-			Word(entry + 4, big)});
+		const uint8* at = entry(position - 1);
+		result->push_back({info.type, info.id, std::move(info.name), info.named, Word(at, big),
+			Word(at + 4, big)});
 	}
 	return B_OK;
 }

@@ -53,11 +53,15 @@ status_t Parse(const std::vector<uint8>& file, bool strict, std::vector<Resource
 		return status;
 	size_t entriesAt = kBase + ResourceLayout::EntryOffset(0);
 	std::vector<uint8> entries(file.begin() + entriesAt,
-		file.begin() + entriesAt + ResourceLayout::kEntrySize * head.count);
+		file.begin() + entriesAt + ResourceLayout::kEntrySize * head.slots);
 	size_t tableAt = kBase + head.tableOffset;
 	std::vector<uint8> table(file.begin() + tableAt, file.begin() + tableAt + head.tableSize);
-	return ResourceLayout::ParseBody(head, entries, table, file.size(), strict, listing, fault,
-		leftOut);
+	ResourceLayout::Facts facts;
+	status_t status
+		= ResourceLayout::ParseBody(head, entries, table, file.size(), strict, listing, fault, &facts);
+	if (leftOut != nullptr)
+		*leftOut = facts.leftOut;
+	return status;
 }
 
 void ExpectSame(const std::vector<ResourceEntry>& actual, const std::vector<ResourceEntry>& expected)

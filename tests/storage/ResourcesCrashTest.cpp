@@ -38,9 +38,9 @@ void AddAndReport(const std::string& path, int first, int end, int report)
 // among them (the add under way may have made it too); once a writer has
 // opened it, no copy beside it; its next add leaves the exact layout.
 void CheckSurvivor(const ScratchFolder& folder, const std::string& path, int seedCount,
-	int reported)
+	int reported, bool sound)
 {
-	int held = CheckPrefix(path, seedCount + reported, seedCount + reported + 1);
+	int held = CheckPrefix(path, seedCount + reported, seedCount + reported + 1, sound);
 	ASSERT_GE(held, 0);
 	{
 		BFile file(path.c_str(), B_READ_WRITE);
@@ -158,7 +158,7 @@ TEST_P(ResourcesFiftyAdds, KilledAtRandomSteps)
 		if (dry.rewrote[size_t(i)])
 			rewrites.push_back(i);
 	}
-	if (c.seed == Seed::kGap)
+	if (c.seed != Seed::kCompact && c.seed != Seed::kDeadBytes)
 		ASSERT_FALSE(rewrites.empty());
 	else
 		ASSERT_TRUE(rewrites.empty());
@@ -182,7 +182,8 @@ TEST_P(ResourcesFiftyAdds, KilledAtRandomSteps)
 			AddAndReport(path, c.seedCount, c.seedCount + kAdds, report);
 		});
 		ASSERT_TRUE(run.Killed());
-		ASSERT_NO_FATAL_FAILURE(CheckSurvivor(folder, path, c.seedCount, int(run.reported.size())));
+		ASSERT_NO_FATAL_FAILURE(CheckSurvivor(folder, path, c.seedCount, int(run.reported.size()),
+			SoundSeed(c.seed)));
 		if (HasFailure())
 			return;
 	}
@@ -213,7 +214,7 @@ TEST_P(ResourcesFiftyAdds, KilledFromOutside)
 		ChildRun run = FinishChild(child);
 		reported += run.reported.size();
 		ASSERT_TRUE(run.Killed() || (WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0));
-		ASSERT_NO_FATAL_FAILURE(CheckSurvivor(folder, path, c.seedCount, int(reported)));
+		ASSERT_NO_FATAL_FAILURE(CheckSurvivor(folder, path, c.seedCount, int(reported), SoundSeed(c.seed)));
 		if (HasFailure())
 			return;
 	}
@@ -222,7 +223,11 @@ TEST_P(ResourcesFiftyAdds, KilledFromOutside)
 INSTANTIATE_TEST_SUITE_P(Paths, ResourcesFiftyAdds,
 	::testing::Values(KillCase{"in_place", 0, Seed::kCompact, 20261},
 		KillCase{"in_place_after_dead_bytes", 30, Seed::kDeadBytes, 20262},
-		KillCase{"rewrite", 90, Seed::kGap, 20263}),
+		KillCase{"rewrite", 90, Seed::kGap, 20263},
+		// An info naming the entry past the last: an add in place would give
+		// it the new entry, so the first add writes the file again.
+		KillCase{"stray_info", 20, Seed::kStrayInfo, 20264},
+		KillCase{"count_behind", 20, Seed::kCountBehind, 20265}),
 	[](const ::testing::TestParamInfo<KillCase>& info) { return std::string(info.param.what); });
 
 namespace {
@@ -272,7 +277,8 @@ TEST_P(ResourcesPowerLoss, EveryStepKeepsTheOldSetOrMoreAndEveryReportedAdd)
 			});
 			ASSERT_TRUE(run.Killed());
 			int reported = int(run.reported.size());
-			int held = CheckPrefix(path, c.seedCount + reported, c.seedCount + reported + 1);
+			int held = CheckPrefix(path, c.seedCount + reported, c.seedCount + reported + 1,
+				SoundSeed(c.seed));
 			ASSERT_GE(held, 0);
 			ASSERT_EQ(1, CountEntries(folder)) << "a power cut left a second name";
 			if (HasFailure())
@@ -286,7 +292,9 @@ INSTANTIATE_TEST_SUITE_P(Paths, ResourcesPowerLoss,
 		PowerCase{"in_place_large", 12, 2, Seed::kCompact},
 		PowerCase{"index_grows", 116, 3, Seed::kCompact},
 		PowerCase{"dead_bytes", 20, 2, Seed::kDeadBytes},
-		PowerCase{"rewrite", 20, 2, Seed::kGap}),
+		PowerCase{"rewrite", 20, 2, Seed::kGap},
+		PowerCase{"stray_info", 20, 2, Seed::kStrayInfo},
+		PowerCase{"count_behind", 20, 2, Seed::kCountBehind}),
 	[](const ::testing::TestParamInfo<PowerCase>& info) { return std::string(info.param.what); });
 
 // ---- a second cut after the first ------------------------------------------------

@@ -223,16 +223,18 @@ void PrintTo(const Damage& damage, std::ostream* out)
 }
 
 const Damage kDamages[] = {
-	// The info table said to be empty: the reader lists nothing.
-	{"no_info_table", [](std::vector<uint8>& f) { PutWord(f, kTablePointerAt + 4, 0); }, 0, 4},
-	// An entry in the middle made filler: the reader stops at it.
+	// The info table said to be empty: the reader lists nothing. The third
+	// resource is empty: its entry holds no data to lose.
+	{"no_info_table", [](std::vector<uint8>& f) { PutWord(f, kTablePointerAt + 4, 0); }, 0, 3},
+	// An entry in the middle made filler: the reader stops at it. Of the two
+	// after it, the empty one loses nothing.
 	{"index_ends_early",
 		[](std::vector<uint8>& f) {
 			size_t at = 0x44 + 132 + 12;
 			for (size_t i = 0; i < 12; i += 4)
 				PutWord(f, 4 + at + i, Filler(at + i));
 		},
-		1, 2},
+		1, 1},
 };
 
 class ResourcesDamaged : public ::testing::TestWithParam<Damage> {};

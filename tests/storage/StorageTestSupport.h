@@ -172,7 +172,9 @@ inline status_t Add(BResources& resources, const Expected& e)
 
 // Checks that the file opens and holds resources [0, k) for some k in
 // [least, most], each with its own data; returns k, or -1 on a failed check.
-inline int CheckPrefix(const std::string& path, int least, int most)
+// sound: the file started out as one the check passes (a seed with a
+// fault of its own keeps it until the change writes the file again).
+inline int CheckPrefix(const std::string& path, int least, int most, bool sound = true)
 {
 	BFile file(path.c_str(), B_READ_ONLY);
 	BResources resources;
@@ -182,8 +184,10 @@ inline int CheckPrefix(const std::string& path, int least, int most)
 	// Every moment of a change leaves what the strict check passes too.
 	std::string fault;
 	off_t offset = 0;
-	EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
-		<< fault << " at " << offset;
+	if (sound) {
+		EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
+			<< fault << " at " << offset;
+	}
 	int count = resources.CountResources();
 	EXPECT_GE(count, least);
 	EXPECT_LE(count, most);
@@ -243,10 +247,45 @@ inline std::vector<uint8> WithGapBeforeData(std::vector<uint8> bytes)
 	return bytes;
 }
 
+inline uint32 Checksum(const uint8* data, size_t length);
+
+// The same resources with one more info, of type 'STRY', naming the index
+// entry just past the last one, which the index does not hold: the reader
+// passes over it, but an add that wrote that entry in place would give it a
+// resource.
+inline std::vector<uint8> WithStrayInfo(std::vector<uint8> bytes)
+{
+	const size_t count = Word(bytes, 8);
+	const size_t table = 4 + Word(bytes, 4 + 0xBC);
+	const size_t tableSize = Word(bytes, 4 + 0xC0);
+	bytes.resize(table + tableSize - 8);
+	std::vector<uint8> run(4 + 10 + 8);
+	PutWord(run, 0, 'STRY');
+	PutWord(run, 4, 9);
+	PutWord(run, 8, uint32(count + 1));
+	PutWord(run, 14, 0xFFFFFFFF);
+	PutWord(run, 18, 0xFFFFFFFF);
+	bytes.insert(bytes.end(), run.begin(), run.end());
+	uint32 checksum = Checksum(bytes.data() + table, bytes.size() - table);
+	bytes.resize(bytes.size() + 8, 0);
+	PutWord(bytes, bytes.size() - 8, checksum);
+	PutWord(bytes, 4 + 0xC0, uint32(bytes.size() - table));
+	return bytes;
+}
+
+// The same with the header's count one short: the last resource lies past
+// the count, live because an info names it (as in files the platform made).
+inline std::vector<uint8> WithCountBehind(std::vector<uint8> bytes)
+{
+	PutWord(bytes, 8, Word(bytes, 8) - 1);
+	return bytes;
+}
+
 // The seed a scenario starts from: the kit's own layout, the same with the
-// bytes of a change that did not finish after it, or with a gap before the
-// data.
-enum class Seed { kCompact, kDeadBytes, kGap };
+// bytes of a change that did not finish after it, with a gap before the
+// data, with an info that names no entry, or with the count behind the
+// entries.
+enum class Seed { kCompact, kDeadBytes, kGap, kStrayInfo, kCountBehind };
 
 inline std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed kind)
 {
@@ -255,7 +294,17 @@ inline std::vector<uint8> MakeSeed(const ScratchFolder& folder, int count, Seed 
 		bytes.insert(bytes.end(), 333, 0x5A);
 	if (kind == Seed::kGap)
 		bytes = WithGapBeforeData(bytes);
+	if (kind == Seed::kStrayInfo)
+		bytes = WithStrayInfo(bytes);
+	if (kind == Seed::kCountBehind)
+		bytes = WithCountBehind(bytes);
 	return bytes;
+}
+
+// Whether the strict check passes the seed itself.
+inline bool SoundSeed(Seed kind)
+{
+	return kind != Seed::kStrayInfo;
 }
 
 // A child process that reports through a pipe: body gets the pipe's write

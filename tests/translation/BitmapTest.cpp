@@ -178,7 +178,14 @@ TEST(Bitmap, RefusesUnsoundArchives)
 	const Case cases[] = {
 		{"no frame", [](BMessage& m) { m.RemoveName("_frame"); }},
 		{"no colour space", [](BMessage& m) { m.RemoveName("_cspace"); }},
-		{"no row length", [](BMessage& m) { m.RemoveName("_rowbytes"); }},
+		// Without a row length the archive is of the older layout, whose
+		// data must be exactly its rows.
+		{"no row length, and more data than its rows", [](BMessage& m) {
+			 m.RemoveName("_rowbytes");
+			 std::vector<uint8> more(5 * 4 * 3 + 4);
+			 m.RemoveName("_data");
+			 m.AddData("_data", B_RAW_TYPE, more.data(), more.size());
+		 }},
 		{"no data", [](BMessage& m) { m.RemoveName("_data"); }},
 		{"another class", [](BMessage& m) { m.ReplaceString("class", "BPicture"); }},
 		{"unknown colour space", [](BMessage& m) { m.ReplaceInt32("_cspace", 0x4242); }},

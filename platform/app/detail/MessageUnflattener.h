@@ -1,6 +1,7 @@
-// Reads a flattened message, in the R5 form or the later 'HMF1' form, into a
-// what-code and fields. Every length is checked against the bytes that are
-// really there before anything is allocated from it.
+// Reads a flattened message, in the R5 form (in either byte order) or the
+// later 'HMF1' form, into a what-code and fields. Every length is checked
+// against the bytes that are really there before anything is allocated from
+// it.
 #pragma once
 
 #include <memory>
@@ -31,6 +32,7 @@ public:
 
 private:
 	status_t UnflattenR5(const char* data, size_t size);
+	status_t UnflattenBigEndianR5(const char* data, size_t size);
 	status_t UnflattenHMF1(const char* data, size_t size);
 	status_t AddField(MessageField&& field);
 

@@ -4,16 +4,21 @@
 // are written the old table lives on in a copy past everything, so that each
 // moment's file names only bytes that are complete:
 //   1. write the part of the run beyond the end of the file, the copy of the
-//      old table and the new index entries (beyond the count, so unread); sync
+//      old table and the new index entries (past the count); sync
 //   2. point the index at the copy; sync
 //   3. write the rest of the run, over the old table; sync
 //   4. point the index at the new table and raise the count, in one write
 //      within the first sector; sync
 //   5. cut the copy off.
-// Each moment's file passes the strict check. (Files an older writer left
-// between the two halves of step 4 stay readable: a table that names an
-// index past the count is skipped, and a trailing index entry that no info
-// names is dropped.)
+// Readers take index entries past the count when an info names them, so the
+// new entries stay out of every listing only while no info of the old table
+// names them: an add goes in place only in a file whose infos name exactly
+// the entries up to the count (ResourceLayout::Facts::exact); any other is
+// written again. Each moment's file then reads as the old set until step 4,
+// as the new one after it, and passes the strict check. (Files an older
+// writer left between the two halves of step 4 stay readable: with the
+// count raised, a trailing index entry that no info names is dropped; with
+// the table new, the entry past the count that it names is live.)
 #pragma once
 
 #include <sys/uio.h>

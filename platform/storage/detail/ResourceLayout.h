@@ -79,24 +79,40 @@ public:
 		uint64 base = kBase;
 		bool legacy = false;
 		bool bigEndian = false;
+		// The index entries' room: the index section's, or as much of it
+		// as the file holds.
+		uint32 slots = 0;
 	};
 	// head holds the first kMaxHeadSize bytes of the file, or all of it when
 	// it is shorter, zeros after them.
 	static status_t ParseHead(const uint8* head, uint64 fileSize, Head* result,
 		LayoutFault* fault);
-	// The listing from the index entries (kEntrySize * head.count bytes from
+	// What ParseBody saw beside the listing.
+	struct Facts {
+		// The resources the index holds (before its count, with data) that
+		// the listing leaves out, but for those an add that did not finish
+		// left: index entries after every listed one, back to back after
+		// their data, with the info table past them all, where an add in
+		// place keeps the old table's copy. Emptied entries (no data) and
+		// entries past the count that no info names lose nothing.
+		uint32 leftOut = 0;
+		// The infos name exactly the entries 1 to count, and nothing past
+		// them: only then may an add write index entries past the count,
+		// where no info of the old table can name them.
+		bool exact = false;
+	};
+	// The listing from the index entries (kEntrySize * head.slots bytes from
 	// EntryOffset(0)) and the info table (head.tableSize bytes from
-	// head.tableOffset). strict also refuses what the reader passes over: an
-	// info that names no index entry, an index entry that no info names.
-	// *leftOut, when given, is set to the number of resources the index holds
-	// that the listing leaves out (none in strict mode, which refuses them),
-	// but for those an add that did not finish left: index entries after
-	// every listed one, back to back after their data, with the info table
-	// past them all, where an add in place keeps the old table's copy.
+	// head.tableOffset). The index runs to its end marker (an entry that is
+	// the filler at its place) or the end of its room, past the count too:
+	// an entry that an info names is live wherever it lies, one no info
+	// names is passed over. strict also refuses what the reader passes over
+	// and loses data with: an info that names no index entry, an entry
+	// before the count that no info names, an index that ends before its
+	// count.
 	static status_t ParseBody(const Head& head, const std::vector<uint8>& entries,
 		const std::vector<uint8>& table, uint64 fileSize, bool strict,
-		std::vector<ResourceEntry>* result, LayoutFault* fault, uint32* leftOut = nullptr);
-
+		std::vector<ResourceEntry>* result, LayoutFault* fault, Facts* facts = nullptr);
 };
 
 }  // namespace platform::detail
