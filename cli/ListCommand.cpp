@@ -34,9 +34,9 @@ struct Entry {
 	int32 height = 0;
 	// of a bitmap or stream
 	std::string colorSpace;
+	uint32 what = 0;
 	// of an image: "PNG", "JPEG", "GIF", "BMP" or "WebP"
 	std::string format;
-	uint32 what = 0;
 };
 
 // What the data is, judged by what the platform can rebuild from it.
