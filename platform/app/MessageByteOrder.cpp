@@ -92,7 +92,7 @@ public:
 
 	status_t Run()
 	{
-		if (fSize < kMessageR5HeaderSize)
+		if (fSize < kMessageR5HeaderSize || (!fConvert && !MessageByteOrder::IsBigEndianR5(fData)))
 			return B_BAD_DATA;
 		const uint32 declared = ReadBE32(fData + 8);
 		const size_t headerSize = HeaderSizeFor(static_cast<uint8>(fData[16]));
@@ -108,7 +108,8 @@ public:
 			// reply's four one-byte flags after them stay as they are.
 			const size_t replyFlags = fData[16] & kMessageR5HasReply ? 4 : 0;
 			SwapNumbers(fData + 8, 8, 4);
-			SwapNumbers(fData + kMessageR5HeaderSize, headerSize - kMessageR5HeaderSize - replyFlags, 4);
+			SwapNumbers(fData + kMessageR5HeaderSize,
+				headerSize - kMessageR5HeaderSize - replyFlags, 4);
 			WriteLE32(fData + 4, WordChecksum(fData + kMessageR5ChecksumStart, checked));
 		}
 		fCursor = headerSize;

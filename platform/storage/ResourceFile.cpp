@@ -16,6 +16,7 @@
 #include "detail/ErrnoStatus.h"
 #include "detail/InPlaceAppend.h"
 #include "detail/PathNames.h"
+#include "detail/ResourceCheck.h"
 #include "detail/ResourceLayout.h"
 
 namespace platform::detail {
@@ -462,6 +463,24 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 	if (count != nullptr)
 		*count = int32(layout.entries.size());
 	return B_OK;
+}
+
+status_t ResourceFile::Inspect(int fd, bool strict, int32* count,
+	std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return B_UNSUPPORTED_FILE_TYPE;
+	uint64 imageAt = 0;
+	uint64 fileSize = uint64(st.st_size);
+	Journal journal;
+	if (FindJournal(fd, fileSize, &journal)) {
+		imageAt = journal.at;
+		fileSize = journal.length;
+	}
+	return ResourceCheck::Run(fd, imageAt, fileSize, strict, count, faults, warnings);
 }
 
 // True when every index entry is named and the data lies back to back after

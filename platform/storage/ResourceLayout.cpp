@@ -205,9 +205,24 @@ void ResourceLayout::PutEntry(uint8* at, uint32 offset, uint32 size)
 	PutWord(at + 8, 0);
 }
 
-bool ResourceLayout::IsFiller(const uint8* bytes, uint64 offset, size_t length)
+bool ResourceLayout::IsFiller(const uint8* bytes, uint64 offset, size_t length, bool big)
 {
-	return IsFillerIn(bytes, offset, length, false);
+	return IsFillerIn(bytes, offset, length, big);
+}
+
+uint32 ResourceLayout::FillerAt(uint64 offset)
+{
+	return platform::detail::FillerAt(offset);
+}
+
+uint32 ResourceLayout::WordAt(const uint8* at, bool big)
+{
+	return Word(at, big);
+}
+
+uint16 ResourceLayout::HalfAt(const uint8* at, bool big)
+{
+	return Half(at, big);
 }
 
 uint64 ResourceLayout::IndexEnd(uint64 count)

@@ -168,17 +168,26 @@ status_t BResources::CheckFile(const BFile* file, int32* count, std::string* fau
 status_t BResources::CheckFile(const BFile* file, check_level level, int32* count,
 	std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings)
 {
-	// TODO: every finding, and the strict level; for now the first fault.
-	(void)level;
-	if (warnings != nullptr)
-		warnings->clear();
 	if (faults != nullptr)
 		faults->clear();
-	std::string reason;
-	off_t offset = 0;
-	status_t status = CheckFile(file, count, &reason, &offset);
-	if (status == B_BAD_DATA && faults != nullptr)
-		faults->push_back({reason, offset});
+	if (warnings != nullptr)
+		warnings->clear();
+	if (count != nullptr)
+		*count = 0;
+	if (file == nullptr || file->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	if (!file->IsReadable())
+		return B_NOT_ALLOWED;
+	std::vector<platform::detail::CheckFinding> found[2];
+	status_t status = ResourceFile::Inspect(file->Descriptor(), level == B_CHECK_STRICT, count,
+		&found[0], &found[1]);
+	std::vector<CheckFinding>* into[2] = {faults, warnings};
+	for (int i = 0; i < 2; i++) {
+		if (into[i] == nullptr)
+			continue;
+		for (platform::detail::CheckFinding& finding : found[i])
+			into[i]->push_back({std::move(finding.reason), off_t(finding.offset)});
+	}
 	return status;
 }
 

@@ -293,3 +293,48 @@ TEST_F(MalformedFixture, TheStrictCheckAgreesWithTheReader)
 	}
 	EXPECT_GT(passed, 0) << "flips in the data should pass";
 }
+
+// Both levels of the check on every flipped byte: a file the reader refuses
+// has a fault at either level; a file the readable check passes, the reader
+// lists with the same count; the strict check passes nothing the readable
+// one faults; every finding lies in the file, in file order.
+TEST_F(MalformedFixture, BothCheckLevelsAgreeWithTheReader)
+{
+	int readable = 0;
+	for (size_t at = 0; at < fOriginal.size(); at++) {
+		std::vector<uint8> bytes = fOriginal;
+		bytes[at] ^= 0xFF;
+		auto [status, count] = Try(bytes);
+		BFile file(fPath.c_str(), B_READ_ONLY);
+		std::vector<BResources::CheckFinding> faults[2];
+		std::vector<BResources::CheckFinding> warnings;
+		int32 checked[2] = {-1, -1};
+		status_t check[2];
+		check[0] = BResources::CheckFile(&file, BResources::B_CHECK_READABLE, &checked[0],
+			&faults[0], &warnings);
+		check[1] = BResources::CheckFile(&file, BResources::B_CHECK_STRICT, &checked[1], &faults[1],
+			nullptr);
+		if (check[0] == B_OK) {
+			readable++;
+			EXPECT_EQ(B_OK, status) << "passed a file the reader refuses, flip at " << at;
+			EXPECT_EQ(count, checked[0]) << "flip at " << at;
+		} else {
+			EXPECT_EQ(B_BAD_DATA, check[0]) << "flip at " << at;
+			EXPECT_FALSE(faults[0].empty()) << "flip at " << at;
+			EXPECT_EQ(B_BAD_DATA, check[1]) << "strict passed a readable fault, flip at " << at;
+		}
+		for (const auto& list : {faults[0], faults[1], warnings}) {
+			for (size_t i = 0; i < list.size(); i++) {
+				EXPECT_FALSE(list[i].reason.empty()) << "flip at " << at;
+				EXPECT_GE(list[i].offset, 0) << "flip at " << at;
+				EXPECT_LE(list[i].offset, off_t(bytes.size())) << "flip at " << at;
+				if (i > 0) {
+					EXPECT_LE(list[i - 1].offset, list[i].offset) << "flip at " << at;
+				}
+			}
+		}
+		if (HasFailure())
+			return;
+	}
+	EXPECT_GT(readable, 0) << "flips in the data should pass";
+}

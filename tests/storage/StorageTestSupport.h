@@ -187,6 +187,16 @@ inline int CheckPrefix(const std::string& path, int least, int most, bool sound 
 	if (sound) {
 		EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
 			<< fault << " at " << offset;
+		// And the readable check finds nothing lost or misplaced: what a
+		// change leaves at most (entries past the count, the old table's
+		// copy after the new one) is what the reader passes over.
+		std::vector<BResources::CheckFinding> faults;
+		int32 checked = -1;
+		EXPECT_EQ(B_OK, BResources::CheckFile(&file, BResources::B_CHECK_READABLE, &checked,
+							&faults, nullptr));
+		for (const BResources::CheckFinding& found : faults)
+			ADD_FAILURE() << "readable check: " << found.reason << " at " << found.offset;
+		EXPECT_EQ(resources.CountResources(), checked);
 	}
 	int count = resources.CountResources();
 	EXPECT_GE(count, least);

@@ -16,6 +16,7 @@
 
 #include "../../support/SupportDefs.h"
 #include "DurableIO.h"
+#include "ResourceCheck.h"
 #include "ResourceLayout.h"
 
 namespace platform::detail {
@@ -74,6 +75,10 @@ public:
 	// B_OK and the count, or an error with the reason and file offset of the
 	// first fault.
 	static status_t Check(int fd, int32* count, std::string* reason, off_t* offset);
+	// ResourceCheck's checks of the file the descriptor reads (through a
+	// rewrite's journal, as a reader does).
+	static status_t Inspect(int fd, bool strict, int32* count, std::vector<CheckFinding>* faults,
+		std::vector<CheckFinding>* warnings);
 
 	// Test hooks, as DurableIO gives them: the step'th file change from
 	// now on meets the fault; step 0 disarms. MutationCount tells how many

@@ -38,6 +38,10 @@ public:
 	static constexpr uint64 kLegacyBase = 40;
 	static constexpr uint32 kMaxHeadSize = kLegacyBase + 0x44 + 132;
 	static constexpr uint32 kEntrySize = 12;
+	// The sections' fixed sizes, in the resource area.
+	static constexpr uint32 kHeaderSize = 0x44;
+	static constexpr uint32 kIndexHeaderSize = 132;
+	static constexpr uint32 kUnknownSize = 0x168;
 	static constexpr uint32 kMaxResources = 10000;
 	// In the resource area: the count, and the info table's offset and size.
 	static constexpr uint32 kCountField = 4;
@@ -64,8 +68,13 @@ public:
 	// One index entry, kEntrySize bytes.
 	static void PutEntry(uint8* at, uint32 offset, uint32 size);
 	// True when the bytes, which lie at offset of the resource area, are
-	// the filler BuildAdminArea puts there.
-	static bool IsFiller(const uint8* bytes, uint64 offset, size_t length);
+	// the filler BuildAdminArea puts there (in the area's byte order).
+	static bool IsFiller(const uint8* bytes, uint64 offset, size_t length, bool big = false);
+	// The filler word at offset (a multiple of 4) of the resource area.
+	static uint32 FillerAt(uint64 offset);
+	// A word, or half of one, of a resource area in its byte order.
+	static uint32 WordAt(const uint8* at, bool big);
+	static uint16 HalfAt(const uint8* at, bool big);
 	// Where the index section ends, for count resources.
 	static uint64 IndexEnd(uint64 count);
 
