@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +47,18 @@ int RunConvert(const Command& command, int argc, char** argv)
 	status_t status = OpenForReading(path.c_str(), &file, &resources);
 	if (status != B_OK)
 		return Fail(path, ReasonFor(status));
+
+	// A damaged file converts into what a reader reads of it, which is how
+	// what it still holds is saved; the user hears that the rest is not.
+	int32 count = 0;
+	std::vector<BResources::CheckFinding> faults;
+	if (BResources::CheckFile(&file, BResources::B_CHECK_READABLE, &count, &faults, nullptr)
+			== B_BAD_DATA && !faults.empty()) {
+		fprintf(stderr, "%s: %s: warning: damaged (%zu %s; `tamsel-res check` lists them): "
+			"the copy holds the %d %s a reader reads\n", kProgramName, path.c_str(),
+			faults.size(), faults.size() == 1 ? "fault" : "faults", resources.CountResources(),
+			resources.CountResources() == 1 ? "resource" : "resources");
+	}
 
 	OutputFile output(target);
 	std::string reason;

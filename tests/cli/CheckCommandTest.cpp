@@ -294,3 +294,23 @@ TEST(CheckUsage, OneFileAndKnownOptionsOnly)
 	EXPECT_EQ(help.out.rfind(usage, 0), 0u);
 	EXPECT_NE(help.out.find("--strict"), std::string::npos);
 }
+
+// convert copies what a reader reads of a damaged file, and says that the
+// rest is not in the copy.
+TEST(CheckAndConvert, ADamagedFileConvertsWithAWarning)
+{
+	std::string bytes = Seed();
+	ASSERT_EQ(bytes.size(), kChecksum + 8);
+	PutWord(bytes, kInfo3 + 4, 9);
+	Reseal(bytes);
+	TempFolder folder;
+	ASSERT_TRUE(WriteWhole(folder / "f.rsrc", bytes));
+	Result converted = cli::Run({"convert", "f.rsrc", "-o", "copy.rsrc"}, {folder.Path()});
+	EXPECT_EQ(converted.status, 0);
+	EXPECT_EQ(converted.out, "");
+	EXPECT_EQ(converted.err, "tamsel-res: f.rsrc: warning: damaged (2 faults; `tamsel-res check` "
+		"lists them): the copy holds the 3 resources a reader reads\n");
+	Result checked = cli::Run({"check", "--strict", "copy.rsrc"}, {folder.Path()});
+	EXPECT_EQ(checked.status, 0) << checked.out;
+	EXPECT_EQ(checked.out, "ok: 3 resources\n");
+}
