@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <utility>
 
 #include "../support/Checksum.h"
@@ -127,7 +128,8 @@ private:
 			uint64 start = at;
 			while (at + 4 <= to && WordAt(at) != expected(at))
 				at += 4;
-			Departure(start, what + " holds " + std::to_string(at - start) + " bytes of leftover data");
+			Departure(start,
+				what + " holds " + std::to_string(at - start) + " bytes of leftover data");
 		}
 	}
 	std::string Label(const Live& live) const
@@ -152,7 +154,7 @@ private:
 	bool fTableWhole = true;   // walked to its end without a fault
 	bool fTableClosed = false;
 	std::vector<Live> fLive;   // in index order
-	std::map<uint32, size_t> fNamed;   // slot -> into fLive
+	std::set<uint32> fNamed;   // the slots an info names
 };
 
 status_t Checker::Check(int fd, uint64 imageAt, uint64 fileSize, int32* count)
@@ -199,7 +201,9 @@ status_t Checker::Check(int fd, uint64 imageAt, uint64 fileSize, int32* count)
 	if (!fReaderTakesIt && fFaults->empty())
 		fFaults->push_back({readerFault.reason, imageAt + readerFault.offset});
 
-	auto byOffset = [](const CheckFinding& a, const CheckFinding& b) { return a.offset < b.offset; };
+	auto byOffset = [](const CheckFinding& a, const CheckFinding& b) {
+		return a.offset < b.offset;
+	};
 	std::stable_sort(fFaults->begin(), fFaults->end(), byOffset);
 	std::stable_sort(fWarnings->begin(), fWarnings->end(), byOffset);
 	return fFaults->empty() ? status_t(B_OK) : status_t(B_BAD_DATA);
@@ -306,7 +310,8 @@ void Checker::WalkTable()
 			fInfos.push_back(std::move(info));
 		}
 		if (run.infos == 0)
-			Departure(run.at, "the info table's run of type " + TypeName(run.type) + " holds no infos");
+			Departure(run.at,
+				"the info table's run of type " + TypeName(run.type) + " holds no infos");
 	}
 	Departure(origin + size, "the info table does not close with its checksum");
 }
@@ -333,7 +338,15 @@ void Checker::CheckInfos()
 	int32 position = 0;
 	for (auto& [index, info] : byIndex) {
 		uint32 slot = index - 1;
-		fNamed[slot] = fLive.size();
+		fNamed.insert(slot);
+		// Past the count the reader passes over an entry whose data is not
+		// in the file, so it is no resource of the listing.
+		if (slot >= fHead.count && uint64(EntryWord(slot, 0)) + EntryWord(slot, 1) > fAreaSize) {
+			Fault(Layout::EntryOffset(slot), TypeName(info->type) + " " + std::to_string(info->id)
+				+ ": its index entry " + std::to_string(index)
+				+ ", past the count, points outside the file");
+			continue;
+		}
 		fLive.push_back({position++, slot, info, EntryWord(slot, 0), EntryWord(slot, 1)});
 	}
 }

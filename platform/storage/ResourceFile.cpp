@@ -878,7 +878,8 @@ status_t ResourceFile::WriteCompactImage(const Sink& sink, std::vector<Planned>&
 	std::vector<uint8> table = ResourceLayout::BuildInfoTable(layout);
 
 	// Everything goes out in large writes, however small the resources are.
-	std::vector<uint8> pending = ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
+	std::vector<uint8> pending
+		= ResourceLayout::BuildAdminArea(layout, uint32(at), uint32(table.size()));
 	auto flush = [&]() -> status_t {
 		if (pending.empty())
 			return B_OK;
@@ -925,8 +926,8 @@ status_t ResourceFile::WriteCompactImage(const Sink& sink, std::vector<Planned>&
 			} else if (source->data) {
 				memcpy(pending.data() + end, source->data->data() + done, chunk);
 			} else if (status_t status
-				= DurableIO::Read(fFd, fImageAt + fBase + source->offset + done, pending.data() + end,
-					chunk);
+				= DurableIO::Read(fFd, fImageAt + fBase + source->offset + done,
+					pending.data() + end, chunk);
 				status != B_OK) {
 				return status;
 			}

@@ -84,11 +84,14 @@ struct Info {
 };
 
 // Reads the info table, which lies at file offset origin, into infos by
-// 1-based index. Infos that name no index entry are skipped (refused when
-// strict); a second info for one index, a truncated info, leftover bytes or a
-// wrong checksum make the table unreadable.
-status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count, bool strict,
-	bool big, std::map<uint32, Info>* infos, uint32* stray, LayoutFault* fault)
+// 1-based index, for count index entries of which counted lie before the
+// header's count. Infos that name no index entry are skipped (refused when
+// strict), and so is a second info for an entry past the count; a second
+// info for one before it, a truncated info, leftover bytes or a wrong
+// checksum make the table unreadable. *stray counts the infos skipped.
+status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 count,
+	uint32 counted, bool strict, bool big, std::map<uint32, Info>* infos, uint32* stray,
+	LayoutFault* fault)
 {
 	*stray = 0;
 	const uint8* bytes = table.data();
@@ -132,8 +135,13 @@ status_t ParseInfoTable(const std::vector<uint8>& table, uint64 origin, uint32 c
 				(*stray)++;
 				continue;
 			}
-			if (!infos->emplace(index, std::move(info)).second)
+			if (infos->emplace(index, std::move(info)).second)
+				continue;
+			// Past the count a reader once passed every info over, and
+			// still takes whatever it took then.
+			if (strict || index <= counted)
 				return Refuse(fault, "two infos name one index entry", infoAt + 4);
+			(*stray)++;
 		}
 	}
 	return B_OK;
@@ -161,7 +169,8 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 	if (unnamed.empty())
 		return 0;
 	uint32 first = unnamed.front();
-	if (!infos.empty() && infos.rbegin()->first > first)
+	auto after = infos.upper_bound(first);
+	if (after != infos.end() && after->first <= head.count)
 		return uint32(unnamed.size());
 	uint64 end = ResourceLayout::DataStart(head.count);
 	if (first > 0)
@@ -387,15 +396,22 @@ status_t ResourceLayout::ParseBody(const Head& head, const std::vector<uint8>& e
 
 	std::map<uint32, Info> infos;
 	uint32 stray = 0;
-	if (status_t status = ParseInfoTable(table, head.base + head.tableOffset, slots, strict, big,
-			&infos, &stray, fault);
+	if (status_t status = ParseInfoTable(table, head.base + head.tableOffset, slots, inCount,
+			strict, big, &infos, &stray, fault);
 		status != B_OK)
 		return status;
-	// Past the count only the entries an info names are the file's.
-	for (auto named = infos.upper_bound(inCount); named != infos.end(); ++named) {
-		if (!inFile(named->first - 1))
+	// Past the count only the entries an info names are the file's; one
+	// whose data is not in the file is passed over, as all of them once were.
+	for (auto named = infos.upper_bound(inCount); named != infos.end();) {
+		if (inFile(named->first - 1)) {
+			++named;
+			continue;
+		}
+		if (strict)
 			return Refuse(fault, "a resource's data lies outside the file",
 				head.base + EntryOffset(named->first - 1));
+		stray++;
+		named = infos.erase(named);
 	}
 	if (strict) {
 		for (uint32 i = 0; i < inCount; i++) {

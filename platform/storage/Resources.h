@@ -72,11 +72,14 @@ public:
 	status_t RenameResourceAt(int32 index, int32 newId, const char* newName);
 
 	// Applies the reader's checks to the file without opening it for writing,
-	// and strictly: an info that names no index entry, or an index entry that
-	// no info names, which a reader passes over, is a fault here too. B_OK and
+	// and strictly: an info that names no index entry, an entry before the
+	// count that no info names, or an index that ends before its count,
+	// which a reader passes over, is a fault here too (entries past the count
+	// that no info names are not: an add leaves them on its way). B_OK and
 	// the number of resources in *count; otherwise the error, a one-line
 	// reason in *fault and the file offset of the first fault in *faultOffset.
-	// Any of the out arguments may be null.
+	// Any of the out arguments may be null. The two-level CheckFile below
+	// says more.
 	static status_t CheckFile(const BFile* file, int32* count, std::string* fault,
 		off_t* faultOffset);
 

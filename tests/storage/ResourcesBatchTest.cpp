@@ -475,6 +475,7 @@ protected:
 			off_t offset = 0;
 			EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
 				<< fault << " at " << offset;
+			ExpectReadable(file, resources.CountResources());
 		}
 		if (reported) {
 			ASSERT_EQ(fNew.size(), held.size()) << "a reported commit did not last";

@@ -151,7 +151,62 @@ const LevelCase kLevelCases[] = {
 	{"bytes_after_the_last_run",
 		[](std::vector<uint8>& f) { InsertInTable(f, size_t(kChecksum), {0x42, 0x42}); },
 		{{"the info table holds 10 bytes after its last run", kChecksum}}, {}, {}, false},
+	{"info_cut_off",
+		[](std::vector<uint8>& f) {
+			f.resize(size_t(kInfo3) + 9);
+			PutWord(f, 4 + 0xC0, uint32(kInfo3 + 9 - kTable));
+		},
+		{{"an info of type 'RAWT' is cut off by the end of the info table", kInfo3}}, {}, {},
+		false},
+	// The index ends at a filler entry before its count: what lies past it
+	// is lost, and the infos naming it name nothing.
+	{"data_past_the_end_marker",
+		[](std::vector<uint8>& f) {
+			for (int word = 0; word < 3; word++)
+				PutWord(f, Entry(2, word), Filler(Entry(2, word) - 4));
+		},
+		{{"index entry 4: holds 8 bytes past the end of the index, which the reader loses",
+			 off_t(Entry(3))},
+			{"'TEXT' 5: its info names index entry 3, which the index does not hold", kInfo2 + 4},
+			{"'RAWT' 7: its info names index entry 4, which the index does not hold",
+				kInfo3 + 4}},
+		{{"the header's count is 4, but the index holds 2 entries", kCount}}, {}, true},
+	// Past the count the reader passes over what it once did not read: an
+	// entry outside the file, a second info for one entry.
+	{"past_the_count_outside_the_file",
+		[](std::vector<uint8>& f) {
+			PutWord(f, size_t(kCount), 2);
+			PutWord(f, Entry(3, 1), 0x100000);
+		},
+		{{"'RAWT' 7: its index entry 4, past the count, points outside the file",
+			off_t(Entry(3))}},
+		{{"the header's count is 2, but the index holds 4 entries", kCount}}, {}, true},
+	{"past_the_count_named_twice",
+		[](std::vector<uint8>& f) {
+			PutWord(f, size_t(kCount), 2);
+			PutWord(f, size_t(kInfo3) + 4, 3);
+			Reseal(f);
+		},
+		{{"'RAWT' 7: its info names index entry 3, as the info of 'TEXT' 5 does", kInfo3 + 4}},
+		{{"the header's count is 2, but the index holds 4 entries", kCount},
+			{"index entry 4: past the count, holds 8 bytes that no info names", off_t(Entry(3))}},
+		{}, true},
 	// ---- warnings when readable, faults when strict
+	// What an add in place that died leaves: the count raised over an entry
+	// whose data follows the others', the table (the old one's copy) past it.
+	{"add_that_did_not_finish",
+		[](std::vector<uint8>& f) {
+			std::vector<uint8> table(f.begin() + kTable, f.end());
+			f.insert(f.end(), 8, 0x33);
+			f.insert(f.end(), table.begin(), table.end());
+			PutWord(f, size_t(kCount), 5);
+			PutEntryWords(f, Entry(4), 0x7DE, 8);
+			PutWord(f, size_t(kTablePointer), uint32(0x7DE + kTableSize + 8));
+		},
+		{},
+		{{"index entry 5: holds 8 bytes of an add that did not finish, which no info names",
+			off_t(Entry(4))}},
+		{}, true},
 	{"count_behind", [](std::vector<uint8>& f) { PutWord(f, size_t(kCount), 3); }, {},
 		{{"the header's count is 3, but the index holds 4 entries", kCount}}, {}, true},
 	{"header_pad", [](std::vector<uint8>& f) { PutWord(f, 4 + 0x20, 0x1234); }, {},
@@ -180,8 +235,8 @@ const LevelCase kLevelCases[] = {
 		{}, true},
 	{"run_with_no_infos",
 		[](std::vector<uint8>& f) {
-			InsertInTable(f, size_t(kTable), {'E', 'N', 'O', 'N', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
-				0xFF, 0xFF});
+			InsertInTable(f, size_t(kTable),
+				{'E', 'N', 'O', 'N', 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});
 		},
 		{}, {{"the info table's run of type 'NONE' holds no infos", kTable}},
 		{{"the info table is not laid out as a writer lays it out", kTable}}, true},
@@ -364,4 +419,22 @@ TEST(ResourcesCheckLevelsWriters, PlatformFilesWarnOfWhatTheyDepartIn)
 	EXPECT_GE(faults.size(), found.size());
 	EXPECT_EQ(B_BAD_VALUE, BResources::CheckFile(nullptr, BResources::B_CHECK_STRICT, nullptr,
 							   nullptr, nullptr));
+}
+
+// A table that lies in the index section's room reads, but overlaps it.
+TEST(ResourcesCheckLevelsWriters, ATableInTheIndexSectionIsAFault)
+{
+	ScratchFolder folder(true);
+	std::vector<uint8> bytes = SeedFile(folder);
+	std::copy(bytes.begin() + kTable, bytes.end(), bytes.begin() + 4 + 0x300);
+	PutWord(bytes, size_t(kTablePointer), 0x300);
+	std::string path = folder.Child("early.rsrc");
+	WriteBytes(path, bytes);
+	BFile file(path.c_str(), B_READ_ONLY);
+	BResources reader(&file, false);
+	EXPECT_EQ(4, reader.CountResources());
+	std::vector<Finding> faults;
+	EXPECT_EQ(B_BAD_DATA,
+		BResources::CheckFile(&file, BResources::B_CHECK_READABLE, nullptr, &faults, nullptr));
+	EXPECT_EQ(Findings({{"the info table overlaps the index section", kTablePointer}}), Of(faults));
 }

@@ -327,6 +327,7 @@ bool ExpectOldOrNew(const std::string& path, const Expected& second)
 	EXPECT_EQ(B_OK, resources.InitCheck()) << "the file no longer opens";
 	int32 count = resources.CountResources();
 	EXPECT_TRUE(count == kSeedCount || count == kSeedCount + 1) << count << " resources";
+	ExpectReadable(file, count);
 	for (int i = 0; i < kSeedCount && i < count; i++) {
 		Expected e = Unique(i);
 		size_t size = 0;

@@ -102,6 +102,7 @@ TEST(ResourcesLegacyFiles, PlatformFilesOpenForReadingOnly)
 		{"rsrc-legacy/filetypes-ppc.rsrc", true},
 		{"rsrc-legacy/bepdf-test-ppc.rsrc", true},
 		{"rsrc-legacy/trackeraddon-joy.rsrc", true},
+		{"rsrc-legacy/land-ppc.rsrc", true},
 		{"rsrc-legacy/videoshooter.rsrc", false},
 		{"rsrc/stopwatch.rsrc", false},
 	};
@@ -114,5 +115,16 @@ TEST(ResourcesLegacyFiles, PlatformFilesOpenForReadingOnly)
 		ASSERT_EQ(B_OK, resources.SetTo(&file, false));
 		EXPECT_EQ(c.legacy, resources.IsLegacyFormat());
 		EXPECT_GT(resources.CountResources(), 0);
+		if (!c.legacy)
+			continue;
+		// A copy of it open for writing is refused, and left as it was.
+		ScratchFolder folder(true);
+		std::string copy = folder.Child("copy.rsrc");
+		const std::vector<uint8> bytes = ReadBytes(path);
+		WriteBytes(copy, bytes);
+		BFile writable(copy.c_str(), B_READ_WRITE);
+		BResources writer;
+		EXPECT_EQ(B_LEGACY_RESOURCE_FILE, writer.SetTo(&writable, false));
+		EXPECT_EQ(bytes, ReadBytes(copy));
 	}
 }

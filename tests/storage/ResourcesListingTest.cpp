@@ -172,7 +172,8 @@ void ExpectListing(BResources& resources, const std::vector<Row>& rows, int32 ex
 		EXPECT_STREQ(row.name, name);
 		EXPECT_EQ(row.length, length);
 		size_t size = 0;
-		const uint8* data = static_cast<const uint8*>(resources.LoadResourceAt(row.position, &size));
+		const uint8* data
+			= static_cast<const uint8*>(resources.LoadResourceAt(row.position, &size));
 		ASSERT_NE(nullptr, data);
 		ASSERT_EQ(row.length, size);
 		ASSERT_GE(size, 4u);
@@ -244,6 +245,31 @@ size_t Entry(size_t index)
 	return kEntries + 12 * index;
 }
 
+// Where the index field of the info naming index lies in the file.
+size_t InfoIndexField(const std::vector<uint8>& f, uint32 index)
+{
+	size_t at = 4 + Word(f, 4 + 0xBC);
+	const size_t end = at + Word(f, 4 + 0xC0) - 8;
+	while (at < end) {
+		at += 4;   // the run's type
+		while (Word(f, at) != 0xFFFFFFFF || Word(f, at + 4) != 0xFFFFFFFF) {
+			if (Word(f, at + 4) == index)
+				return at + 4;
+			at += 10 + (size_t(f[at + 8]) | size_t(f[at + 9]) << 8);
+		}
+		at += 8;
+	}
+	ADD_FAILURE() << "no info names index " << index;
+	return 0;
+}
+
+void ResealTable(std::vector<uint8>& f)
+{
+	size_t table = 4 + Word(f, 4 + 0xBC);
+	size_t size = Word(f, 4 + 0xC0);
+	PutWord(f, table + size - 8, Checksum(f.data() + table, size - 8));
+}
+
 struct IndexCase {
 	const char* what;
 	std::function<void(std::vector<uint8>&)> change;
@@ -274,6 +300,21 @@ const IndexCase kIndexCases[] = {
 			PutWord(f, Entry(6) + 8, 0);
 		},
 		{0, 1, 2, 3, 4, 5}, 0},
+	// Past the count a reader once read nothing; what it cannot take there
+	// it passes over, and the rest of the file still reads.
+	{"past_the_count_outside_the_file",
+		[](std::vector<uint8>& f) {
+			PutWord(f, 8, 4);
+			PutWord(f, Entry(5) + 4, 0x7FFFFFFF);
+		},
+		{0, 1, 2, 3, 4}, 0},
+	{"past_the_count_named_twice",
+		[](std::vector<uint8>& f) {
+			PutWord(f, 8, 4);
+			PutWord(f, InfoIndexField(f, 6), 5);
+			ResealTable(f);
+		},
+		{0, 1, 2, 3, 4}, 0},
 	// The end marker ends the index before its count: the infos of the
 	// entries after it name nothing, and their data would be lost.
 	{"ends_before_the_count",

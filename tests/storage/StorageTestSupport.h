@@ -170,6 +170,21 @@ inline status_t Add(BResources& resources, const Expected& e)
 		e.named ? e.name.c_str() : nullptr);
 }
 
+// The readable check finds nothing lost or misplaced, and the count the
+// reader lists: what a change leaves at most on its way (entries past the
+// count, the old table's copy past the new one) is what the reader passes
+// over.
+inline void ExpectReadable(const BFile& file, int32 count)
+{
+	std::vector<BResources::CheckFinding> faults;
+	int32 checked = -1;
+	EXPECT_EQ(B_OK,
+		BResources::CheckFile(&file, BResources::B_CHECK_READABLE, &checked, &faults, nullptr));
+	for (const BResources::CheckFinding& found : faults)
+		ADD_FAILURE() << "readable check: " << found.reason << " at " << found.offset;
+	EXPECT_EQ(count, checked);
+}
+
 // Checks that the file opens and holds resources [0, k) for some k in
 // [least, most], each with its own data; returns k, or -1 on a failed check.
 // sound: the file started out as one the check passes (a seed with a
@@ -187,16 +202,7 @@ inline int CheckPrefix(const std::string& path, int least, int most, bool sound 
 	if (sound) {
 		EXPECT_EQ(B_OK, BResources::CheckFile(&file, nullptr, &fault, &offset))
 			<< fault << " at " << offset;
-		// And the readable check finds nothing lost or misplaced: what a
-		// change leaves at most (entries past the count, the old table's
-		// copy after the new one) is what the reader passes over.
-		std::vector<BResources::CheckFinding> faults;
-		int32 checked = -1;
-		EXPECT_EQ(B_OK, BResources::CheckFile(&file, BResources::B_CHECK_READABLE, &checked,
-							&faults, nullptr));
-		for (const BResources::CheckFinding& found : faults)
-			ADD_FAILURE() << "readable check: " << found.reason << " at " << found.offset;
-		EXPECT_EQ(resources.CountResources(), checked);
+		ExpectReadable(file, resources.CountResources());
 	}
 	int count = resources.CountResources();
 	EXPECT_GE(count, least);

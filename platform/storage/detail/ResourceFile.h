@@ -1,5 +1,6 @@
-// The resource file behind BResources: reads the platform's x86 layout,
-// keeps the listing in memory and changes the file so that it opens, with
+// The resource file behind BResources: reads the platform's x86 layout (and
+// the older one of the PowerPC era, which it never writes), keeps the
+// listing in memory and changes the file so that it opens, with
 // every resource intact, whatever moment the process stops at. One writer at
 // a time holds a file; readers are never kept out. The bytes' meaning is
 // ResourceLayout's, every change to the file goes through DurableIO, and an
