@@ -44,9 +44,10 @@ const Command kCommands[] = {
 		"[--new-id ID] [--new-name NAME]",
 		"Gives one resource of FILE a new ID, a new name, or both.\n", RunRename, true},
 	{"check", "tamsel-res check FILE [--strict]",
-		"Reads FILE with every check of the reader and prints each fault, one a line,\n"
-		"with its offset in the file, then \"ok: N resources\"; with a fault, the exit\n"
-		"status is 1. What a reader passes over unharmed is a warning, on stderr.\n"
+		"Reads FILE with every check of the reader: each fault, one a line with its\n"
+		"offset in the file, then \"ok: N resources\", or with a fault the verdict on\n"
+		"stderr and exit status 1. What a reader passes over unharmed is a warning,\n"
+		"on stderr.\n"
 		"  --strict  also a fault: every departure from the layout a writer writes\n",
 		RunCheck},
 	{"convert", "tamsel-res convert FILE -o OUT",
