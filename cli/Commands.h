@@ -20,6 +20,7 @@ int RunExtract(const Command& command, int argc, char** argv);
 int RunRemove(const Command& command, int argc, char** argv);
 int RunRename(const Command& command, int argc, char** argv);
 int RunCheck(const Command& command, int argc, char** argv);
+int RunConvert(const Command& command, int argc, char** argv);
 int RunThumbnail(const Command& command, int argc, char** argv);
 int RunBuild(const Command& command, int argc, char** argv);
 int RunDump(const Command& command, int argc, char** argv);

@@ -1,4 +1,4 @@
-// remove, rename and check: one durable step each, or a read that changes nothing.
+// remove and rename: one durable step each.
 #include "CommandLine.h"
 #include "Commands.h"
 #include "ResourceTool.h"
@@ -83,28 +83,4 @@ int RunRename(const Command& command, int argc, char** argv)
 	}
 	status_t status = resources.RenameResourceAt(index, newId, line.Value("--new-name"));
 	return status == B_OK ? 0 : Fail(path, ReasonFor(status));
-}
-
-int RunCheck(const Command& command, int argc, char** argv)
-{
-	CommandLine line({}, {});
-	if (int status = ReadArguments(command, line, argc, argv); status != -1)
-		return status;
-	if (line.Words().size() != 1)
-		return UsageError(command.usage, line.Words().empty() ? "no file given" : "one file only");
-	const std::string& path = line.Words()[0];
-	BFile file;
-	status_t status = OpenInput(path.c_str(), &file);
-	if (status != B_OK)
-		return Fail(path, ReasonFor(status));
-	int32 count = 0;
-	std::string fault;
-	off_t offset = 0;
-	status = BResources::CheckFile(&file, &count, &fault, &offset);
-	if (status != B_OK) {
-		return Fail(path, (fault.empty() ? ReasonFor(status) : fault) + " at offset "
-			+ std::to_string(offset));
-	}
-	printf("ok: %d resource%s\n", count, count == 1 ? "" : "s");
-	return 0;
 }

@@ -3,6 +3,7 @@
 #include "CommandLine.h"
 #include "Commands.h"
 #include "OutputFile.h"
+#include "ResourceContent.h"
 #include "ResourceTool.h"
 #include "RgbaImage.h"
 
@@ -22,17 +23,6 @@
 #include <string>
 
 namespace {
-
-// True when the data is an archive of a bitmap or a picture.
-bool ReadArchive(const void* data, size_t size, BMessage* archive)
-{
-	if (data == nullptr || size == 0
-		|| archive->Unflatten(static_cast<const char*>(data), size) != B_OK)
-		return false;
-	const char* className = archive->FindString("class");
-	return className != nullptr
-		&& (strcmp(className, "BBitmap") == 0 || strcmp(className, "BPicture") == 0);
-}
 
 // One line on failure, naming OUT ("standard output" for "-").
 int WriteOut(const std::string& target, const RgbaImage* image, const void* bytes, size_t size)
@@ -103,11 +93,13 @@ int RunExtract(const Command& command, int argc, char** argv)
 	std::string target = line.Has("-o") ? line.Value("-o") : "-";
 	if (RefusedForTerminal(target, line.Has("-o")))
 		return 1;
-	BMessage archive;
-	if (line.Has("--raw") || !ReadArchive(data, size, &archive))
+	if (line.Has("--raw"))
+		return WriteOut(target, nullptr, data, size);
+	ResourceContent content(data, size);
+	if (!content.PresentsImage())
 		return WriteOut(target, nullptr, data, size);
 	RgbaImage image;
-	if (!RgbaImage::FromArchive(archive, &image, &reason))
+	if (!content.Decode(&image, &reason))
 		return Fail(path, reason);
 	return WriteOut(target, &image, nullptr, 0);
 }
@@ -135,17 +127,27 @@ int RunThumbnail(const Command& command, int argc, char** argv)
 	int32 id;
 	const char* name;
 	size_t length;
+	// The first image that can be shown. When there are images but none of
+	// them can (colour-mapped bitmaps, whose colours are in the platform's
+	// palette), the user hears why rather than that there are none.
+	std::string firstRefusal;
 	for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
 		size_t dataSize = 0;
 		std::string reason;
 		const void* data = LoadAt(&resources, i, &dataSize, &reason);
-		BMessage archive;
-		RgbaImage image;
-		if (!ReadArchive(data, dataSize, &archive)
-			|| !RgbaImage::FromArchive(archive, &image, &reason))
+		ResourceContent content(data, dataSize);
+		if (!content.PresentsImage())
 			continue;
+		RgbaImage image;
+		if (!content.Decode(&image, &reason)) {
+			if (firstRefusal.empty())
+				firstRefusal = reason;
+			continue;
+		}
 		RgbaImage thumbnail = image.ScaledToFit(static_cast<int32>(size));
 		return WriteOut(target, &thumbnail, nullptr, 0);
 	}
+	if (!firstRefusal.empty())
+		return Fail(path, "no image that can be shown: " + firstRefusal);
 	return Fail(path, "no bitmap or picture resource");
 }

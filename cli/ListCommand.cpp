@@ -1,6 +1,7 @@
 // list: one line per resource, or a JSON array of objects.
 #include "CommandLine.h"
 #include "Commands.h"
+#include "ResourceContent.h"
 #include "ResourceTool.h"
 #include "RgbaImage.h"
 
@@ -26,41 +27,41 @@ struct Entry {
 	int32 id = 0;
 	std::string name;
 	size_t size = 0;
-	// "bitmap", "picture", "message", "data", or "unknown" for a resource
-	// that cannot be read on its own (see LoadAt)
+	// "bitmap", "picture", "stream" (a bitmap stream), "image" (an image
+	// file), "message", "data", or "unknown" for a resource that cannot be
+	// read on its own (see LoadAt)
 	std::string holds;
+	// of a bitmap, picture, stream or image
 	int32 width = 0;
 	int32 height = 0;
+	// of a bitmap or stream
 	std::string colorSpace;
 	uint32 what = 0;
+	// of an image: "PNG", "JPEG", "GIF", "BMP" or "WebP"
 	std::string format;
 };
 
 // What the data is, judged by what the platform can rebuild from it.
 void Describe(const void* data, size_t size, Entry* entry)
 {
-	entry->holds = "data";
-	BMessage message;
-	if (data == nullptr || size == 0
-		|| message.Unflatten(static_cast<const char*>(data), size) != B_OK)
-		return;
-	entry->holds = "message";
-	entry->what = message.what;
-	const char* className = message.FindString("class");
-	if (className == nullptr)
-		return;
-	if (strcmp(className, "BBitmap") == 0) {
-		BBitmap bitmap(&message);
-		if (!bitmap.IsValid())
-			return;
-		entry->holds = "bitmap";
-		entry->width = bitmap.Bounds().IntegerWidth() + 1;
-		entry->height = bitmap.Bounds().IntegerHeight() + 1;
-		entry->colorSpace = ColorSpaceName(bitmap.ColorSpace());
-	} else if (strcmp(className, "BPicture") == 0) {
-		if (PictureArchiveSize(message, &entry->width, &entry->height))
-			entry->holds = "picture";
+	ResourceContent content(data, size);
+	switch (content.Kind()) {
+		case ResourceContent::kData: entry->holds = "data"; break;
+		case ResourceContent::kMessage: entry->holds = "message"; break;
+		case ResourceContent::kBitmap: entry->holds = "bitmap"; break;
+		case ResourceContent::kPicture: entry->holds = "picture"; break;
+		case ResourceContent::kStream: entry->holds = "stream"; break;
+		case ResourceContent::kImage: entry->holds = "image"; break;
 	}
+	if (content.Kind() == ResourceContent::kMessage)
+		entry->what = content.What();
+	if (!content.IsImage())
+		return;
+	entry->width = content.Width();
+	entry->height = content.Height();
+	if (content.ColorSpace() != B_NO_COLOR_SPACE)
+		entry->colorSpace = ColorSpaceName(content.ColorSpace());
+	entry->format = content.Format();
 }
 
 std::string HoldsText(const Entry& entry)
@@ -71,6 +72,11 @@ std::string HoldsText(const Entry& entry)
 			entry.colorSpace.c_str());
 	} else if (entry.holds == "picture") {
 		snprintf(text, sizeof(text), "picture %dx%d", entry.width, entry.height);
+	} else if (entry.holds == "stream") {
+		snprintf(text, sizeof(text), "bitmap stream %dx%d", entry.width, entry.height);
+	} else if (entry.holds == "image") {
+		snprintf(text, sizeof(text), "image %s %dx%d", entry.format.c_str(), entry.width,
+			entry.height);
 	} else if (entry.holds == "message") {
 		snprintf(text, sizeof(text), "message %s", CodeText(entry.what).c_str());
 	} else {
@@ -198,7 +204,8 @@ void PrintText(const std::vector<Entry>& entries)
 // One object per resource, its keys in the order tamsel-res(1) gives them.
 nlohmann::ordered_json JsonFor(const std::string& file, const Entry& entry)
 {
-	bool image = entry.holds == "bitmap" || entry.holds == "picture";
+	bool image = entry.holds == "bitmap" || entry.holds == "picture" || entry.holds == "stream"
+		|| entry.holds == "image";
 	nlohmann::ordered_json object;
 	object["file"] = file;
 	object["index"] = entry.index + 1;

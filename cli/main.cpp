@@ -46,13 +46,23 @@ const Command kCommands[] = {
 		"tamsel-res rename FILE (--id ID | --name NAME | --index N) [--type TYPE] "
 		"[--new-id ID] [--new-name NAME]",
 		"Gives one resource of FILE a new ID, a new name, or both.\n", RunRename, true},
-	{"check", "tamsel-res check FILE",
-		"Reads FILE with every check of the reader: \"ok: N resources\", or the first\n"
-		"fault and its offset and exit status 1.\n",
+	{"check", "tamsel-res check FILE [--strict]",
+		"Reads FILE with every check of the reader: each fault, one a line with its\n"
+		"offset in the file, then \"ok: N resources\", or with a fault the verdict on\n"
+		"stderr and exit status 1. What a reader passes over unharmed is a warning,\n"
+		"on stderr.\n"
+		"  --strict  also a fault: every departure from the layout a writer writes\n",
 		RunCheck},
+	{"convert", "tamsel-res convert FILE -o OUT",
+		"Writes FILE's resources, in order and with their bytes unchanged, to OUT as a\n"
+		"compact x86 resource file: a file of the PowerPC era, which is read but not\n"
+		"changed, becomes one that every command changes.\n"
+		"  -o OUT  the file to write (- for standard output); never FILE itself\n",
+		RunConvert},
 	{"thumbnail", "tamsel-res thumbnail FILE OUT.png SIZE",
-		"Writes FILE's first bitmap or picture resource as a PNG at most SIZE pixels\n"
-		"wide and high (what file managers show for a resource file).\n",
+		"Writes FILE's first image (a bitmap, picture, bitmap stream or image file\n"
+		"resource) as a PNG at most SIZE pixels wide and high (what file managers\n"
+		"show for a resource file).\n",
 		RunThumbnail},
 	{"build", "tamsel-res build DEFINITION [-o FILE] [--deps DEPFILE]",
 		"Writes the resource file DEFINITION describes (TOML, see tamsel-res(1)), its\n"

@@ -700,7 +700,11 @@ std::vector<Case> Cases()
 				ASSERT_TRUE(WriteWhole(f / "cut.rsrc",
 					ReadWhole(Fixture("rsrc/begadu.rsrc")).substr(0, 30000)));
 			},
-			{"check", "cut.rsrc"}, 1, "", "tamsel-res: cut\\.rsrc: .+ at offset [0-9]+\n", nullptr,
+			{"check", "cut.rsrc"}, 1, std::nullopt, "tamsel-res: cut\\.rsrc: damaged: [0-9]+ faults?\n",
+			[](const TempFolder&, const Result& result) {
+				EXPECT_TRUE(std::regex_match(result.out, std::regex("(fault at offset [0-9]+: .+\n)+")))
+					<< result.out;
+			},
 			RLIM_INFINITY, true},
 		{"ThumbnailWritesTheFirstImage", CopyBegadu, {"thumbnail", "b.rsrc", "t.png", "128"}, 0, "",
 			"",

@@ -77,8 +77,12 @@ TEST(DamagedFileRead, CheckNamesTheUnnamedEntryAndListReadsOn)
 	MakeDamaged(folder);
 	Result check = cli::Run({"check", "damaged.rsrc"}, {folder.Path()});
 	EXPECT_EQ(check.status, 1);
-	EXPECT_EQ(check.err, "tamsel-res: damaged.rsrc: an index entry that no info names at offset "
-		+ std::to_string(4 + 0x44 + 132) + "\n");
+	// Each of the four entries, the first at its place in the index.
+	std::string first = "fault at offset " + std::to_string(4 + 0x44 + 132) + ": index entry 1: ";
+	EXPECT_EQ(check.out.substr(0, first.size()), first) << check.out;
+	std::string verdict = "tamsel-res: damaged.rsrc: damaged: 4 faults\n";
+	ASSERT_GE(check.err.size(), verdict.size());
+	EXPECT_EQ(check.err.substr(check.err.size() - verdict.size()), verdict) << check.err;
 	Result list = cli::Run({"list", "damaged.rsrc"}, {folder.Path()});
 	EXPECT_EQ(list.status, 0) << list.err;
 }
