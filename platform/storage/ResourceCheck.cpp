@@ -132,10 +132,11 @@ private:
 				what + " holds " + std::to_string(at - start) + " bytes of leftover data");
 		}
 	}
+	// Counted from 1, as the window and tamsel-res number resources.
 	std::string Label(const Live& live) const
 	{
-		return "resource " + std::to_string(live.position) + " (" + TypeName(live.info->type) + " "
-			+ std::to_string(live.info->id) + ")";
+		return "resource " + std::to_string(live.position + 1) + " ("
+			+ TypeName(live.info->type) + " " + std::to_string(live.info->id) + ")";
 	}
 
 	bool fStrict;

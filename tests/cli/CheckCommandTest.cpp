@@ -87,9 +87,9 @@ std::string Warning(size_t offset, const std::string& reason)
 
 const char* const kDamaged = "tamsel-res: f.rsrc: damaged: ";
 const char* const kStrictly = "tamsel-res: f.rsrc: failed the strict check: ";
-const std::string kR0 = "resource 0 ('ICON' 100)";
-const std::string kR1 = "resource 1 ('ICON' 101)";
-const std::string kR3 = "resource 3 ('RAWT' 7)";
+const std::string kR0 = "resource 1 ('ICON' 100)";
+const std::string kR1 = "resource 2 ('ICON' 101)";
+const std::string kR3 = "resource 4 ('RAWT' 7)";
 const std::string kOk = "ok: 4 resources\n";
 
 struct Level {
@@ -131,7 +131,7 @@ const CheckCase kCases[] = {
 			kDamaged + std::string("2 faults\n")},
 		{1,
 			At(Entry(1), "index entry 2: holds 16 bytes that no info names, which the reader loses")
-				+ At(Entry(2), "resource 1 ('TEXT' 5): data at 0x7CC, not right after the data "
+				+ At(Entry(2), "resource 2 ('TEXT' 5): data at 0x7CC, not right after the data "
 					"before it (0x7BC)")
 				+ At(kInfo1 + 4,
 					"'ICON' 101: its info names index entry 1, as the info of 'ICON' 100 does"),
@@ -172,7 +172,7 @@ const CheckCase kCases[] = {
 			kDamaged + std::string("1 fault\n")},
 		{1,
 			At(Entry(1), kR1 + ": data at 0x7B4, not right after the data before it (0x7BC)")
-				+ At(Entry(2), "resource 2 ('TEXT' 5): data at 0x7CC, not right after the data "
+				+ At(Entry(2), "resource 3 ('TEXT' 5): data at 0x7CC, not right after the data "
 					"before it (0x7C4)")
 				+ At(kData + 8, kR1 + ": data overlaps that of " + kR0),
 			kStrictly + std::string("3 faults\n")}},
@@ -200,7 +200,7 @@ const CheckCase kCases[] = {
 			Reseal(f);
 		},
 		{0, kOk, ""},
-		{1, At(kInfo1, "resource 1 ('ICON' 100): same type and ID as " + kR0),
+		{1, At(kInfo1, "resource 2 ('ICON' 100): same type and ID as " + kR0),
 			kStrictly + std::string("1 fault\n")}},
 	{"Empty", [](std::string& f) { f.clear(); },
 		{1, At(0, "the file is empty"), kDamaged + std::string("1 fault\n")},

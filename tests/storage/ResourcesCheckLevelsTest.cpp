@@ -92,9 +92,9 @@ void PrintTo(const LevelCase& c, std::ostream* out)
 	*out << c.what;
 }
 
-const std::string kR0 = "resource 0 ('ICON' 100)";
-const std::string kR1 = "resource 1 ('ICON' 101)";
-const std::string kR3 = "resource 3 ('RAWT' 7)";
+const std::string kR0 = "resource 1 ('ICON' 100)";
+const std::string kR1 = "resource 2 ('ICON' 101)";
+const std::string kR3 = "resource 4 ('RAWT' 7)";
 
 const LevelCase kLevelCases[] = {
 	// ---- faults at both levels
@@ -252,7 +252,7 @@ const LevelCase kLevelCases[] = {
 			PutWord(f, size_t(kInfo1), 100);
 			Reseal(f);
 		},
-		{}, {}, {{"resource 1 ('ICON' 100): same type and ID as " + kR0, kInfo1}}, true},
+		{}, {}, {{"resource 2 ('ICON' 100): same type and ID as " + kR0, kInfo1}}, true},
 	{"gap_before_the_data", [](std::vector<uint8>& f) { f = WithGapBeforeData(f); }, {}, {},
 		{{kR0 + ": data at 0x7BC, not right after the data before it (0x7AC)", off_t(Entry(0))}},
 		true},
