@@ -1,6 +1,5 @@
-// What decoding an image will cost in memory, told from its first bytes
-// before anything is decoded: the width and height its header states, and
-// how much its decoder holds beside the bitmap.
+// What an image file's first bytes state, before anything is decoded: its
+// format, its width and height, and what decoding it will cost in memory.
 #pragma once
 
 #include <support/SupportDefs.h>
@@ -9,7 +8,19 @@
 
 class BPositionIO;
 
+struct ImageHeader {
+	const char* format = nullptr;   // "PNG", "JPEG", "GIF", "BMP" or "WebP"
+	uint64 width = 0;
+	uint64 height = 0;
+	// Its decoder keeps a whole second image beside the bitmap (progressive
+	// JPEG's coefficients, WebP's own pixel buffer).
+	bool decoderHoldsImage = false;
+};
+
+// False when the header is of no format read here or states no size.
+bool ReadImageHeader(BPositionIO* source, ImageHeader* header);
+
 // The bytes a decode of source takes at its height: the bitmap (4 bytes a
 // pixel) and what that format's decoder keeps beside it. 0 when the header
-// is of no format read here or states no size: then nothing is known.
+// is of no format counted here or states no size: then nothing is known.
 size_t DecodeCost(BPositionIO* source);

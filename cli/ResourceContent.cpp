@@ -1,5 +1,6 @@
 #include "ResourceContent.h"
 
+#include "ImageHeader.h"
 #include "ResourceTool.h"
 #include "RgbaImage.h"
 
@@ -18,33 +19,10 @@ namespace {
 // A bitmap stream's header: 'bits', the bounds, bytes per row, colour space
 // and the size of the pixels, every field big-endian.
 constexpr size_t kStreamHeaderSize = 32;
-// A JPEG's frame header may follow metadata of any length; a resource is
-// searched through, but only so many markers are followed.
-constexpr int kJpegMarkers = 256;
-
-uint32 Big16(const uint8* p)
-{
-	return uint32(p[0]) << 8 | p[1];
-}
 
 uint32 Big32(const uint8* p)
 {
 	return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3];
-}
-
-uint32 Little16(const uint8* p)
-{
-	return uint32(p[0]) | uint32(p[1]) << 8;
-}
-
-uint32 Little24(const uint8* p)
-{
-	return Little16(p) | uint32(p[2]) << 16;
-}
-
-uint32 Little32(const uint8* p)
-{
-	return Little24(p) | uint32(p[3]) << 24;
 }
 
 float BigFloat(const uint8* p)
@@ -64,79 +42,6 @@ bool Span(float low, float high, int32* pixels)
 		return false;
 	*pixels = int32(high - low) + 1;
 	return true;
-}
-
-bool Dimensions(uint64 width, uint64 height, int32* outWidth, int32* outHeight)
-{
-	if (width == 0 || height == 0 || width > uint64(INT32_MAX) || height > uint64(INT32_MAX))
-		return false;
-	*outWidth = int32(width);
-	*outHeight = int32(height);
-	return true;
-}
-
-bool JpegSize(const uint8* bytes, size_t size, int32* width, int32* height)
-{
-	size_t at = 2;
-	for (int i = 0; i < kJpegMarkers && at + 9 <= size; i++) {
-		const uint8* segment = bytes + at;
-		if (segment[0] != 0xff)
-			return false;
-		uint8 marker = segment[1];
-		if (marker == 0xff) {
-			at++;   // fill byte
-			continue;
-		}
-		if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd8)) {
-			at += 2;
-			continue;
-		}
-		bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8
-			&& marker != 0xcc;
-		if (frame)
-			return Dimensions(Big16(segment + 7), Big16(segment + 5), width, height);
-		if (marker == 0xd9 || marker == 0xda)
-			return false;
-		at += 2 + Big16(segment + 2);
-	}
-	return false;
-}
-
-bool WebPSize(const uint8* bytes, size_t size, int32* width, int32* height)
-{
-	if (size < 30)
-		return false;
-	const uint8* chunk = bytes + 12;
-	if (memcmp(chunk, "VP8 ", 4) == 0 && memcmp(bytes + 23, "\x9d\x01\x2a", 3) == 0)
-		return Dimensions(Little16(bytes + 26) & 0x3fff, Little16(bytes + 28) & 0x3fff, width,
-			height);
-	if (memcmp(chunk, "VP8L", 4) == 0 && bytes[20] == 0x2f) {
-		uint32 bits = Little32(bytes + 21);
-		return Dimensions((bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1, width, height);
-	}
-	if (memcmp(chunk, "VP8X", 4) == 0)
-		return Dimensions(uint64(Little24(bytes + 24)) + 1, uint64(Little24(bytes + 27)) + 1,
-			width, height);
-	return false;
-}
-
-bool BmpSize(const uint8* bytes, size_t size, int32* width, int32* height)
-{
-	if (size < 26)
-		return false;
-	uint32 infoSize = Little32(bytes + 14);
-	if (infoSize == 12)
-		return Dimensions(Little16(bytes + 18), Little16(bytes + 20), width, height);
-	// The info headers of the format's versions; anything else that begins
-	// "BM" is taken for data.
-	if (infoSize != 16 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 64
-		&& infoSize != 108 && infoSize != 124)
-		return false;
-	int32 w = int32(Little32(bytes + 18));
-	int32 h = int32(Little32(bytes + 22));
-	if (w <= 0 || h == 0 || h == INT32_MIN)
-		return false;
-	return Dimensions(uint64(w), uint64(h < 0 ? -int64(h) : h), width, height);
 }
 
 }  // namespace
@@ -211,34 +116,16 @@ bool ResourceContent::ReadStreamHeader()
 
 bool ResourceContent::ReadImageHeader()
 {
-	const uint8* bytes = static_cast<const uint8*>(fData);
-	bool read = false;
-	const char* format = nullptr;
-	if (fSize >= 24 && memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0
-		&& memcmp(bytes + 12, "IHDR", 4) == 0) {
-		format = "PNG";
-		read = Dimensions(Big32(bytes + 16), Big32(bytes + 20), &fWidth, &fHeight);
-	} else if (fSize >= 4 && bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff) {
-		format = "JPEG";
-		read = JpegSize(bytes, fSize, &fWidth, &fHeight);
-	} else if (fSize >= 10 && (memcmp(bytes, "GIF87a", 6) == 0 || memcmp(bytes, "GIF89a", 6) == 0)) {
-		format = "GIF";
-		read = Dimensions(Little16(bytes + 6), Little16(bytes + 8), &fWidth, &fHeight);
-	} else if (fSize >= 2 && bytes[0] == 'B' && bytes[1] == 'M') {
-		format = "BMP";
-		read = BmpSize(bytes, fSize, &fWidth, &fHeight);
-	} else if (fSize >= 12 && memcmp(bytes, "RIFF", 4) == 0 && memcmp(bytes + 8, "WEBP", 4) == 0) {
-		format = "WebP";
-		read = WebPSize(bytes, fSize, &fWidth, &fHeight);
-	}
-	if (!read) {
-		fWidth = 0;
-		fHeight = 0;
+	BMemoryIO source(fData, fSize);
+	ImageHeader header;
+	if (!::ReadImageHeader(&source, &header) || header.width > uint64(INT32_MAX)
+		|| header.height > uint64(INT32_MAX))
 		return false;
-	}
 	fKind = kImage;
 	fPresentsImage = true;
-	fFormat = format;
+	fFormat = header.format;
+	fWidth = int32(header.width);
+	fHeight = int32(header.height);
 	return true;
 }
 

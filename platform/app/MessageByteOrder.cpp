@@ -68,16 +68,6 @@ struct Region {
 	size_t size;
 };
 
-size_t HeaderSizeFor(uint8 flags)
-{
-	size_t size = kMessageR5HeaderSize;
-	if (flags & kMessageR5HasTarget)
-		size += kMessageR5TargetSize;
-	if (flags & kMessageR5HasReply)
-		size += kMessageR5ReplySize;
-	return size;
-}
-
 // One pass over a message's own framing, not into its nested messages. The
 // checking pass only reads; the converting pass, run once the checking pass
 // has found the framing sound, rewrites every number it passes and notes
@@ -95,7 +85,7 @@ public:
 		if (fSize < kMessageR5HeaderSize || (!fConvert && !MessageByteOrder::IsBigEndianR5(fData)))
 			return B_BAD_DATA;
 		const uint32 declared = ReadBE32(fData + 8);
-		const size_t headerSize = HeaderSizeFor(static_cast<uint8>(fData[16]));
+		const size_t headerSize = R5HeaderSize(static_cast<uint8>(fData[16]));
 		if (declared < headerSize + 1 || declared > kMaxFlattenedSize || declared > fSize)
 			return B_BAD_DATA;
 		const size_t checked = headerSize - kMessageR5ChecksumStart;

@@ -62,16 +62,6 @@ private:
 	size_t fLeft;
 };
 
-size_t R5HeaderSize(uint8 flags)
-{
-	size_t size = kMessageR5HeaderSize;
-	if (flags & kMessageR5HasTarget)
-		size += kMessageR5TargetSize;
-	if (flags & kMessageR5HasReply)
-		size += kMessageR5ReplySize;
-	return size;
-}
-
 // Variable-size items: count items, each a size word, the item and padding.
 // The padding of the last item may be cut short; nothing else may follow.
 status_t ReadVariableItems(const char* data, size_t size, size_t count, bool padded,

@@ -147,6 +147,25 @@ bool FindJournal(int fd, uint64 fileSize, Journal* journal)
 	return true;
 }
 
+// Where in the regular file fd the image a reader reads lies: the whole
+// file, or the new file of a rewrite in place that was not copied home.
+status_t FindImage(int fd, uint64* imageAt, uint64* fileSize)
+{
+	struct stat st;
+	if (fstat(fd, &st) != 0)
+		return StatusFromErrno(errno);
+	if (!S_ISREG(st.st_mode))
+		return B_UNSUPPORTED_FILE_TYPE;
+	*imageAt = 0;
+	*fileSize = uint64(st.st_size);
+	Journal journal;
+	if (FindJournal(fd, *fileSize, &journal)) {
+		*imageAt = journal.at;
+		*fileSize = journal.length;
+	}
+	return B_OK;
+}
+
 // Copies length bytes at from to the start of the file.
 status_t CopyToStart(int fd, uint64 from, uint64 length)
 {
@@ -437,19 +456,11 @@ bool ResourceFile::SpareEntriesClean() const
 
 status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* offset)
 {
-	struct stat st;
-	if (fstat(fd, &st) != 0)
-		return StatusFromErrno(errno);
-	if (!S_ISREG(st.st_mode))
-		return B_UNSUPPORTED_FILE_TYPE;
-	Layout layout;
 	uint64 imageAt = 0;
-	uint64 fileSize = uint64(st.st_size);
-	Journal journal;
-	if (FindJournal(fd, fileSize, &journal)) {
-		imageAt = journal.at;
-		fileSize = journal.length;
-	}
+	uint64 fileSize = 0;
+	if (status_t status = FindImage(fd, &imageAt, &fileSize); status != B_OK)
+		return status;
+	Layout layout;
 	LayoutFault fault{"the file ends early", fileSize};
 	status_t status = ReadLayout(fd, imageAt, fileSize, true, &layout, &fault);
 	if (status != B_OK) {
@@ -468,18 +479,10 @@ status_t ResourceFile::Check(int fd, int32* count, std::string* reason, off_t* o
 status_t ResourceFile::Inspect(int fd, bool strict, int32* count,
 	std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings)
 {
-	struct stat st;
-	if (fstat(fd, &st) != 0)
-		return StatusFromErrno(errno);
-	if (!S_ISREG(st.st_mode))
-		return B_UNSUPPORTED_FILE_TYPE;
 	uint64 imageAt = 0;
-	uint64 fileSize = uint64(st.st_size);
-	Journal journal;
-	if (FindJournal(fd, fileSize, &journal)) {
-		imageAt = journal.at;
-		fileSize = journal.length;
-	}
+	uint64 fileSize = 0;
+	if (status_t status = FindImage(fd, &imageAt, &fileSize); status != B_OK)
+		return status;
 	return ResourceCheck::Run(fd, imageAt, fileSize, strict, count, faults, warnings);
 }
 

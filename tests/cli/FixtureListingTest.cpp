@@ -1,6 +1,7 @@
 // The resource files made on the platform list as their README describes
 // them: position, type, ID, name and length of every resource, no more.
 #include "CliSupport.h"
+#include "FixtureListings.h"
 
 #include <regex>
 
@@ -24,26 +25,13 @@ std::ostream& operator<<(std::ostream& out, const Line& line)
 		<< "\" " << line.length;
 }
 
-// The listing under "<leaf> (" in the fixtures' README, whose positions
-// count from 0 where tamsel-res counts from 1.
+// The listing the fixtures' README gives, whose positions count from 0
+// where tamsel-res counts from 1.
 std::vector<Line> ReadmeListing(const std::string& leaf)
 {
-	std::string readme = ReadWhole(Fixture("README.md"));
 	std::vector<Line> lines;
-	size_t start = readme.find("\n" + leaf + " (");
-	EXPECT_NE(start, std::string::npos) << leaf << " is not in the README";
-	if (start == std::string::npos)
-		return lines;
-	size_t open = readme.find("```\n", start);
-	size_t close = readme.find("```", open + 4);
-	std::istringstream block(readme.substr(open + 4, close - open - 4));
-	std::regex pattern(R"re(^\s*(\d+) '(.{4})'\s+(\d+) "(.*)"\s+(\d+)\s*$)re");
-	std::string text;
-	while (std::getline(block, text)) {
-		std::smatch m;
-		if (std::regex_match(text, m, pattern))
-			lines.push_back({std::stoi(m[1]) + 1, m[2], std::stol(m[3]), m[4], std::stol(m[5])});
-	}
+	for (const fixtures::ListedResource& r : fixtures::ReadmeListing(leaf))
+		lines.push_back({r.position + 1, r.type, r.id, r.name, r.length});
 	return lines;
 }
 

@@ -5,6 +5,7 @@
 // strict check. And images that resources hold as images (bitmap streams
 // and image files of any type code) are listed, extracted and shown.
 #include "CliSupport.h"
+#include "FixtureListings.h"
 
 #include <support/MemoryIO.h>
 
@@ -30,44 +31,8 @@ std::string IndexArgument(int readmePosition)
 	return std::to_string(ListedPosition(readmePosition));
 }
 
-struct Listed {
-	int position;
-	std::string type;
-	long id;
-	std::string name;
-	long length;
-	std::string head;   // the first four data bytes in hex
-
-	bool operator==(const Listed&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& out, const Listed& line)
-{
-	return out << line.position << " '" << line.type << "' " << line.id << " \"" << line.name
-		<< "\" " << line.length << " " << line.head;
-}
-
-// The listing under "<leaf> (" in the fixtures' README.
-std::vector<Listed> ReadmeListing(const std::string& leaf)
-{
-	std::string readme = ReadWhole(Fixture("README.md"));
-	std::vector<Listed> lines;
-	size_t start = readme.find("\n" + leaf + " (");
-	EXPECT_NE(start, std::string::npos) << leaf << " is not in the README";
-	if (start == std::string::npos)
-		return lines;
-	size_t open = readme.find("```\n", start);
-	size_t close = readme.find("```", open + 4);
-	std::istringstream block(readme.substr(open + 4, close - open - 4));
-	std::regex pattern(R"re(^\s*(\d+) '(.{4})'\s+(\d+) "(.*)"\s+(\d+)\s+([0-9a-f]{8})\s*$)re");
-	std::string text;
-	while (std::getline(block, text)) {
-		std::smatch m;
-		if (std::regex_match(text, m, pattern))
-			lines.push_back({std::stoi(m[1]), m[2], std::stol(m[3]), m[4], std::stol(m[5]), m[6]});
-	}
-	return lines;
-}
+using Listed = fixtures::ListedResource;
+using fixtures::ReadmeListing;
 
 // --- list --json, read back: an array of flat objects. A value is kept as
 // its text: a string unquoted and unescaped, a number or null as written.

@@ -3,6 +3,7 @@
 // era, which the window would open for writing, is refused with the usual
 // alert.
 #include "UiSession.h"
+#include "FixtureListings.h"
 
 #include <codes/Codes.h>
 
@@ -26,32 +27,16 @@ struct Listed {
 	long length;
 };
 
-// The listing under "<leaf> (" in the fixtures' README: type, ID, name and
-// length of each resource, in position order.
+// The listing the fixtures' README gives: type, ID, name and length of each
+// resource, in position order.
 std::vector<Listed> ReadmeListing(const std::string& leaf)
 {
-	std::ifstream in(FixturePath("README.md"));
-	std::stringstream whole;
-	whole << in.rdbuf();
-	std::string readme = whole.str();
 	std::vector<Listed> lines;
-	size_t start = readme.find("\n" + leaf + " (");
-	EXPECT_NE(start, std::string::npos) << leaf << " is not in the README";
-	if (start == std::string::npos)
-		return lines;
-	size_t open = readme.find("```\n", start);
-	size_t close = readme.find("```", open + 4);
-	std::istringstream block(readme.substr(open + 4, close - open - 4));
-	std::regex pattern(R"re(^\s*\d+ '(.{4})'\s+(\d+) "(.*)"\s+(\d+)\s+[0-9a-f]{8}\s*$)re");
-	std::string text;
-	while (std::getline(block, text)) {
-		std::smatch m;
-		if (!std::regex_match(text, m, pattern))
-			continue;
-		std::string type = m[1];
+	for (const fixtures::ListedResource& r : fixtures::ReadmeListing(leaf)) {
+		const std::string& type = r.type;
 		uint32 code = uint32(uint8(type[0])) << 24 | uint32(uint8(type[1])) << 16
 			| uint32(uint8(type[2])) << 8 | uint8(type[3]);
-		lines.push_back({code, int32(std::stol(m[2])), m[3], std::stol(m[4])});
+		lines.push_back({code, int32(r.id), r.name, r.length});
 	}
 	return lines;
 }

@@ -37,6 +37,18 @@ inline constexpr uint16 kHMF1FieldFixedSize = 0x0002;
 // Flattened sizes are int32 on disk.
 inline constexpr size_t kMaxFlattenedSize = 0x7FFFFFFF;
 
+// An R5 header's size: its fixed part, and the target and reply its flags say
+// follow.
+inline constexpr size_t R5HeaderSize(uint8 flags)
+{
+	size_t size = kMessageR5HeaderSize;
+	if (flags & kMessageR5HasTarget)
+		size += kMessageR5TargetSize;
+	if (flags & kMessageR5HasReply)
+		size += kMessageR5ReplySize;
+	return size;
+}
+
 inline size_t AlignItem(size_t size)
 {
 	return (size + kItemAlignment - 1) / kItemAlignment * kItemAlignment;
