@@ -1117,6 +1117,22 @@ std::vector<Case> Cases()
 			},
 			{"rename", "c.rsrc", "--id", "1", "--new-id", "ICON"}, 1, "",
 			"tamsel-res: c.rsrc: resource 'RAWT' 'ICON' is there already\n", nullptr},
+		// A name that is not UTF-8 is still a JSON string: each broken
+		// sequence becomes one U+FFFD, as the Unicode standard counts them.
+		{.name = "ListJsonGivesOneReplacementForEachBrokenSequence",
+			.setup = [](const TempFolder& f) {
+				MakeResourceFile(f / "n.rsrc", {{B_RAW_TYPE, 5, "a\xe2\x82" "b", "data"}});
+			},
+			.args = {"list", "--json", "n.rsrc"}, .status = 0,
+			.out = "[{\"file\":\"n.rsrc\",\"index\":1,\"type\":\"RAWT\",\"type_code\":1380013908,"
+				"\"type_name\":\"B_RAW_TYPE\",\"id\":5,\"id_chars\":null,\"size\":4,"
+				"\"name\":\"a\xef\xbf\xbd" "b\",\"holds\":\"data\",\"width\":null,\"height\":null,"
+				"\"color_space\":null,\"what\":null,\"format\":null}]\n",
+			.err = ""},
+		// The shell's completion asks the file for the values it holds.
+		{.name = "CompletionValuesComeFromTheFile", .setup = AddOne,
+			.args = {"list", "--complete", "id", "one.rsrc"}, .status = 0, .out = "128\n",
+			.err = ""},
 	};
 }
 
