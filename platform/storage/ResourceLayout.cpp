@@ -159,8 +159,12 @@ uint32 CountLeftOut(const ResourceLayout::Head& head, const std::vector<uint8>& 
 	const bool big = head.bigEndian;
 	auto entry = [&](uint32 i) { return entries.data() + kEntrySize * i; };
 	std::vector<uint32> unnamed;
+	// The infos are in position order: one walk beside the entries.
+	auto named = infos.begin();
 	for (uint32 i = 0; i < head.count; i++) {
-		if (infos.count(i + 1) != 0 || Word(entry(i) + 4, big) == 0
+		while (named != infos.end() && named->first < i + 1)
+			++named;
+		if ((named != infos.end() && named->first == i + 1) || Word(entry(i) + 4, big) == 0
 			|| IsFillerIn(entry(i), ResourceLayout::EntryOffset(i), kEntrySize, big))
 			continue;
 		unnamed.push_back(i);
