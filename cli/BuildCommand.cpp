@@ -7,7 +7,6 @@
 #include "ResourceTool.h"
 
 #include <storage/File.h>
-#include <storage/NodeInfo.h>
 #include <storage/ResourceBatch.h>
 #include <storage/Resources.h>
 
@@ -27,7 +26,6 @@
 
 namespace {
 
-const char* const kResourceFileType = "application/x-be-resource";
 
 struct Failure {
 	std::string file;
@@ -202,9 +200,7 @@ std::optional<Failure> Build(const std::vector<DefinedResource>& resources,
 		status = written.SetTo(&file, true);
 	if (status != B_OK)
 		return Failure{path, ReasonFor(status)};
-	BNodeInfo info;
-	if (info.SetTo(&file) == B_OK)
-		info.SetType(kResourceFileType);
+	TypeAsResourceFile(&file);
 
 	std::vector<std::string> images[2];
 	for (const DefinedResource& resource : resources) {

@@ -7,9 +7,9 @@
 #include "ResourceTool.h"
 
 #include <storage/File.h>
-#include <storage/NodeInfo.h>
 #include <storage/Resources.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -17,7 +17,6 @@
 
 namespace {
 
-const char* const kResourceFileType = "application/x-be-resource";
 
 }  // namespace
 
@@ -64,22 +63,21 @@ int RunConvert(const Command& command, int argc, char** argv)
 	std::string reason;
 	FILE* out = output.Open(&reason);
 	if (out == nullptr)
-		return Fail(target, reason);
+		return output.Report(reason);
 	// The copy is written to the descriptor, past whatever the stream holds.
 	if (fflush(out) != 0)
-		return Fail(target, "cannot be written");
+		return output.Report(OutputFile::WriteFailure(errno));
 	status = resources.WriteCopyTo(fileno(out));
 	if (status != B_OK)
-		return Fail(target, ReasonFor(status));
+		return output.Report(ReasonFor(status));
 	if (!output.Commit(&reason))
-		return Fail(target, reason);
-	if (target != "-") {
-		// As a new resource file is typed; a file system without attributes
-		// keeps the file untyped.
+		return output.Report(reason);
+	// Typed as a new resource file is; standard output, a device or a FIFO
+	// is no file of ours to type.
+	if (!output.Direct()) {
 		BFile written(target.c_str(), B_READ_ONLY);
-		BNodeInfo info;
-		if (written.InitCheck() == B_OK && info.SetTo(&written) == B_OK)
-			info.SetType(kResourceFileType);
+		if (written.InitCheck() == B_OK)
+			TypeAsResourceFile(&written);
 	}
 	return 0;
 }

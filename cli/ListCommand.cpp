@@ -255,12 +255,11 @@ int PrintValues(const Command& command, const std::string& kind,
 		for (int32 i = 0; resources.GetResourceInfo(i, &type, &id, &name, &length); i++) {
 			if (kind == "id") {
 				values.push_back(std::to_string(id));
-				if (!IdChars(id).empty())
-					values.push_back(IdChars(id));
+				if (std::string chars = IdChars(id); !chars.empty())
+					values.push_back(chars);
 			} else if (kind == "type") {
-				std::string code = CodeText(type);
-				values.push_back(code[0] == '\'' ? code.substr(1, 4)
-					: std::to_string(static_cast<int32>(type)));
+				// The form --type takes: four characters, or 0x and eight hex digits.
+				values.push_back(Bare(CodeText(type)));
 			} else if (name != nullptr && name[0] != '\0' && strchr(name, '\n') == nullptr) {
 				values.push_back(name);
 			}

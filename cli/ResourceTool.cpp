@@ -382,6 +382,14 @@ bool ReadIndex(const char* text, int32* index)
 	return true;
 }
 
+void TypeAsResourceFile(BFile* file)
+{
+	// A file system without attributes keeps the file untyped.
+	BNodeInfo info;
+	if (info.SetTo(file) == B_OK)
+		info.SetType(kResourceFileType);
+}
+
 status_t OpenForReading(const char* path, BFile* file, BResources* resources)
 {
 	status_t status = OpenInput(path, file);
@@ -423,9 +431,7 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 		if (made && status == B_OK) {
 			if (created != nullptr)
 				*created = true;
-			BNodeInfo info;
-			info.SetTo(file);
-			info.SetType(kResourceFileType);
+			TypeAsResourceFile(file);
 		}
 	}
 	if (status == B_ENTRY_NOT_FOUND && IsDanglingLink(path))
@@ -441,9 +447,7 @@ status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* 
 		if (status == B_OK) {
 			if (wasEmpty != nullptr)
 				*wasEmpty = true;
-			BNodeInfo info;
-			info.SetTo(file);
-			info.SetType(kResourceFileType);
+			TypeAsResourceFile(file);
 		}
 	}
 	return status;

@@ -60,6 +60,8 @@ status_t OpenInput(const char* path, BFile* file);
 // whether it was. An empty file opened for writing with create becomes an
 // empty resource file; *wasEmpty tells whether it was one.
 status_t OpenForReading(const char* path, BFile* file, BResources* resources);
+// Gives a resource file the file type "New Resource" gives it.
+void TypeAsResourceFile(BFile* file);
 status_t OpenForWriting(const char* path, bool create, BFile* file, BResources* resources,
 	bool* created = nullptr, bool* wasEmpty = nullptr);
 

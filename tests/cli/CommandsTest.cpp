@@ -1133,6 +1133,16 @@ std::vector<Case> Cases()
 		{.name = "CompletionValuesComeFromTheFile", .setup = AddOne,
 			.args = {"list", "--complete", "id", "one.rsrc"}, .status = 0, .out = "128\n",
 			.err = ""},
+		{.name = "ConvertToAFullStandardOutputSaysSoOnce", .setup = CopyBegadu,
+			.args = {"convert", "b.rsrc", "-o", "-"}, .status = 1, .out = "", .err = kFullOutput,
+			.output = Stdout::kFull},
+		// A type whose characters do not print is offered as --type takes it.
+		{.name = "CompletionOffersATypeThatDoesNotPrintInHex",
+			.setup = [](const TempFolder& f) {
+				MakeResourceFile(f / "t.rsrc", {{0x00000001, 5, "x", "data"}});
+			},
+			.args = {"list", "--complete", "type", "t.rsrc"}, .status = 0, .out = "0x00000001\n",
+			.err = ""},
 	};
 }
 
