@@ -68,7 +68,10 @@ status_t TransferAll(Transfer transfer, int fd, uint64 position, Byte* bytes, si
 
 // Writes pieces[0, count) at position, however many calls and partial
 // writes it takes; pieces is changed on the way.
-status_t PWriteVAll(int fd, uint64 position, iovec* pieces, size_t count)
+// Writes every byte of the pieces through write(pieces, count), which moves
+// some of them from the first on, as writev does.
+template <class Write>
+status_t WriteAllPieces(iovec* pieces, size_t count, Write write)
 {
 	while (count > 0) {
 		if (pieces->iov_len == 0) {
@@ -77,14 +80,13 @@ status_t PWriteVAll(int fd, uint64 position, iovec* pieces, size_t count)
 			continue;
 		}
 		int batch = int(std::min(count, kMaxPiecesPerWrite));
-		ssize_t moved = pwritev(fd, pieces, batch, off_t(position));
+		ssize_t moved = write(pieces, batch);
 		if (moved < 0 && errno == EINTR)
 			continue;
 		if (moved < 0)
 			return StatusFromErrno(errno);
 		if (moved == 0)
 			return B_IO_ERROR;
-		position += uint64(moved);
 		size_t left = size_t(moved);
 		while (left > 0 && left >= pieces->iov_len) {
 			left -= pieces->iov_len;
@@ -97,6 +99,16 @@ status_t PWriteVAll(int fd, uint64 position, iovec* pieces, size_t count)
 		}
 	}
 	return B_OK;
+}
+
+status_t PWriteVAll(int fd, uint64 position, iovec* pieces, size_t count)
+{
+	return WriteAllPieces(pieces, count, [&](const iovec* at, int batch) {
+		ssize_t moved = pwritev(fd, at, batch, off_t(position));
+		if (moved > 0)
+			position += uint64(moved);
+		return moved;
+	});
 }
 
 // The first length bytes of the pieces, as pieces.
@@ -208,6 +220,12 @@ status_t DurableIO::WriteGathered(int fd, uint64 position, const std::vector<iov
 	}
 	std::vector<iovec> left = pieces;
 	return PWriteVAll(fd, position, left.data(), left.size());
+}
+
+status_t DurableIO::WriteStream(int fd, std::vector<iovec> pieces)
+{
+	return WriteAllPieces(pieces.data(), pieces.size(),
+		[fd](const iovec* at, int batch) { return writev(fd, at, batch); });
 }
 
 status_t DurableIO::Read(int fd, uint64 position, void* data, size_t length)

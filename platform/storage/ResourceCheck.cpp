@@ -503,17 +503,9 @@ void Checker::CheckStrictLayout()
 status_t ResourceCheck::Run(int fd, uint64 imageAt, uint64 fileSize, bool strict, int32* count,
 	std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings)
 {
-	std::vector<CheckFinding> ownFaults;
-	std::vector<CheckFinding> ownWarnings;
 	int32 ownCount = 0;
-	if (faults == nullptr)
-		faults = &ownFaults;
-	if (warnings == nullptr)
-		warnings = &ownWarnings;
 	if (count == nullptr)
 		count = &ownCount;
-	faults->clear();
-	warnings->clear();
 	*count = 0;
 	Checker checker(strict, faults, warnings);
 	return checker.Check(fd, imageAt, fileSize, count);

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "detail/PathNames.h"
 #include "detail/ResourceCheck.h"
 #include "detail/ResourceLayout.h"
+#include "../support/ByteOrder.h"
 
 namespace platform::detail {
 
@@ -104,27 +103,13 @@ uint64 Fnv(const uint8* bytes, size_t length)
 	return hash;
 }
 
-void PutQuad(uint8* at, uint64 value)
-{
-	for (int i = 0; i < 8; i++)
-		at[i] = uint8(value >> (8 * i));
-}
-
-uint64 GetQuad(const uint8* at)
-{
-	uint64 value = 0;
-	for (int i = 7; i >= 0; i--)
-		value = value << 8 | at[i];
-	return value;
-}
-
 std::vector<uint8> Trailer(const Journal& journal)
 {
 	std::vector<uint8> trailer(kTrailerSize);
 	memcpy(trailer.data(), kJournalMagic, 8);
-	PutQuad(trailer.data() + 8, journal.at);
-	PutQuad(trailer.data() + 16, journal.length);
-	PutQuad(trailer.data() + 24, Fnv(trailer.data(), 24));
+	WriteLE64(trailer.data() + 8, journal.at);
+	WriteLE64(trailer.data() + 16, journal.length);
+	WriteLE64(trailer.data() + 24, Fnv(trailer.data(), 24));
 	return trailer;
 }
 
@@ -137,9 +122,9 @@ bool FindJournal(int fd, uint64 fileSize, Journal* journal)
 	uint8 trailer[kTrailerSize];
 	if (DurableIO::Read(fd, fileSize - kTrailerSize, trailer, sizeof(trailer)) != B_OK)
 		return false;
-	if (memcmp(trailer, kJournalMagic, 8) != 0 || GetQuad(trailer + 24) != Fnv(trailer, 24))
+	if (memcmp(trailer, kJournalMagic, 8) != 0 || ReadLE64(trailer + 24) != Fnv(trailer, 24))
 		return false;
-	Journal found{GetQuad(trailer + 8), GetQuad(trailer + 16)};
+	Journal found{ReadLE64(trailer + 8), ReadLE64(trailer + 16)};
 	if (found.length > found.at || found.at > fileSize
 		|| fileSize - found.at != found.length + kTrailerSize)
 		return false;
@@ -820,38 +805,6 @@ status_t ResourceFile::WriteCompactCopy(int fd, uint64 base, std::vector<Planned
 	return WriteCompactImage(sink, plan, spool, tableOffset, tableSize, fileSize);
 }
 
-namespace {
-
-// Writes the pieces at the descriptor's position, as much as it takes.
-status_t WriteStream(int fd, std::vector<iovec> pieces)
-{
-	size_t first = 0;
-	while (first < pieces.size()) {
-		if (pieces[first].iov_len == 0) {
-			first++;
-			continue;
-		}
-		int chunk = int(std::min<size_t>(pieces.size() - first, IOV_MAX));
-		ssize_t done = writev(fd, pieces.data() + first, chunk);
-		if (done < 0) {
-			if (errno == EINTR)
-				continue;
-			return StatusFromErrno(errno);
-		}
-		for (size_t left = size_t(done); left > 0;) {
-			size_t take = std::min(left, pieces[first].iov_len);
-			pieces[first].iov_base = static_cast<uint8*>(pieces[first].iov_base) + take;
-			pieces[first].iov_len -= take;
-			left -= take;
-			if (pieces[first].iov_len == 0)
-				first++;
-		}
-	}
-	return B_OK;
-}
-
-}  // namespace
-
 // The copy goes front to back through the descriptor's own position, so that
 // it may be a pipe; it is no change to this file, so no test hook sees it.
 status_t ResourceFile::WriteCopy(int fd)
@@ -861,7 +814,9 @@ status_t ResourceFile::WriteCopy(int fd)
 	if (fd < 0)
 		return B_BAD_VALUE;
 	std::vector<Planned> plan = CurrentPlan();
-	Sink sink = [fd](const std::vector<iovec>& pieces, size_t) { return WriteStream(fd, pieces); };
+	Sink sink = [fd](const std::vector<iovec>& pieces, size_t) {
+		return DurableIO::WriteStream(fd, pieces);
+	};
 	uint32 tableOffset = 0;
 	uint32 tableSize = 0;
 	uint64 fileSize = 0;

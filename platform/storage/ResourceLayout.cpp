@@ -46,7 +46,7 @@ uint32 Word(const uint8* at, bool big)
 
 uint16 Half(const uint8* at, bool big)
 {
-	return big ? uint16(at[0] << 8 | at[1]) : ReadLE16(at);
+	return big ? ReadBE16(at) : ReadLE16(at);
 }
 
 // The separator's bytes are the same in either order.

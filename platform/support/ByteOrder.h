@@ -41,6 +41,7 @@ inline uint64 ReadLE64(const void* p) { uint64 v; memcpy(&v, p, 8); return Littl
 inline void WriteLE16(void* p, uint16 v) { v = HostToLittle16(v); memcpy(p, &v, 2); }
 inline void WriteLE32(void* p, uint32 v) { v = HostToLittle32(v); memcpy(p, &v, 4); }
 inline void WriteLE64(void* p, uint64 v) { v = HostToLittle64(v); memcpy(p, &v, 8); }
+inline uint16 ReadBE16(const void* p) { uint16 v; memcpy(&v, p, 2); return BigToHost16(v); }
 inline uint32 ReadBE32(const void* p) { uint32 v; memcpy(&v, p, 4); return BigToHost32(v); }
 inline void WriteBE32(void* p, uint32 v) { v = HostToBig32(v); memcpy(p, &v, 4); }
 

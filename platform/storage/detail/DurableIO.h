@@ -28,6 +28,9 @@ public:
 	// One write of the pieces' bytes, one after another, straight from where
 	// they lie: the same change, to the test hooks, as Write of their copy.
 	static status_t WriteGathered(int fd, uint64 position, const std::vector<iovec>& pieces);
+	// The pieces' bytes at fd's own position, front to back (fd may be a
+	// pipe). No change to a file of ours, so no test hook sees it.
+	static status_t WriteStream(int fd, std::vector<iovec> pieces);
 	static status_t Read(int fd, uint64 position, void* data, size_t length);
 	static status_t Sync(int fd);
 	static status_t Truncate(int fd, uint64 size);

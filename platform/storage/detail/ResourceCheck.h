@@ -24,7 +24,8 @@ public:
 	// Checks the file image of fileSize bytes at imageAt of fd, which is only
 	// read. B_OK with no fault, B_BAD_DATA with one, another status when
 	// the bytes cannot be read. *count: the resources the reader lists (0
-	// when it refuses the file).
+	// when it refuses the file). The findings are added to faults and
+	// warnings, which must be given.
 	static status_t Run(int fd, uint64 imageAt, uint64 fileSize, bool strict, int32* count,
 		std::vector<CheckFinding>* faults, std::vector<CheckFinding>* warnings);
 };
