@@ -377,8 +377,7 @@ int32 DisplayServer::TransientParentLocked(int32 id) const
 	if (spec->transientFor != -1 && spec->transientFor != id
 		&& fStack.IsVisible(spec->transientFor))
 		return spec->transientFor;
-	if (spec->feel != B_MODAL_APP_WINDOW_FEEL && spec->feel != B_MODAL_ALL_WINDOW_FEEL
-		&& spec->feel != B_MODAL_SUBSET_WINDOW_FEEL)
+	if (!IsModalFeel(spec->feel))
 		return -1;
 	for (int32 other : fStack.Order()) {
 		const ScreenWindowSpec* below = fStack.Spec(other);

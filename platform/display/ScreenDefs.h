@@ -99,3 +99,14 @@ enum {
 	B_SECONDARY_MOUSE_BUTTON = 0x02,
 	B_TERTIARY_MOUSE_BUTTON = 0x04,
 };
+
+namespace platform::detail {
+
+// A modal feel of any reach: the window blocks others while it is up.
+inline bool IsModalFeel(window_feel feel)
+{
+	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
+		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
+}
+
+}  // namespace platform::detail

@@ -4,16 +4,6 @@
 
 namespace platform::detail {
 
-namespace {
-
-bool IsModalFeel(window_feel feel)
-{
-	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
-		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
-}
-
-}  // namespace
-
 WindowStack::Entry* WindowStack::Find(int32 id)
 {
 	auto it = fEntries.find(id);

@@ -12,7 +12,7 @@
 #include "../support/TypeConstants.h"
 #include "BitmapLimits.h"
 #include "BitmapPixels.h"
-#include "detail/ColourRows.h"
+#include "ColourRows.h"
 
 namespace {
 
@@ -300,11 +300,8 @@ status_t BBitmap::ImportBits(const void* data, int32 length, int32 bpr, int32 of
 		return B_BAD_VALUE;
 	if (status_t status = Unshare(); status != B_OK)
 		return status;
-	const auto* in = static_cast<const uint8*>(data);
-	for (int32 y = 0; y < height; y++) {
-		platform::detail::RowToRGBA32(in + size_t(y) * size_t(bpr), colorSpace, width,
-			fBits + size_t(y) * size_t(fBytesPerRow));
-	}
+	platform::detail::RowsToRGBA32(static_cast<const uint8*>(data), bpr, colorSpace, width,
+		height, fBits, fBytesPerRow);
 	return B_OK;
 }
 

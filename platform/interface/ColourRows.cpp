@@ -1,4 +1,4 @@
-#include "detail/ColourRows.h"
+#include "ColourRows.h"
 
 #include <cstring>
 
@@ -83,6 +83,15 @@ void RowToRGBA32(const uint8* in, color_space space, int32 width, uint8* out)
 				memset(out, 0, 4);
 				break;
 		}
+	}
+}
+
+void RowsToRGBA32(const uint8* in, int32 inBytesPerRow, color_space space, int32 width,
+	int32 height, uint8* out, int32 outBytesPerRow)
+{
+	for (int32 y = 0; y < height; y++) {
+		RowToRGBA32(in + size_t(y) * size_t(inBytesPerRow), space, width,
+			out + size_t(y) * size_t(outBytesPerRow));
 	}
 }
 

@@ -9,7 +9,7 @@
 #include "Bitmap.h"
 #include "BitmapViewHostPrivate.h"
 #include "Window.h"
-#include "detail/ColourRows.h"
+#include "ColourRows.h"
 #include "detail/DevicePixels.h"
 #include "detail/ViewDrawing.h"
 #include "detail/WindowPrivate.h"
@@ -180,11 +180,8 @@ void DrawPixels(BView* view, const void* bits, int32 bytesPerRow, color_space sp
 		if (!ReadsColourSpace(space) || bytesPerRow < BBitmap::BytesPerRowFor(space, width))
 			return;
 		std::vector<uint8> converted(size_t(width) * size_t(height) * 4);
-		const auto* in = static_cast<const uint8*>(bits);
-		for (int32 y = 0; y < height; y++) {
-			RowToRGBA32(in + size_t(y) * size_t(bytesPerRow), space, width,
-				converted.data() + size_t(y) * size_t(width) * 4);
-		}
+		RowsToRGBA32(static_cast<const uint8*>(bits), bytesPerRow, space, width, height,
+			converted.data(), width * 4);
 		DrawPixels(view, converted.data(), width * 4, B_RGBA32, width, height, src, dst);
 		return;
 	}

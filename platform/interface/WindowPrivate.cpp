@@ -90,8 +90,7 @@ int32 WindowPrivate::TransientOwner() const
 	if (fTransientFor != -1)
 		return fTransientFor;
 	const window_feel feel = fWindow->Feel();
-	if (feel != B_MODAL_APP_WINDOW_FEEL && feel != B_MODAL_ALL_WINDOW_FEEL
-		&& feel != B_MODAL_SUBSET_WINDOW_FEEL)
+	if (!IsModalFeel(feel))
 		return -1;
 	// A modal window belongs to the window that put it up: the one whose
 	// thread shows it (an alert's caller, the window a dialog works for).

@@ -239,7 +239,7 @@ void SdlBackend::ShowWindow(int32 id, bool show)
 // one a dialog to the window manager, and the modal ones modal.
 void SdlBackend::MarkDialog(Window& window, bool transient)
 {
-	const bool modal = IsModal(window.spec.feel);
+	const bool modal = IsModalFeel(window.spec.feel);
 	if (transient || modal || window.spec.look == B_MODAL_WINDOW_LOOK)
 		SetDialogHints(window.window, modal);
 }
@@ -357,7 +357,7 @@ void SdlBackend::PlaceTransient(int32 id, int32 parent)
 		return;
 	Window& entry = it->second;
 	SDL_Window* window = entry.window;
-	if (IsModal(entry.spec.feel) || !SetTransientHint(window, owner))
+	if (IsModalFeel(entry.spec.feel) || !SetTransientHint(window, owner))
 		SDL_SetWindowModalFor(window, owner);
 	// Without a window manager windows stand where the program puts them.
 	if (!fWindowManager || (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))

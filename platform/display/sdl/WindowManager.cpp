@@ -286,7 +286,7 @@ void FilterLateWakeups()
 
 bool NeedsMotifHints(const ScreenWindowSpec& spec)
 {
-	return !spec.popup && ((spec.flags & B_NOT_CLOSABLE) || IsModal(spec.feel));
+	return !spec.popup && ((spec.flags & B_NOT_CLOSABLE) || IsModalFeel(spec.feel));
 }
 
 // Tells the window manager what the window's flags allow, so that it offers
@@ -307,7 +307,7 @@ void SetMotifHints(SDL_Window* window, const ScreenWindowSpec& spec)
 	unsigned long functions = kMotifMove;
 	// A modal window minimised or maximised would leave the window it blocks
 	// blocked with nothing in sight to answer.
-	const bool modal = IsModal(spec.feel);
+	const bool modal = IsModalFeel(spec.feel);
 	if (!modal && !(spec.flags & B_NOT_MINIMIZABLE))
 		functions |= kMotifMinimize;
 	if (!(spec.flags & B_NOT_RESIZABLE))

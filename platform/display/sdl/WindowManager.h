@@ -20,11 +20,6 @@ struct DesktopTraits {
 	bool windowManager = true;
 };
 
-inline bool IsModal(window_feel feel)
-{
-	return feel == B_MODAL_APP_WINDOW_FEEL || feel == B_MODAL_ALL_WINDOW_FEEL
-		|| feel == B_MODAL_SUBSET_WINDOW_FEEL;
-}
 
 DesktopTraits ReadDesktopTraits();
 void FilterLateWakeups();

@@ -12,6 +12,7 @@
 #include "../detail/BitmapSink.h"
 #include "../detail/ImportRefusal.h"
 #include "../../interface/BitmapLimits.h"
+#include "../../interface/ColourRows.h"
 #include "../TranslatorFormats.h"
 
 namespace platform::detail {
@@ -419,22 +420,10 @@ public:
 			}
 			return true;
 		}
-		if (bits == 24) {
-			for (uint32 x = 0; x < width; x++, out += 4, stored += 3) {
-				out[0] = stored[0];
-				out[1] = stored[1];
-				out[2] = stored[2];
-				out[3] = 255;
-			}
-			return true;
-		}
-		if (bits == 32 && fLayout.compression == kRGB) {
-			for (uint32 x = 0; x < width; x++, out += 4, stored += 4) {
-				out[0] = stored[0];
-				out[1] = stored[1];
-				out[2] = stored[2];
-				out[3] = 255;
-			}
+		// Blue, green, red (and a byte that is no alpha): the platform's own
+		// opaque layouts.
+		if (bits == 24 || (bits == 32 && fLayout.compression == kRGB)) {
+			RowToRGBA32(stored, bits == 24 ? B_RGB24 : B_RGB32, int32(width), out);
 			return true;
 		}
 		for (uint32 x = 0; x < width; x++, out += 4) {

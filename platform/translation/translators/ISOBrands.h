@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "../../support/ByteOrder.h"
 #include "../../support/SupportDefs.h"
 
 namespace platform::detail {
@@ -16,8 +17,7 @@ inline bool HasBrand(const uint8* header, size_t length, const char* const* bran
 {
 	if (length < 16 || std::memcmp(header + 4, "ftyp", 4) != 0)
 		return false;
-	uint32 boxSize = (uint32(header[0]) << 24) | (uint32(header[1]) << 16)
-		| (uint32(header[2]) << 8) | header[3];
+	uint32 boxSize = ReadBE32(header);
 	if (boxSize < 16 || boxSize % 4 != 0)
 		return false;
 	size_t end = boxSize < length ? boxSize : length;

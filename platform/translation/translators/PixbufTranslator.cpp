@@ -14,6 +14,7 @@
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <gdk-pixbuf/gdk-pixbuf-io.h>
 
+#include "../../support/ByteOrder.h"
 #include "../../support/PositionIO.h"
 #include "../BitmapStream.h"
 #include "../detail/BitmapSink.h"
@@ -239,8 +240,8 @@ bool FirstGIFFrameRows(BPositionIO* source, off_t start, int* top, int* bottom)
 		if (block[0] == 0x2c) {
 			if (source->ReadAt(at, block, sizeof(block)) != static_cast<ssize_t>(sizeof(block)))
 				return false;
-			*top = block[3] | (block[4] << 8);
-			*bottom = *top + (block[7] | (block[8] << 8));
+			*top = ReadLE16(block + 3);
+			*bottom = *top + ReadLE16(block + 7);
 			return true;
 		}
 		if (block[0] != 0x21)
