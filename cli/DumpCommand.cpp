@@ -419,23 +419,23 @@ std::vector<std::string> PngsOf(const BMessage& archive)
 		png.width = png_uint_32(image.Width());
 		png.height = png_uint_32(image.Height());
 		png.format = PNG_FORMAT_RGBA;
-		std::vector<uint8> pixels(size_t(image.Width()) * size_t(image.Height()) * 4);
-		for (int32 y = 0; y < image.Height(); y++)
-			memcpy(pixels.data() + size_t(y) * image.Width() * 4, image.Row(y),
-				size_t(image.Width()) * 4);
+		const uint8* pixels = image.Row(0);   // the rows lie one after another
+		std::vector<uint8> rgb;
 		if (alpha == 0) {
 			// Alpha dropped: rows of red, green, blue.
 			size_t count = size_t(image.Width()) * size_t(image.Height());
+			rgb.resize(count * 3);
 			for (size_t i = 0; i < count; i++)
-				memmove(pixels.data() + i * 3, pixels.data() + i * 4, 3);
+				memcpy(rgb.data() + i * 3, pixels + i * 4, 3);
+			pixels = rgb.data();
 			png.format = PNG_FORMAT_RGB;
 		}
-		png_alloc_size_t size = 0;
-		if (!png_image_write_to_memory(&png, nullptr, &size, 0, pixels.data(), 0, nullptr))
-			continue;
+		// Written once into room for the largest PNG these rows can make.
+		png_alloc_size_t size = PNG_IMAGE_PNG_SIZE_MAX(png);
 		std::string bytes(size, '\0');
-		if (png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels.data(), 0, nullptr)) {
+		if (png_image_write_to_memory(&png, bytes.data(), &size, 0, pixels, 0, nullptr)) {
 			bytes.resize(size);
+			bytes.shrink_to_fit();
 			pngs.push_back(std::move(bytes));
 		}
 		png_image_free(&png);

@@ -1,10 +1,16 @@
 #include "ImageHeader.h"
 
+#include <support/ByteOrder.h>
 #include <support/PositionIO.h>
 
 #include <cstring>
 
 namespace {
+
+using platform::ReadBE16;
+using platform::ReadBE32;
+using platform::ReadLE16;
+using platform::ReadLE32;
 
 // What the native decoders hold beside the bitmap is at most a quarter of
 // it; a decoder that keeps a whole second image is counted twice.
@@ -17,29 +23,9 @@ constexpr uint64 kMostPixels = uint64(1) << 28;
 constexpr off_t kJpegSearch = off_t(1) << 20;
 constexpr int kJpegMarkers = 256;
 
-uint32 Big16(const uint8* p)
-{
-	return uint32(p[0]) << 8 | p[1];
-}
-
-uint32 Big32(const uint8* p)
-{
-	return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3];
-}
-
-uint32 Little16(const uint8* p)
-{
-	return uint32(p[0]) | uint32(p[1]) << 8;
-}
-
 uint32 Little24(const uint8* p)
 {
-	return uint32(p[0]) | uint32(p[1]) << 8 | uint32(p[2]) << 16;
-}
-
-uint32 Little32(const uint8* p)
-{
-	return Little24(p) | uint32(p[3]) << 24;
+	return uint32(ReadLE16(p)) | uint32(p[2]) << 16;
 }
 
 bool Sized(ImageHeader* header, const char* format, uint64 width, uint64 height,
@@ -77,11 +63,11 @@ bool ReadJpeg(BPositionIO* source, ImageHeader* header)
 		if (frame) {
 			bool progressive = marker == 0xc2 || marker == 0xc6 || marker == 0xca
 				|| marker == 0xce;
-			return Sized(header, "JPEG", Big16(segment + 7), Big16(segment + 5), progressive);
+			return Sized(header, "JPEG", ReadBE16(segment + 7), ReadBE16(segment + 5), progressive);
 		}
 		if (marker == 0xd9 || marker == 0xda)
 			return false;
-		at += 2 + Big16(segment + 2);
+		at += 2 + ReadBE16(segment + 2);
 	}
 	return false;
 }
@@ -90,10 +76,10 @@ bool ReadWebP(const uint8* bytes, ImageHeader* header)
 {
 	const uint8* chunk = bytes + 12;
 	if (memcmp(chunk, "VP8 ", 4) == 0 && memcmp(bytes + 23, "\x9d\x01\x2a", 3) == 0)
-		return Sized(header, "WebP", Little16(bytes + 26) & 0x3fff, Little16(bytes + 28) & 0x3fff,
+		return Sized(header, "WebP", ReadLE16(bytes + 26) & 0x3fff, ReadLE16(bytes + 28) & 0x3fff,
 			true);
 	if (memcmp(chunk, "VP8L", 4) == 0 && bytes[20] == 0x2f) {
-		uint32 bits = Little32(bytes + 21);
+		uint32 bits = ReadLE32(bytes + 21);
 		return Sized(header, "WebP", (bits & 0x3fff) + 1, ((bits >> 14) & 0x3fff) + 1, true);
 	}
 	if (memcmp(chunk, "VP8X", 4) == 0)
@@ -104,16 +90,16 @@ bool ReadWebP(const uint8* bytes, ImageHeader* header)
 
 bool ReadBmp(const uint8* bytes, ImageHeader* header)
 {
-	uint32 infoSize = Little32(bytes + 14);
+	uint32 infoSize = ReadLE32(bytes + 14);
 	if (infoSize == 12)
-		return Sized(header, "BMP", Little16(bytes + 18), Little16(bytes + 20));
+		return Sized(header, "BMP", ReadLE16(bytes + 18), ReadLE16(bytes + 20));
 	// The info headers of the format's versions; anything else that begins
 	// "BM" is no image.
 	if (infoSize != 16 && infoSize != 40 && infoSize != 52 && infoSize != 56 && infoSize != 64
 		&& infoSize != 108 && infoSize != 124)
 		return false;
-	int32 width = static_cast<int32>(Little32(bytes + 18));
-	int32 height = static_cast<int32>(Little32(bytes + 22));
+	int32 width = static_cast<int32>(ReadLE32(bytes + 18));
+	int32 height = static_cast<int32>(ReadLE32(bytes + 22));
 	if (width <= 0 || height == 0 || height == INT32_MIN)
 		return false;
 	return Sized(header, "BMP", uint64(width), uint64(height < 0 ? -int64(height) : height));
@@ -129,14 +115,14 @@ bool ReadImageHeader(BPositionIO* source, ImageHeader* header)
 	if (length < 10)
 		return false;
 	if (memcmp(bytes, "GIF87a", 6) == 0 || memcmp(bytes, "GIF89a", 6) == 0)
-		return Sized(header, "GIF", Little16(bytes + 6), Little16(bytes + 8));
+		return Sized(header, "GIF", ReadLE16(bytes + 6), ReadLE16(bytes + 8));
 	if (bytes[0] == 0xff && bytes[1] == 0xd8 && bytes[2] == 0xff)
 		return ReadJpeg(source, header);
 	// The other formats' sizes lie within their first 30 bytes.
 	if (length < 30)
 		return false;
 	if (memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0 && memcmp(bytes + 12, "IHDR", 4) == 0)
-		return Sized(header, "PNG", Big32(bytes + 16), Big32(bytes + 20));
+		return Sized(header, "PNG", ReadBE32(bytes + 16), ReadBE32(bytes + 20));
 	if (memcmp(bytes, "RIFF", 4) == 0 && memcmp(bytes + 8, "WEBP", 4) == 0)
 		return ReadWebP(bytes, header);
 	if (bytes[0] == 'B' && bytes[1] == 'M')

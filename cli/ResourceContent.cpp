@@ -6,6 +6,7 @@
 
 #include <app/Message.h>
 #include <interface/Bitmap.h>
+#include <support/ByteOrder.h>
 #include <support/MemoryIO.h>
 #include <translation/BitmapStream.h>
 #include <translation/TranslationDefs.h>
@@ -16,18 +17,15 @@
 
 namespace {
 
+using platform::ReadBE32;
+
 // A bitmap stream's header: 'bits', the bounds, bytes per row, colour space
 // and the size of the pixels, every field big-endian.
 constexpr size_t kStreamHeaderSize = 32;
 
-uint32 Big32(const uint8* p)
-{
-	return uint32(p[0]) << 24 | uint32(p[1]) << 16 | uint32(p[2]) << 8 | p[3];
-}
-
 float BigFloat(const uint8* p)
 {
-	uint32 bits = Big32(p);
+	uint32 bits = ReadBE32(p);
 	float value;
 	memcpy(&value, &bits, sizeof(value));
 	return value;
@@ -98,9 +96,9 @@ bool ResourceContent::ReadStreamHeader()
 	if (!Span(BigFloat(bytes + 4), BigFloat(bytes + 12), &width)
 		|| !Span(BigFloat(bytes + 8), BigFloat(bytes + 16), &height))
 		return false;
-	uint32 rowBytes = Big32(bytes + 20);
-	color_space space = static_cast<color_space>(Big32(bytes + 24));
-	uint32 dataSize = Big32(bytes + 28);
+	uint32 rowBytes = ReadBE32(bytes + 20);
+	color_space space = static_cast<color_space>(ReadBE32(bytes + 24));
+	uint32 dataSize = ReadBE32(bytes + 28);
 	int32 minimum = BBitmap::BytesPerRowFor(space, width);
 	if (minimum <= 0 || rowBytes < uint32(minimum)
 		|| uint64(rowBytes) * uint64(height) != dataSize
