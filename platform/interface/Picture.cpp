@@ -273,15 +273,13 @@ status_t BPicture::AppendDrawBitmap(const BBitmap* bitmap, BRect src, BRect dst)
 		nullptr);
 }
 
-status_t BPicture::Play(BView* view, BPoint where) const
+template <class Visit>
+status_t BPicture::ForEachDrawPixels(Visit visit) const
 {
-	if (view == nullptr)
-		return B_BAD_VALUE;
 	const char* data = fData.data();
 	size_t size = fData.size();
 	size_t position = 0;
 	size_t nextReference = 0;
-	BPicture* recording = platform::detail::ViewDrawState::Of(view).picture;
 	while (size - position >= kOpHeaderSize) {
 		int16 op = Get<int16>(data + position);
 		int32 length = Get<int32>(data + position + sizeof(int16));
@@ -301,69 +299,56 @@ status_t BPicture::Play(BView* view, BPoint where) const
 		position += kOpHeaderSize + ownLength;
 		if (op != B_PIC_DRAW_PIXELS || static_cast<size_t>(length) < kDrawPixelsHeaderSize)
 			continue;
-		const char* pixels = shared != nullptr ? shared->bytes.get() : body + kDrawPixelsHeaderSize;
-		BRect src = GetRect(body);
-		BRect dst = GetRect(body + 16).OffsetByCopy(where);
 		int32 width = Get<int32>(body + 32);
 		int32 height = Get<int32>(body + 36);
 		int32 bytesPerRow = Get<int32>(body + 40);
-		auto space = static_cast<color_space>(Get<int32>(body + 44));
 		if (width <= 0 || height <= 0 || bytesPerRow <= 0)
 			continue;
 		size_t available = static_cast<size_t>(length) - kDrawPixelsHeaderSize;
 		if (size_t(height) * size_t(bytesPerRow) > available)
 			continue;
-		if (recording != nullptr) {
-			char header[kDrawPixelsHeaderSize];
-			memcpy(header, body, kDrawPixelsHeaderSize);
-			BRect moved = dst;
-			memcpy(header + 16, &moved.left, 4);
-			memcpy(header + 20, &moved.top, 4);
-			memcpy(header + 24, &moved.right, 4);
-			memcpy(header + 28, &moved.bottom, 4);
-			if (status_t status = recording->AppendDrawPixels(header, pixels, available, shared);
-				status != B_OK)
-				return status;
-			continue;
-		}
-		platform::detail::DrawPixels(view, pixels, bytesPerRow, space, width, height, src, dst);
+		const char* pixels = shared != nullptr ? shared->bytes.get() : body + kDrawPixelsHeaderSize;
+		if (status_t status = visit(body, pixels, available, shared); status != B_OK)
+			return status;
 	}
 	return position == size && nextReference == fReferences.size() ? status_t(B_OK)
 		: status_t(B_BAD_DATA);
 }
 
+status_t BPicture::Play(BView* view, BPoint where) const
+{
+	if (view == nullptr)
+		return B_BAD_VALUE;
+	BPicture* recording = platform::detail::ViewDrawState::Of(view).picture;
+	return ForEachDrawPixels([&](const char* body, const char* pixels, size_t available,
+								 const shared_piece* shared) {
+		BRect src = GetRect(body);
+		BRect dst = GetRect(body + 16).OffsetByCopy(where);
+		if (recording != nullptr) {
+			char header[kDrawPixelsHeaderSize];
+			memcpy(header, body, kDrawPixelsHeaderSize);
+			memcpy(header + 16, &dst.left, 4);
+			memcpy(header + 20, &dst.top, 4);
+			memcpy(header + 24, &dst.right, 4);
+			memcpy(header + 28, &dst.bottom, 4);
+			return recording->AppendDrawPixels(header, pixels, available, shared);
+		}
+		platform::detail::DrawPixels(view, pixels, Get<int32>(body + 40),
+			static_cast<color_space>(Get<int32>(body + 44)), Get<int32>(body + 32),
+			Get<int32>(body + 36), src, dst);
+		return status_t(B_OK);
+	});
+}
+
 BRect BPicture::Bounds() const
 {
 	BRect bounds(0, 0, -1, -1);
-	const char* data = fData.data();
-	size_t size = fData.size();
-	size_t position = 0;
-	size_t nextReference = 0;
-	// The walk Play makes, pixels held by reference included.
-	while (size - position >= kOpHeaderSize) {
-		int16 op = Get<int16>(data + position);
-		int32 length = Get<int32>(data + position + sizeof(int16));
-		const char* body = data + position + kOpHeaderSize;
-		size_t ownLength = static_cast<size_t>(length);
-		if (nextReference < fReferences.size()
-			&& fReferences[nextReference].at == position + kOpHeaderSize + kDrawPixelsHeaderSize) {
-			nextReference++;
-			ownLength = kDrawPixelsHeaderSize;
-		}
-		if (length < 0 || ownLength > size - position - kOpHeaderSize)
-			break;
-		position += kOpHeaderSize + ownLength;
-		if (op != B_PIC_DRAW_PIXELS || static_cast<size_t>(length) < kDrawPixelsHeaderSize)
-			continue;
+	// What Play would draw, up to the first operation that is not sound.
+	ForEachDrawPixels([&](const char* body, const char*, size_t, const shared_piece*) {
 		BRect dst = GetRect(body + 16);
-		int32 width = Get<int32>(body + 32);
-		int32 height = Get<int32>(body + 36);
-		int32 bytesPerRow = Get<int32>(body + 40);
-		if (width <= 0 || height <= 0 || bytesPerRow <= 0 || !dst.IsValid()
-			|| size_t(height) * size_t(bytesPerRow)
-				> static_cast<size_t>(length) - kDrawPixelsHeaderSize)
-			continue;
-		bounds = bounds | dst;
-	}
+		if (dst.IsValid())
+			bounds = bounds | dst;
+		return status_t(B_OK);
+	});
 	return bounds;
 }

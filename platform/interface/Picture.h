@@ -54,6 +54,11 @@ private:
 	status_t AppendDrawPixels(const char* header, const char* pixels, size_t size,
 		const shared_piece* shared);
 	status_t Fail(status_t status);
+	// Calls visit(body, pixels, available, shared) for each sound bitmap
+	// drawing, in order, until it returns a status other than B_OK; B_BAD_DATA
+	// when the operations are not sound.
+	template <class Visit>
+	status_t ForEachDrawPixels(Visit visit) const;
 
 	mutable std::vector<char> fData;
 	mutable std::vector<Reference> fReferences;
