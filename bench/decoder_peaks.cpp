@@ -34,6 +34,8 @@
 #include <support/MemoryIO.h>
 #include <translation/TranslatorRoster.h>
 
+#include "PeakMemory.h"
+
 namespace {
 
 constexpr int kSide = 4096;
@@ -137,78 +139,15 @@ std::vector<uint8_t> ReadWhole(const std::string& path)
 		std::istreambuf_iterator<char>());
 }
 
-// -1 when the add failed, 0 when the image was refused as too large to
-// decode in memory, 1 when it was stored.
-int Add(const std::vector<uint8_t>& file, bool picture, const std::string& path)
-{
-	BMemoryIO source(file.data(), file.size());
-	BMessage archive('ARCV');
-	status_t translated = TranslateImage(&source, &archive);
-	if (translated == B_IMAGE_TOO_LARGE_TO_DECODE)
-		return 0;
-	if (translated != B_OK)
-		return -1;
-	if (picture) {
-		BBitmap canvas(BRect(0, 0, 0, 0), B_RGBA32, true);
-		BView* view = new BView(canvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
-		canvas.AddChild(view);
-		if (!canvas.Lock())
-			return -1;
-		status_t status = RecordPicture(view, &archive);
-		canvas.Unlock();
-		if (status != B_OK)
-			return -1;
-	}
-	BFile out(path.c_str(), B_READ_WRITE | B_CREATE_FILE | B_ERASE_FILE);
-	BResources resources(&out, true);
-	bool stored = resources.InitCheck() == B_OK
-		&& StoreArchive(&resources, &archive, 1, "image") == B_OK;
-	unlink(path.c_str());
-	return stored ? 1 : -1;
-}
-
-long StatusKiB(const char* field)
-{
-	std::ifstream status("/proc/self/status");
-	std::string line;
-	size_t length = std::string(field).size();
-	while (std::getline(status, line)) {
-		if (line.compare(0, length, field) == 0)
-			return std::atol(line.c_str() + length);
-	}
-	return -1;
-}
-
 // As bench/import.cpp measures it: the high-water mark reset in the child,
 // its growth over the resident memory it started with. -1 when the add
 // failed, -2 when the image was refused before its decode.
 double PeakMultiple(const std::vector<uint8_t>& file, bool picture, const std::string& path)
 {
-	int pipes[2];
-	if (pipe(pipes) != 0)
-		return -1;
-	pid_t child = fork();
-	if (child == 0) {
-		close(pipes[0]);
-		int reset = open("/proc/self/clear_refs", O_WRONLY);
-		bool wasReset = reset >= 0 && write(reset, "5", 1) == 1;
-		if (reset >= 0)
-			close(reset);
-		long start = StatusKiB("VmRSS:");
-		int added = wasReset ? Add(file, picture, path) : -1;
-		long peak = StatusKiB("VmHWM:");
-		double multiple = added == 1 && start >= 0 && peak >= start
-			? double(peak - start) * 1024 / kBitmapBytes : added == 0 ? -2 : -1;
-		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
-		_exit(written == sizeof(multiple) ? 0 : 1);
-	}
-	close(pipes[1]);
-	double multiple = -1;
-	if (read(pipes[0], &multiple, sizeof(multiple)) != sizeof(multiple))
-		multiple = -1;
-	close(pipes[0]);
-	waitpid(child, nullptr, 0);
-	return multiple;
+	return peak_memory::PeakMultiple([&] {
+		status_t status = peak_memory::AddImage(file, picture, path.c_str());
+		return status == B_OK ? 1 : status == B_IMAGE_TOO_LARGE_TO_DECODE ? 0 : -1;
+	}, kBitmapBytes);
 }
 
 void BM_DecoderPeak(benchmark::State& state)

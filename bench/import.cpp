@@ -58,6 +58,7 @@
 #include <translation/TranslatorRoster.h>
 
 #include "BenchAllocation.h"
+#include "PeakMemory.h"
 #include "SyntheticImage.h"
 
 namespace {
@@ -437,51 +438,6 @@ void BM_Translate(benchmark::State& state)
 	}
 }
 
-long StatusKiB(const char* key)
-{
-	FILE* status = std::fopen("/proc/self/status", "r");
-	if (status == nullptr)
-		return -1;
-	char line[256];
-	long value = -1;
-	size_t length = std::strlen(key);
-	while (std::fgets(line, sizeof(line), status) != nullptr) {
-		if (std::strncmp(line, key, length) == 0) {
-			value = std::atol(line + length);
-			break;
-		}
-	}
-	std::fclose(status);
-	return value;
-}
-
-// The whole add as both programs make it: translate, archive, re-record as
-// a picture in picture mode, flatten and store in a new resource file.
-bool Add(const std::vector<uint8_t>& file, bool picture, const char* path)
-{
-	BMemoryIO source(file.data(), file.size());
-	BMessage archive('ARCV');
-	if (TranslateImage(&source, &archive) != B_OK)
-		return false;
-	if (picture) {
-		BBitmap canvas(BRect(0, 0, 0, 0), B_RGBA32, true);
-		BView* view = new BView(canvas.Bounds(), "picture", B_FOLLOW_NONE, 0);
-		canvas.AddChild(view);
-		if (!canvas.Lock())
-			return false;
-		status_t status = RecordPicture(view, &archive);
-		canvas.Unlock();
-		if (status != B_OK)
-			return false;
-	}
-	BFile out(path, B_READ_WRITE | B_CREATE_FILE);
-	BResources resources(&out, true);
-	bool stored = resources.InitCheck() == B_OK
-		&& StoreArchive(&resources, &archive, 1, "image") == B_OK;
-	unlink(path);
-	return stored;
-}
-
 // Peak resident memory that one add takes, as a multiple of the bitmap's
 // size, from the kernel's own high-water mark (VmHWM) in a child process
 // that does nothing but the add. The mark is reset first (clear_refs 5), so
@@ -499,31 +455,7 @@ bool Add(const std::vector<uint8_t>& file, bool picture, const char* path)
 template <class Work>
 double PeakMultiple(Work work)
 {
-	int pipes[2];
-	if (pipe(pipes) != 0)
-		return -1;
-	pid_t child = fork();
-	if (child == 0) {
-		close(pipes[0]);
-		int reset = open("/proc/self/clear_refs", O_WRONLY);
-		bool wasReset = reset >= 0 && write(reset, "5", 1) == 1;
-		if (reset >= 0)
-			close(reset);
-		long start = StatusKiB("VmRSS:");
-		bool ok = wasReset && work();
-		long peak = StatusKiB("VmHWM:");
-		double multiple = ok && start >= 0 && peak >= start
-			? double(peak - start) * 1024 / double(kBitmapBytes) : -1;
-		ssize_t written = write(pipes[1], &multiple, sizeof(multiple));
-		_exit(written == sizeof(multiple) ? 0 : 1);
-	}
-	close(pipes[1]);
-	double multiple = -1;
-	if (read(pipes[0], &multiple, sizeof(multiple)) != sizeof(multiple))
-		multiple = -1;
-	close(pipes[0]);
-	waitpid(child, nullptr, 0);
-	return multiple;
+	return peak_memory::PeakMultiple([&] { return work() ? 1 : -1; }, double(kBitmapBytes));
 }
 
 // Arguments: the format, then 0 for bitmap mode and 1 for picture mode.
@@ -543,7 +475,7 @@ void BM_PeakMemory(benchmark::State& state)
 	double add = 0;
 	double plain = 0;
 	for (auto _ : state) {
-		add = PeakMultiple([&] { return Add(file, picture, path); });
+		add = PeakMultiple([&] { return peak_memory::AddImage(file, picture, path) == B_OK; });
 		plain = PeakMultiple([&] { return PlainDecode(format); });
 	}
 	unlink(path);
